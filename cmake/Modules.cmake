@@ -1,0 +1,27 @@
+# velxfr_module(NAME <target> FILE <UPPER-CASE FILE NAME> SOURCES ... LIBS ...)
+# A deliverable bound by program name at run time: a shared library whose file
+# carries the upper-case name the callers ask for (VELXFR.SO, FILEAUD.SO ...).
+function(velxfr_module)
+  cmake_parse_arguments(M "" "NAME;FILE" "SOURCES;LIBS" ${ARGN})
+  add_library(${M_NAME} SHARED ${M_SOURCES})
+  set_target_properties(${M_NAME} PROPERTIES
+    PREFIX "" OUTPUT_NAME ${M_FILE} SUFFIX ".SO"
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${M_NAME} PRIVATE velxfr_warnings ${M_LIBS})
+endfunction()
+
+# velxfr_test(<target> SOURCES ... LIBS ...): one GoogleTest binary, its cases
+# registered one by one with CTest.
+function(velxfr_test target)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${target} ${T_SOURCES})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${target} PRIVATE velxfr_warnings GTest::gtest_main GTest::gmock ${T_LIBS})
+  target_compile_definitions(${target} PRIVATE
+    VELXFR_DIST_DIR="${VELXFR_DIST_DIR}"
+    VELXFR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VELXFR_PYTHON="${VELXFR_PYTHON}"
+    VELXFR_VELSIM="${VELXFR_VELSIM}")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,42 @@
+// Starting programs. Arguments go to the program as an argv vector, never
+// through a shell, so a path holding blanks, quotes or ";" stays one argument
+// and cannot change the command.
+//
+// The two programs the system starts by a Windows meaning:
+//  - NOTEPAD.EXE in the Windows directory: the distribution ships a small
+//    NOTEPAD.EXE that shows a text file in the desktop's text editor and
+//    returns when it closes (see docs/platform.md);
+//  - the program associated with a document: xdg-open, or the program named
+//    by $VELXFR_OPENER when set.
+#ifndef VELOS_PROCESS_H
+#define VELOS_PROCESS_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "velos/status.h"
+
+namespace velos {
+
+inline constexpr const char* kOpenerEnv = "VELXFR_OPENER";
+
+// Starts argv[0] (a path, or a name looked up in PATH) and waits for it to
+// end. exit_code receives its exit status (128 + signal when killed). Fails
+// only when the program cannot be started.
+Status run_and_wait(const std::vector<std::string>& argv, int* exit_code = nullptr);
+
+// Starts argv[0] and returns at once. Children started so are reaped later,
+// never left behind for the caller to collect.
+Status start_program(const std::vector<std::string>& argv);
+
+// { windows_directory + "/NOTEPAD.EXE", file }.
+std::vector<std::string> notepad_command(std::string_view windows_directory, std::string_view file);
+
+// The program that opens document: fails with ENOENT when the document does
+// not exist, or when no opener program is found.
+Status find_associated_program(std::string_view document, std::string& program);
+
+}  // namespace velos
+
+#endif

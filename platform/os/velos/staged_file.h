@@ -1,0 +1,50 @@
+// A file written beside its target under a temporary name and renamed into
+// place only once it is complete and on disk, so a reader sees either the old
+// file or the whole new one, and a failure leaves no half-written target and
+// no temporary file behind.
+#ifndef VELOS_STAGED_FILE_H
+#define VELOS_STAGED_FILE_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "velos/status.h"
+
+namespace velos {
+
+class StagedFile {
+ public:
+  StagedFile() = default;
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  StagedFile(StagedFile&& other) noexcept;
+  StagedFile& operator=(StagedFile&& other) noexcept;
+  ~StagedFile();  // abandons an uncommitted file
+
+  // Creates the temporary file in the target's folder (mode 0666 less the
+  // umask, or mode when given).
+  [[nodiscard]] Status open(std::string_view target_path, unsigned mode = 0666);
+
+  int fd() const { return fd_; }
+  const std::string& temp_path() const { return temp_path_; }
+
+  [[nodiscard]] Status write(const void* data, std::size_t size);
+
+  // Syncs the data, renames the file over the target (replace = true) or
+  // only where no target exists (replace = false: EEXIST otherwise), then
+  // syncs the folder. The temporary file is gone afterwards either way.
+  [[nodiscard]] Status commit(bool replace = true);
+
+  // Closes and removes the temporary file.
+  void abandon();
+
+ private:
+  int fd_ = -1;
+  std::string temp_path_;
+  std::string target_path_;
+};
+
+}  // namespace velos
+
+#endif

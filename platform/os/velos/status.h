@@ -1,0 +1,34 @@
+// The outcome of a platform operation: success, or the errno value that made
+// it fail together with a short text naming what was attempted. Nothing in
+// this layer throws; every entry returns one of these (or a value beside it).
+#ifndef VELOS_STATUS_H
+#define VELOS_STATUS_H
+
+#include <string>
+#include <string_view>
+
+namespace velos {
+
+class [[nodiscard]] Status {
+ public:
+  Status() = default;  // success
+
+  // Failure with an errno value (never 0) and what was being done, e.g.
+  // failure(ENOENT, "open /x/VELXFR.CFG").
+  static Status failure(int error, std::string_view what);
+
+  bool ok() const { return error_ == 0; }
+  explicit operator bool() const { return ok(); }
+  int error() const { return error_; }
+
+  // "open /x/VELXFR.CFG: No such file or directory"; empty on success.
+  const std::string& text() const { return text_; }
+
+ private:
+  int error_ = 0;
+  std::string text_;
+};
+
+}  // namespace velos
+
+#endif

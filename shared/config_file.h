@@ -1,0 +1,72 @@
+// Reading and rewriting VELXFR.CFG, the one file that holds the
+// configuration record (exactly 2721 bytes, no line end).
+//
+// - A missing file is created with the default record.
+// - A file that exists but is not 2721 bytes long, or cannot be read, is
+//   never overwritten: it is kept aside as VELXFR.CFG.bad-YYYYMMDD-HHMMSS
+//   (UTC; "-2", "-3" ... added when that name is taken), a new default file
+//   is written, and the caller gets a message to show (FTPERROR). The
+//   defaults are used either way.
+// - A rewrite goes to a temporary file in the same folder, is flushed to
+//   disk and then renamed over the old file, so a crash or a full disk
+//   during a save leaves the old file whole.
+// Results are values; nothing here throws.
+#pragma once
+
+#include <string>
+
+#include <sys/types.h>
+
+#include "shared/config_record.h"
+
+namespace velxfr::config {
+
+enum class LoadStatus {
+    read,        // the file was read as it is
+    created,     // the file was missing; the default record was written
+    kept_aside,  // a bad file was moved aside; defaults are in use
+    unusable,    // a bad file could not be moved aside; defaults are in use
+};
+
+struct LoadResult {
+    LoadStatus status = LoadStatus::read;
+    // For kept_aside and unusable: a CR LF text for the user. Empty otherwise.
+    std::string message;
+    // For kept_aside: where the old file now is.
+    std::string kept_aside_path;
+    // For created and kept_aside: false when the default file could not be
+    // written (the defaults are still in use).
+    bool default_saved = true;
+
+    [[nodiscard]] bool has_message() const noexcept { return !message.empty(); }
+};
+
+enum class SaveStatus { saved, failed };
+
+struct SaveResult {
+    SaveStatus status = SaveStatus::saved;
+    int error = 0;        // errno of the failing step
+    std::string message;  // empty when saved
+
+    [[nodiscard]] bool ok() const noexcept { return status == SaveStatus::saved; }
+};
+
+// The file operations a save goes through. Tests put failing ones here to
+// show that a failed save leaves the old file whole; everyone else uses the
+// default, which calls the system.
+struct FileOps {
+    ssize_t (*write)(int fd, const void* data, size_t size);
+    int (*fsync)(int fd);
+    int (*rename)(const char* from, const char* to);
+};
+[[nodiscard]] const FileOps& system_file_ops() noexcept;
+
+// Reads the record from `file` (usually "VELXFR.CFG" in the current
+// directory) into `out`. `out` always ends up holding a usable record.
+[[nodiscard]] LoadResult read_config(const std::string& file, Record& out);
+
+// Replaces `file` with `record` as a whole.
+[[nodiscard]] SaveResult rewrite_config(const std::string& file, View record);
+[[nodiscard]] SaveResult rewrite_config(const std::string& file, View record, const FileOps& ops);
+
+}  // namespace velxfr::config

@@ -1,0 +1,60 @@
+// A stock vsftpd started for one test in the foreground on 127.0.0.1 and a
+// free port, with a generated configuration: anonymous logon (user
+// "anonymous", any password) that may upload, overwrite and delete in its
+// own root folder; optionally explicit TLS with the test CA's certificate,
+// required for logon and data, with require_ssl_reuse=YES and TLS 1.3
+// allowed. Stopped, with every session it forked, when the object goes.
+#ifndef VELXFR_TESTS_SUPPORT_VSFTPD_SERVER_H
+#define VELXFR_TESTS_SUPPORT_VSFTPD_SERVER_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace velxfr::test {
+
+struct VsftpdOptions {
+  bool tls = false;
+  // Uploads must end with a TLS close_notify, not a bare TCP FIN.
+  bool strict_ssl_read_eof = false;
+  // Certificate and key; empty means the test CA's server certificate.
+  std::string cert;
+  std::string key;
+  // Extra "name=value" lines appended to the configuration.
+  std::vector<std::string> extra;
+};
+
+class VsftpdServer {
+ public:
+  explicit VsftpdServer(VsftpdOptions options = {});
+  ~VsftpdServer();
+  VsftpdServer(const VsftpdServer&) = delete;
+  VsftpdServer& operator=(const VsftpdServer&) = delete;
+
+  static constexpr const char* kBinary = "/usr/sbin/vsftpd";
+  static constexpr const char* kUser = "anonymous";
+
+  bool ok() const { return port_ > 0; }
+  const std::string& error() const { return error_; }
+  int port() const { return port_; }
+  // The anonymous root: files put here can be fetched, uploads land here.
+  const std::filesystem::path& root() const { return root_; }
+  // vsftpd's own log with the protocol lines (log_ftp_protocol=YES).
+  std::vector<std::string> log_lines() const;
+
+ private:
+  bool start_once(const VsftpdOptions& options, int port);
+  TempDir dir_{"vsftpd"};
+  std::filesystem::path root_;
+  std::filesystem::path log_;
+  ChildProcess process_;
+  int port_ = 0;
+  std::string error_;
+};
+
+}  // namespace velxfr::test
+
+#endif

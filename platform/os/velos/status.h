@@ -17,6 +17,9 @@ class [[nodiscard]] Status {
   // failure(ENOENT, "open /x/VELXFR.CFG").
   static Status failure(int error, std::string_view what);
 
+  // Failure with a text of its own, e.g. the loader's reason.
+  static Status failure_text(int error, std::string text);
+
   bool ok() const { return error_ == 0; }
   explicit operator bool() const { return ok(); }
   int error() const { return error_; }

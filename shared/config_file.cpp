@@ -1,0 +1,209 @@
+#include "shared/config_file.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velxfr::config {
+
+namespace {
+
+std::string error_text(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+// Closes the descriptor when it goes out of scope.
+class Fd {
+public:
+    explicit Fd(int fd) noexcept : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+    [[nodiscard]] int get() const noexcept { return fd_; }
+    [[nodiscard]] bool valid() const noexcept { return fd_ >= 0; }
+    int close() noexcept {
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+    void reset() noexcept {
+        if (fd_ >= 0) (void)::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+ssize_t system_write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
+int system_fsync(int fd) { return ::fsync(fd); }
+int system_rename(const char* from, const char* to) { return ::rename(from, to); }
+
+constexpr FileOps kSystemOps{&system_write, &system_fsync, &system_rename};
+
+std::string folder_of(const std::string& file) {
+    const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+// Why a present file cannot be used; empty when it can, with the record read.
+std::string try_read(const std::string& file, Record& out, bool& missing) {
+    missing = false;
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        if (errno == ENOENT) {
+            missing = true;
+            return {};
+        }
+        return "it could not be opened (" + error_text(errno) + ")";
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return "it could not be read (" + error_text(errno) + ")";
+    if (!S_ISREG(st.st_mode)) return "it is not a plain file";
+    if (st.st_size != static_cast<off_t>(kSize)) {
+        return "it is " + std::to_string(st.st_size) + " bytes long instead of " + std::to_string(kSize);
+    }
+    Record buf;
+    std::size_t got = 0;
+    while (got < kSize) {
+        const ssize_t n = ::read(fd.get(), buf.data() + got, kSize - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return "it could not be read (" + error_text(errno) + ")";
+        if (n == 0) return "it ended after " + std::to_string(got) + " bytes";
+        got += static_cast<std::size_t>(n);
+    }
+    char extra = 0;
+    ssize_t more = 0;
+    do {
+        more = ::read(fd.get(), &extra, 1);
+    } while (more < 0 && errno == EINTR);
+    if (more != 0) return "it is longer than " + std::to_string(kSize) + " bytes";
+    out = buf;
+    return {};
+}
+
+std::string utc_stamp() {
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day ymd{day};
+    const hh_mm_ss hms{now - day};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02u%02u-%02ld%02ld%02ld", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                  static_cast<long>(hms.hours().count()), static_cast<long>(hms.minutes().count()),
+                  static_cast<long>(hms.seconds().count()));
+    return buf;
+}
+
+// Moves `file` to a free name beside it; the new name, or empty with errno set.
+std::string keep_aside(const std::string& file) {
+    const std::string base = file + ".bad-" + utc_stamp();
+    for (int i = 1; i <= 100; ++i) {
+        const std::string target = i == 1 ? base : base + "-" + std::to_string(i);
+        // Never replace an older kept file.
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+        if (errno != EEXIST) return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+bool write_all(const FileOps& ops, int fd, const char* data, std::size_t size, int& err) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ops.write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void sync_folder(const std::string& folder) {
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) (void)::fsync(dir.get());
+}
+
+}  // namespace
+
+const FileOps& system_file_ops() noexcept { return kSystemOps; }
+
+LoadResult read_config(const std::string& file, Record& out) {
+    LoadResult result;
+    bool missing = false;
+    Record read_record;
+    const std::string why = try_read(file, read_record, missing);
+    if (!missing && why.empty()) {
+        out = read_record;
+        result.status = LoadStatus::read;
+        return result;
+    }
+    out = default_record();
+    if (missing) {
+        result.status = LoadStatus::created;
+        result.default_saved = rewrite_config(file, out).ok();
+        return result;
+    }
+    const std::string kept = keep_aside(file);
+    if (kept.empty()) {
+        const int err = errno;
+        result.status = LoadStatus::unusable;
+        result.message = "The settings file " + file + " cannot be used: " + why +
+                         ".\r\nIt could not be set aside (" + error_text(err) +
+                         ").\r\n\r\nThe default settings are in use for now.";
+        return result;
+    }
+    result.status = LoadStatus::kept_aside;
+    result.kept_aside_path = kept;
+    result.default_saved = rewrite_config(file, out).ok();
+    result.message = "The settings file " + file + " cannot be used: " + why + ".\r\nIt has been kept as " + kept +
+                     ".\r\n\r\nThe default settings are in use; please check them under File Settings.";
+    return result;
+}
+
+SaveResult rewrite_config(const std::string& file, View record) { return rewrite_config(file, record, kSystemOps); }
+
+SaveResult rewrite_config(const std::string& file, View record, const FileOps& ops) {
+    SaveResult result;
+    auto fail = [&](int err, const std::string& tmp) {
+        if (!tmp.empty()) (void)::unlink(tmp.c_str());
+        result.status = SaveStatus::failed;
+        result.error = err;
+        result.message = "The settings could not be saved to " + file + " (" + error_text(err) +
+                         ").\r\nThe file keeps its previous settings.";
+        return result;
+    };
+
+    // The new file takes the old one's permissions.
+    struct stat old {};
+    const bool had_old = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+
+    std::string tmp;
+    int fd_raw = -1;
+    for (int i = 0; i < 100 && fd_raw < 0; ++i) {
+        tmp = file + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(i);
+        fd_raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_raw < 0 && errno != EEXIST) return fail(errno, {});
+    }
+    if (fd_raw < 0) return fail(EEXIST, {});
+    Fd fd(fd_raw);
+    if (had_old) (void)::fchmod(fd.get(), old.st_mode & 07777);
+
+    int err = 0;
+    if (!write_all(ops, fd.get(), record.data(), record.size(), err)) return fail(err, tmp);
+    if (ops.fsync(fd.get()) != 0) return fail(errno, tmp);
+    if (fd.close() != 0) return fail(errno, tmp);
+    if (ops.rename(tmp.c_str(), file.c_str()) != 0) return fail(errno, tmp);
+    sync_folder(folder_of(file));
+    return result;
+}
+
+}  // namespace velxfr::config

@@ -1,0 +1,176 @@
+#include "shared/config_file.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "shared/test_folder.h"
+
+namespace velxfr::config {
+namespace {
+
+using velxfr::testing::read_file;
+using velxfr::testing::TestFolder;
+using velxfr::testing::write_file;
+
+std::string as_string(View r) { return std::string(r.begin(), r.end()); }
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Record sample_record() {
+    Record r = default_record();
+    set_text(field_span(r, kProviderId), "PR012345");
+    set_text(field_span(r, kTransactionNumber), "000000042");
+    set_text(field_span(r, kLogFolder), "/srv/logs", '\0');
+    return r;
+}
+
+TEST(ConfigFileTest, MissingFileIsCreatedWithTheDefaultRecord) {
+    TestFolder dir;
+    const std::string cfg = dir.file("VELXFR.CFG");
+    Record r{};
+    const LoadResult res = read_config(cfg, r);
+    EXPECT_EQ(res.status, LoadStatus::created);
+    EXPECT_TRUE(res.default_saved);
+    EXPECT_FALSE(res.has_message());
+    EXPECT_EQ(as_string(r), as_string(default_record()));
+    const std::string on_disk = read_file(cfg);
+    EXPECT_EQ(on_disk.size(), kSize);  // no line end
+    EXPECT_EQ(on_disk, as_string(default_record()));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"VELXFR.CFG"});  // no temporary left
+}
+
+TEST(ConfigFileTest, RewriteThenReadGivesTheSameBytes) {
+    TestFolder dir;
+    const std::string cfg = dir.file("VELXFR.CFG");
+    write_file(cfg, as_string(default_record()));
+    ASSERT_EQ(::chmod(cfg.c_str(), 0640), 0);
+    const Record written = sample_record();
+    ASSERT_TRUE(rewrite_config(cfg, written).ok());
+    Record back{};
+    const LoadResult res = read_config(cfg, back);
+    EXPECT_EQ(res.status, LoadStatus::read);
+    EXPECT_EQ(as_string(back), as_string(written));
+    struct stat st {};
+    ASSERT_EQ(::stat(cfg.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);  // the replacement keeps the old permissions
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"VELXFR.CFG"});
+}
+
+TEST(ConfigFileTest, BadFileIsKeptAsideReportedAndReplacedByDefaults) {
+    const std::string cases[] = {
+        std::string(),
+        std::string(kSize - 1, 'x'),
+        std::string(kSize + 1, 'x'),
+        as_string(default_record()) + "\r\n",
+    };
+    for (const auto& bad : cases) {
+        SCOPED_TRACE(bad.size());
+        TestFolder dir;
+        const std::string cfg = dir.file("VELXFR.CFG");
+        write_file(cfg, bad);
+        Record r = sample_record();
+        const LoadResult res = read_config(cfg, r);
+        EXPECT_EQ(res.status, LoadStatus::kept_aside);
+        EXPECT_EQ(as_string(r), as_string(default_record()));
+        ASSERT_FALSE(res.kept_aside_path.empty());
+        EXPECT_EQ(read_file(res.kept_aside_path), bad);  // the old bytes are all there
+        EXPECT_NE(res.message.find(res.kept_aside_path), std::string::npos);
+        EXPECT_NE(res.message.find(std::to_string(bad.size()) + " bytes"), std::string::npos);
+        EXPECT_EQ(read_file(cfg), as_string(default_record()));
+        EXPECT_EQ(std::filesystem::path(res.kept_aside_path).parent_path(), std::filesystem::path(dir.path()));
+        EXPECT_EQ(std::filesystem::path(res.kept_aside_path).filename().string().rfind("VELXFR.CFG.bad-", 0), 0u);
+    }
+}
+
+TEST(ConfigFileTest, ASecondBadFileNeverReplacesTheFirstKeptOne) {
+    TestFolder dir;
+    const std::string cfg = dir.file("VELXFR.CFG");
+    write_file(cfg, "first");
+    Record r{};
+    const LoadResult first = read_config(cfg, r);
+    write_file(cfg, "second");
+    const LoadResult second = read_config(cfg, r);
+    ASSERT_EQ(first.status, LoadStatus::kept_aside);
+    ASSERT_EQ(second.status, LoadStatus::kept_aside);
+    EXPECT_NE(first.kept_aside_path, second.kept_aside_path);
+    EXPECT_EQ(read_file(first.kept_aside_path), "first");
+    EXPECT_EQ(read_file(second.kept_aside_path), "second");
+}
+
+TEST(ConfigFileTest, AFolderInPlaceOfTheFileIsKeptAside) {
+    TestFolder dir;
+    const std::string cfg = dir.file("VELXFR.CFG");
+    ASSERT_TRUE(std::filesystem::create_directory(cfg));
+    Record r{};
+    const LoadResult res = read_config(cfg, r);
+    EXPECT_EQ(res.status, LoadStatus::kept_aside);
+    EXPECT_TRUE(std::filesystem::is_directory(res.kept_aside_path));
+    EXPECT_EQ(read_file(cfg), as_string(default_record()));
+}
+
+// Failing steps of a save, injected through the file operations.
+ssize_t write_half_then_full_disk(int fd, const void* data, size_t size) {
+    static_cast<void>(size);
+    if (::lseek(fd, 0, SEEK_CUR) == 0) return ::write(fd, data, kSize / 2);
+    errno = ENOSPC;
+    return -1;
+}
+int fsync_io_error(int) {
+    errno = EIO;
+    return -1;
+}
+int rename_refused(const char*, const char*) {
+    errno = EXDEV;
+    return -1;
+}
+ssize_t system_write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
+int system_fsync(int fd) { return ::fsync(fd); }
+int system_rename(const char* a, const char* b) { return ::rename(a, b); }
+
+TEST(ConfigFileTest, AFailedSaveLeavesTheOldFileWhole) {
+    struct Case {
+        const char* what;
+        FileOps ops;
+        int error;
+    };
+    const Case cases[] = {
+        {"full disk", {&write_half_then_full_disk, &system_fsync, &system_rename}, ENOSPC},
+        {"fsync", {&system_write, &fsync_io_error, &system_rename}, EIO},
+        {"rename", {&system_write, &system_fsync, &rename_refused}, EXDEV},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder dir;
+        const std::string cfg = dir.file("VELXFR.CFG");
+        const Record old = sample_record();
+        ASSERT_TRUE(rewrite_config(cfg, old).ok());
+        const SaveResult res = rewrite_config(cfg, default_record(), c.ops);
+        EXPECT_FALSE(res.ok());
+        EXPECT_EQ(res.error, c.error);
+        EXPECT_FALSE(res.message.empty());
+        EXPECT_EQ(read_file(cfg), as_string(old));
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"VELXFR.CFG"});  // temporary removed
+    }
+}
+
+TEST(ConfigFileTest, SaveIntoAMissingFolderFails) {
+    TestFolder dir;
+    const SaveResult res = rewrite_config(dir.file("nowhere/VELXFR.CFG"), default_record());
+    EXPECT_FALSE(res.ok());
+    EXPECT_EQ(res.error, ENOENT);
+}
+
+}  // namespace
+}  // namespace velxfr::config

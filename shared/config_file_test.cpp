@@ -36,7 +36,7 @@ Record sample_record() {
     return r;
 }
 
-TEST(ConfigFileTest, MissingFileIsCreatedWithTheDefaultRecord) {
+TEST(SharedConfigFileTest, MissingFileIsCreatedWithTheDefaultRecord) {
     TestFolder dir;
     const std::string cfg = dir.file("VELXFR.CFG");
     Record r{};
@@ -51,7 +51,7 @@ TEST(ConfigFileTest, MissingFileIsCreatedWithTheDefaultRecord) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"VELXFR.CFG"});  // no temporary left
 }
 
-TEST(ConfigFileTest, RewriteThenReadGivesTheSameBytes) {
+TEST(SharedConfigFileTest, RewriteThenReadGivesTheSameBytes) {
     TestFolder dir;
     const std::string cfg = dir.file("VELXFR.CFG");
     write_file(cfg, as_string(default_record()));
@@ -68,7 +68,7 @@ TEST(ConfigFileTest, RewriteThenReadGivesTheSameBytes) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"VELXFR.CFG"});
 }
 
-TEST(ConfigFileTest, BadFileIsKeptAsideReportedAndReplacedByDefaults) {
+TEST(SharedConfigFileTest, BadFileIsKeptAsideReportedAndReplacedByDefaults) {
     const std::string cases[] = {
         std::string(),
         std::string(kSize - 1, 'x'),
@@ -94,7 +94,7 @@ TEST(ConfigFileTest, BadFileIsKeptAsideReportedAndReplacedByDefaults) {
     }
 }
 
-TEST(ConfigFileTest, ASecondBadFileNeverReplacesTheFirstKeptOne) {
+TEST(SharedConfigFileTest, ASecondBadFileNeverReplacesTheFirstKeptOne) {
     TestFolder dir;
     const std::string cfg = dir.file("VELXFR.CFG");
     write_file(cfg, "first");
@@ -109,7 +109,7 @@ TEST(ConfigFileTest, ASecondBadFileNeverReplacesTheFirstKeptOne) {
     EXPECT_EQ(read_file(second.kept_aside_path), "second");
 }
 
-TEST(ConfigFileTest, AFolderInPlaceOfTheFileIsKeptAside) {
+TEST(SharedConfigFileTest, AFolderInPlaceOfTheFileIsKeptAside) {
     TestFolder dir;
     const std::string cfg = dir.file("VELXFR.CFG");
     ASSERT_TRUE(std::filesystem::create_directory(cfg));
@@ -139,7 +139,7 @@ ssize_t system_write(int fd, const void* data, size_t size) { return ::write(fd,
 int system_fsync(int fd) { return ::fsync(fd); }
 int system_rename(const char* a, const char* b) { return ::rename(a, b); }
 
-TEST(ConfigFileTest, AFailedSaveLeavesTheOldFileWhole) {
+TEST(SharedConfigFileTest, AFailedSaveLeavesTheOldFileWhole) {
     struct Case {
         const char* what;
         FileOps ops;
@@ -165,7 +165,7 @@ TEST(ConfigFileTest, AFailedSaveLeavesTheOldFileWhole) {
     }
 }
 
-TEST(ConfigFileTest, SaveIntoAMissingFolderFails) {
+TEST(SharedConfigFileTest, SaveIntoAMissingFolderFails) {
     TestFolder dir;
     const SaveResult res = rewrite_config(dir.file("nowhere/VELXFR.CFG"), default_record());
     EXPECT_FALSE(res.ok());

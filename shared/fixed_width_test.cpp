@@ -12,14 +12,14 @@ namespace {
 FieldView view_of(const std::string& s) { return FieldView(s.data(), s.size()); }
 FieldSpan span_of(std::string& s) { return FieldSpan(s.data(), s.size()); }
 
-TEST(FieldTest, PositionsAndOffsetsNameTheSameBytes) {
+TEST(SharedFieldTest, PositionsAndOffsetsNameTheSameBytes) {
     constexpr Field by_position = at_position(2266, 8);
     static_assert(by_position.offset == 2265 && by_position.last_position() == 2273);
     static_assert(at_offset(33, 4).first_position() == 34);
     static_assert(at_position(181, 324).inner(at_position(101, 20)) == at_position(281, 20));
 }
 
-TEST(FieldTest, ViewsNeverLeaveTheRecord) {
+TEST(SharedFieldTest, ViewsNeverLeaveTheRecord) {
     const std::string rec = "ABCDEFGH";
     EXPECT_EQ(std::string(text_to_nul(field_view(view_of(rec), at_offset(2, 3)))), "CDE");
     EXPECT_EQ(field_view(view_of(rec), at_offset(6, 10)).size(), 2u);  // cut at the end
@@ -36,7 +36,7 @@ struct TextCase {
     std::string trimmed;
 };
 
-TEST(TextTest, FieldTextEndsWhereTheRulesSay) {
+TEST(SharedTextTest, FieldTextEndsWhereTheRulesSay) {
     const TextCase cases[] = {
         {std::string("ABC\0DE", 6), "ABC", "ABC", "ABC"},
         {"CASE.DAT  ", "CASE.DAT  ", "CASE.DAT", "CASE.DAT"},
@@ -54,7 +54,7 @@ TEST(TextTest, FieldTextEndsWhereTheRulesSay) {
     }
 }
 
-TEST(TextTest, AllNulAllBlankAndConversions) {
+TEST(SharedTextTest, AllNulAllBlankAndConversions) {
     const std::string nuls(4, '\0'), blanks(4, ' '), mixed("A \0 ", 4);
     EXPECT_TRUE(is_all_nul(view_of(nuls)));
     EXPECT_FALSE(is_all_nul(view_of(blanks)));
@@ -73,7 +73,7 @@ TEST(TextTest, AllNulAllBlankAndConversions) {
     EXPECT_EQ(t, std::string("A B\0\0", 5));
 }
 
-TEST(TextTest, SetTextCutsAndPads) {
+TEST(SharedTextTest, SetTextCutsAndPads) {
     std::string f(6, 'x');
     set_text(span_of(f), "AB");
     EXPECT_EQ(f, "AB    ");
@@ -83,7 +83,7 @@ TEST(TextTest, SetTextCutsAndPads) {
     EXPECT_EQ(f, "ABCDEF");
 }
 
-TEST(DigitsTest, ReadAcceptsOnlyDigits) {
+TEST(SharedDigitsTest, ReadAcceptsOnlyDigits) {
     EXPECT_EQ(read_digits(view_of("000000042")), 42u);
     EXPECT_EQ(read_digits(view_of("0021")), 21u);
     EXPECT_EQ(read_digits(view_of("999999999")), 999999999u);
@@ -94,7 +94,7 @@ TEST(DigitsTest, ReadAcceptsOnlyDigits) {
     }
 }
 
-TEST(DigitsTest, WriteKeepsTheWidthOrRefuses) {
+TEST(SharedDigitsTest, WriteKeepsTheWidthOrRefuses) {
     std::string f = "xxxxxxxxx";
     EXPECT_TRUE(write_digits(span_of(f), 123));
     EXPECT_EQ(f, "000000123");
@@ -104,7 +104,7 @@ TEST(DigitsTest, WriteKeepsTheWidthOrRefuses) {
     EXPECT_EQ(digits_text(12345, 3), "345");
 }
 
-TEST(LittleEndianTest, ByteByByteWhateverTheHost) {
+TEST(SharedLittleEndianTest, ByteByByteWhateverTheHost) {
     std::array<char, 8> b{};
     write_i16le(FieldSpan(b.data(), 2), -2);
     EXPECT_EQ(static_cast<unsigned char>(b[0]), 0xFE);
@@ -137,7 +137,7 @@ struct GroupedCase {
     std::string shown;
 };
 
-TEST(NumberFormatTest, RightAlignedWithCommas) {
+TEST(SharedNumberFormatTest, RightAlignedWithCommas) {
     const GroupedCase cases[] = {
         {0, 13, "            0"},
         {1234567, 13, "    1,234,567"},

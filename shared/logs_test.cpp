@@ -18,7 +18,7 @@ using velxfr::testing::write_file;
 
 FieldView view_of(const std::string& s) { return FieldView(s.data(), s.size()); }
 
-TEST(LogPathTest, FolderOrCurrentDirectory) {
+TEST(SharedLogPathTest, FolderOrCurrentDirectory) {
     struct Case {
         std::string folder;  // 100 characters once padded
         std::string expected;
@@ -42,7 +42,7 @@ TEST(LogPathTest, FolderOrCurrentDirectory) {
     EXPECT_EQ(history_log_path(view_of(cases[1].folder), deep), deep + "/VELXFR-H.LOG");
 }
 
-TEST(LogFilesTest, FirstStartCreatesBothAndLaterStartsKeepThem) {
+TEST(SharedLogFilesTest, FirstStartCreatesBothAndLaterStartsKeepThem) {
     TestFolder dir;
     const std::string hist = dir.file("VELXFR-H.LOG"), csv = dir.file("FTPLOG.CSV");
     const CreateResult first = create_logs_if_missing(hist, csv);
@@ -63,7 +63,7 @@ TEST(LogFilesTest, FirstStartCreatesBothAndLaterStartsKeepThem) {
     EXPECT_EQ(read_file(csv), header);
 }
 
-TEST(LogFilesTest, AMissingLogFolderIsReportedNotFatal) {
+TEST(SharedLogFilesTest, AMissingLogFolderIsReportedNotFatal) {
     TestFolder dir;
     const std::string hist = dir.file("gone/VELXFR-H.LOG"), csv = dir.file("gone/FTPLOG.CSV");
     const CreateResult created = create_logs_if_missing(hist, csv);
@@ -75,7 +75,7 @@ TEST(LogFilesTest, AMissingLogFolderIsReportedNotFatal) {
     EXPECT_EQ(w.error, ENOENT);
 }
 
-TEST(HistoryLogTest, TranscriptIsWholeAndStopsAtTheFirstNul) {
+TEST(SharedHistoryLogTest, TranscriptIsWholeAndStopsAtTheFirstNul) {
     TestFolder dir;
     const std::string hist = dir.file("VELXFR-H.LOG");
     std::string full(5000, 'x');
@@ -90,7 +90,7 @@ TEST(HistoryLogTest, TranscriptIsWholeAndStopsAtTheFirstNul) {
     EXPECT_EQ(read_file(hist), full + "\r\n\r\n" + "Transaction #: 000000123 ok\r\n\r\n");
 }
 
-TEST(HistoryLogTest, ConnectionFailureAndDeletionEntries) {
+TEST(SharedHistoryLogTest, ConnectionFailureAndDeletionEntries) {
     TestFolder dir;
     const std::string hist = dir.file("VELXFR-H.LOG");
     ASSERT_TRUE(append_connection_failure(hist).ok());
@@ -114,7 +114,7 @@ TEST(HistoryLogTest, ConnectionFailureAndDeletionEntries) {
     EXPECT_EQ(text.find("\r\n", second) - second, 80u);
 }
 
-TEST(CsvLogTest, ReturnCodes) {
+TEST(SharedCsvLogTest, ReturnCodes) {
     const std::pair<int, const char*> cases[] = {
         {-1, "-01"}, {1, "001"}, {0, "000"}, {-2, "-02"}, {-3, "-03"}, {2, "002"}, {-99, "-99"}, {150, "099"},
     };
@@ -133,7 +133,7 @@ struct RowFixture {
     }
 };
 
-TEST(CsvLogTest, DataLineColumnsAsLaidOut) {
+TEST(SharedCsvLogTest, DataLineColumnsAsLaidOut) {
     const RowFixture f;
     const std::string line = csv_line(f.row(-2, kTranTypeReceive));
     ASSERT_EQ(line.size(), 152u);
@@ -183,7 +183,7 @@ std::vector<std::string> split(const std::string& row) {
     return out;
 }
 
-TEST(CsvLogTest, AStandardCsvReaderSeesNineColumns) {
+TEST(SharedCsvLogTest, AStandardCsvReaderSeesNineColumns) {
     TestFolder dir;
     const std::string hist = dir.file("VELXFR-H.LOG"), csv = dir.file("FTPLOG.CSV");
     (void)create_logs_if_missing(hist, csv);

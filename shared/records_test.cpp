@@ -21,7 +21,7 @@ std::string field_text(std::span<const char> rec, Field f) {
 
 // ---- configuration record -------------------------------------------------
 
-TEST(ConfigRecordTest, DefaultRecordByteRanges) {
+TEST(SharedConfigRecordTest, DefaultRecordByteRanges) {
     const config::Record r = config::default_record();
     struct Range {
         std::size_t first, last;  // positions from 1
@@ -39,7 +39,7 @@ TEST(ConfigRecordTest, DefaultRecordByteRanges) {
     EXPECT_EQ(field_text(r, config::kTransactionNumber), "000000001");
 }
 
-TEST(ConfigRecordTest, FieldsSitWhereTheLayoutPutsThem) {
+TEST(SharedConfigRecordTest, FieldsSitWhereTheLayoutPutsThem) {
     // Fill the record with its own 1-based positions' low digit, so each
     // field's first byte tells where it starts.
     config::Record r;
@@ -64,7 +64,7 @@ config::Record with_descriptions(std::initializer_list<bool> defined) {
     return r;
 }
 
-TEST(ConfigRecordTest, FileTypeCount) {
+TEST(SharedConfigRecordTest, FileTypeCount) {
     struct Case {
         config::Record record;
         int count;
@@ -83,7 +83,7 @@ TEST(ConfigRecordTest, FileTypeCount) {
     for (const auto& c : cases) EXPECT_EQ(config::file_type_count(c.record), c.count);
 }
 
-TEST(ConfigRecordTest, NormaliseFlagsAndLogFolder) {
+TEST(SharedConfigRecordTest, NormaliseFlagsAndLogFolder) {
     config::Record r = config::default_record();
     r[config::kKeepServerFiles.offset] = '1';
     r[config::kUploadTypeOverride.offset] = 'Y';
@@ -102,7 +102,7 @@ TEST(ConfigRecordTest, NormaliseFlagsAndLogFolder) {
     EXPECT_EQ(text_to_nul(field_view(kept, config::kLogFolder)), "/srv/logs");
 }
 
-TEST(ConfigRecordTest, PcPathsFromFolderAndName) {
+TEST(SharedConfigRecordTest, PcPathsFromFolderAndName) {
     config::Record r = config::default_record();
     set_text(field_span(r, config::spec_field(2, config::kUploadFolder)), "/data/up", '\0');
     set_text(field_span(r, config::spec_field(2, config::kUploadName)), "SERV.DAT OLD");
@@ -116,7 +116,7 @@ TEST(ConfigRecordTest, PcPathsFromFolderAndName) {
     EXPECT_EQ(config::download_pc_path(r, 7), "");
 }
 
-TEST(ConfigRecordTest, TransactionNumberAdvancesAndWraps) {
+TEST(SharedConfigRecordTest, TransactionNumberAdvancesAndWraps) {
     struct Case {
         std::string before;
         std::uint32_t next;
@@ -142,7 +142,7 @@ TEST(ConfigRecordTest, TransactionNumberAdvancesAndWraps) {
 
 // ---- engine call record ----------------------------------------------------
 
-TEST(CallRecordTest, EntriesAndResultsAtTheirOffsets) {
+TEST(SharedCallRecordTest, EntriesAndResultsAtTheirOffsets) {
     std::array<char, callrec::kSize> rec{};
     set_text(field_span(rec, callrec::kProviderId), "ABC", ' ');
     rec[callrec::kMode.offset] = callrec::kModeSend;
@@ -171,7 +171,7 @@ TEST(CallRecordTest, EntriesAndResultsAtTheirOffsets) {
 
 // ---- verification call record, count entry, status record -------------------
 
-TEST(VerifyRecordTest, LayoutAndCountTable) {
+TEST(SharedVerifyRecordTest, LayoutAndCountTable) {
     std::array<char, verifyrec::kSize> rec{};
     EXPECT_EQ(verifyrec::kFileSize.offset, 122u);
     EXPECT_EQ(verifyrec::kFtpHandle.first_position(), 983u);
@@ -196,7 +196,7 @@ TEST(VerifyRecordTest, LayoutAndCountTable) {
     EXPECT_EQ(verifyrec::entries_in_use(rec), 0);
 }
 
-TEST(StatusRecordTest, Layout) {
+TEST(SharedStatusRecordTest, Layout) {
     std::array<char, status::kSize> rec{};
     rec[status::kDirection.offset] = status::kDirectionDownload;
     set_text(field_span(rec, status::kDescription), "CASE RECORDS", '\0');
@@ -212,7 +212,7 @@ TEST(StatusRecordTest, Layout) {
 
 // ---- clock values -----------------------------------------------------------
 
-TEST(ClockTest, DayOfYearWithoutCenturyRule) {
+TEST(SharedClockTest, DayOfYearWithoutCenturyRule) {
     struct Case {
         clock::LocalTime t;
         int day;
@@ -234,7 +234,7 @@ TEST(ClockTest, DayOfYearWithoutCenturyRule) {
     }
 }
 
-TEST(ClockTest, FormattedValues) {
+TEST(SharedClockTest, FormattedValues) {
     const clock::Values v = clock::make_values({2026, 12, 19, 10, 30});
     EXPECT_EQ(v.date, "12/19/2026");
     EXPECT_EQ(v.time, "10:30");

@@ -42,8 +42,11 @@ private:
 ssize_t system_write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
 int system_fsync(int fd) { return ::fsync(fd); }
 int system_rename(const char* from, const char* to) { return ::rename(from, to); }
+int system_rename_noreplace(const char* from, const char* to) {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
 
-constexpr FileOps kSystemOps{&system_write, &system_fsync, &system_rename};
+constexpr FileOps kSystemOps{&system_write, &system_fsync, &system_rename, &system_rename_noreplace};
 
 std::string folder_of(const std::string& file) {
     const std::filesystem::path parent = std::filesystem::path(file).parent_path();
@@ -101,12 +104,12 @@ std::string utc_stamp() {
 }
 
 // Moves `file` to a free name beside it; the new name, or empty with errno set.
-std::string keep_aside(const std::string& file) {
+std::string keep_aside(const std::string& file, const FileOps& ops) {
     const std::string base = file + ".bad-" + utc_stamp();
     for (int i = 1; i <= 100; ++i) {
         const std::string target = i == 1 ? base : base + "-" + std::to_string(i);
         // Never replace an older kept file.
-        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+        if (ops.rename_noreplace(file.c_str(), target.c_str()) == 0) return target;
         if (errno != EEXIST) return {};
     }
     errno = EEXIST;
@@ -136,7 +139,9 @@ void sync_folder(const std::string& folder) {
 
 const FileOps& system_file_ops() noexcept { return kSystemOps; }
 
-LoadResult read_config(const std::string& file, Record& out) {
+LoadResult read_config(const std::string& file, Record& out) { return read_config(file, out, kSystemOps); }
+
+LoadResult read_config(const std::string& file, Record& out, const FileOps& ops) {
     LoadResult result;
     bool missing = false;
     Record read_record;
@@ -149,10 +154,10 @@ LoadResult read_config(const std::string& file, Record& out) {
     out = default_record();
     if (missing) {
         result.status = LoadStatus::created;
-        result.default_saved = rewrite_config(file, out).ok();
+        result.default_saved = rewrite_config(file, out, ops).ok();
         return result;
     }
-    const std::string kept = keep_aside(file);
+    const std::string kept = keep_aside(file, ops);
     if (kept.empty()) {
         const int err = errno;
         result.status = LoadStatus::unusable;
@@ -163,7 +168,7 @@ LoadResult read_config(const std::string& file, Record& out) {
     }
     result.status = LoadStatus::kept_aside;
     result.kept_aside_path = kept;
-    result.default_saved = rewrite_config(file, out).ok();
+    result.default_saved = rewrite_config(file, out, ops).ok();
     result.message = "The settings file " + file + " cannot be used: " + why + ".\r\nIt has been kept as " + kept +
                      ".\r\n\r\nThe default settings are in use; please check them under File Settings.";
     return result;
@@ -204,6 +209,11 @@ SaveResult rewrite_config(const std::string& file, View record, const FileOps& o
     if (ops.rename(tmp.c_str(), file.c_str()) != 0) return fail(errno, tmp);
     sync_folder(folder_of(file));
     return result;
+}
+
+SaveResult advance_transaction_number_and_save(const std::string& file, Span record) {
+    (void)advance_transaction_number(record);
+    return rewrite_config(file, record);
 }
 
 }  // namespace velxfr::config

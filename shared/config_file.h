@@ -51,22 +51,29 @@ struct SaveResult {
     [[nodiscard]] bool ok() const noexcept { return status == SaveStatus::saved; }
 };
 
-// The file operations a save goes through. Tests put failing ones here to
-// show that a failed save leaves the old file whole; everyone else uses the
-// default, which calls the system.
+// The file operations a save and a keep-aside go through. Tests put
+// failing ones here to show that a failed save leaves the old file whole;
+// everyone else uses the default, which calls the system.
 struct FileOps {
     ssize_t (*write)(int fd, const void* data, size_t size);
     int (*fsync)(int fd);
     int (*rename)(const char* from, const char* to);
+    // Like rename, but fails with EEXIST rather than replace `to`.
+    int (*rename_noreplace)(const char* from, const char* to);
 };
 [[nodiscard]] const FileOps& system_file_ops() noexcept;
 
 // Reads the record from `file` (usually "VELXFR.CFG" in the current
 // directory) into `out`. `out` always ends up holding a usable record.
 [[nodiscard]] LoadResult read_config(const std::string& file, Record& out);
+[[nodiscard]] LoadResult read_config(const std::string& file, Record& out, const FileOps& ops);
 
 // Replaces `file` with `record` as a whole.
 [[nodiscard]] SaveResult rewrite_config(const std::string& file, View record);
 [[nodiscard]] SaveResult rewrite_config(const std::string& file, View record, const FileOps& ops);
+
+// Adds one to the transaction number (999999999 is followed by 000000001)
+// and rewrites the whole record, as every send or receive run does at its end.
+[[nodiscard]] SaveResult advance_transaction_number_and_save(const std::string& file, Span record);
 
 }  // namespace velxfr::config

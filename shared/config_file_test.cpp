@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,6 +140,41 @@ ssize_t system_write(int fd, const void* data, size_t size) { return ::write(fd,
 int system_fsync(int fd) { return ::fsync(fd); }
 int system_rename(const char* a, const char* b) { return ::rename(a, b); }
 
+int rename_read_only(const char*, const char*) {
+    errno = EROFS;
+    return -1;
+}
+int system_rename_noreplace(const char* a, const char* b) {
+    return ::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_NOREPLACE);
+}
+
+TEST(SharedConfigFileTest, ABadFileThatCannotBeSetAsideIsLeftAsItIs) {
+    TestFolder dir;
+    const std::string cfg = dir.file("VELXFR.CFG");
+    write_file(cfg, "short");
+    const FileOps ops{&system_write, &system_fsync, &system_rename, &rename_read_only};
+    Record r = sample_record();
+    const LoadResult res = read_config(cfg, r, ops);
+    EXPECT_EQ(res.status, LoadStatus::unusable);
+    EXPECT_TRUE(res.has_message());
+    EXPECT_TRUE(res.kept_aside_path.empty());
+    EXPECT_EQ(as_string(r), as_string(default_record()));
+    EXPECT_EQ(read_file(cfg), "short");  // not replaced by the defaults
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"VELXFR.CFG"});
+}
+
+TEST(SharedConfigFileTest, AdvanceTransactionNumberSavesTheWholeRecord) {
+    TestFolder dir;
+    const std::string cfg = dir.file("VELXFR.CFG");
+    Record r = sample_record();
+    set_text(field_span(r, kTransactionNumber), "999999999");
+    ASSERT_TRUE(advance_transaction_number_and_save(cfg, r).ok());
+    Record back{};
+    ASSERT_EQ(read_config(cfg, back).status, LoadStatus::read);
+    EXPECT_EQ(transaction_number(back), 1u);
+    EXPECT_EQ(as_string(back), as_string(r));
+}
+
 TEST(SharedConfigFileTest, AFailedSaveLeavesTheOldFileWhole) {
     struct Case {
         const char* what;
@@ -146,9 +182,9 @@ TEST(SharedConfigFileTest, AFailedSaveLeavesTheOldFileWhole) {
         int error;
     };
     const Case cases[] = {
-        {"full disk", {&write_half_then_full_disk, &system_fsync, &system_rename}, ENOSPC},
-        {"fsync", {&system_write, &fsync_io_error, &system_rename}, EIO},
-        {"rename", {&system_write, &system_fsync, &rename_refused}, EXDEV},
+        {"full disk", {&write_half_then_full_disk, &system_fsync, &system_rename, &system_rename_noreplace}, ENOSPC},
+        {"fsync", {&system_write, &fsync_io_error, &system_rename, &system_rename_noreplace}, EIO},
+        {"rename", {&system_write, &system_fsync, &rename_refused, &system_rename_noreplace}, EXDEV},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,7 +57,8 @@ std::string folder_of(const std::string& file) {
 // Why a present file cannot be used; empty when it can, with the record read.
 std::string try_read(const std::string& file, Record& out, bool& missing) {
     missing = false;
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: a FIFO in its place must not hang the program.
+    Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
         if (errno == ENOENT) {
             missing = true;
@@ -174,10 +176,30 @@ LoadResult read_config(const std::string& file, Record& out, const FileOps& ops)
     return result;
 }
 
+PeekStatus read_config_as_is(const std::string& file, Record& out, std::string* why) {
+    bool missing = false;
+    Record read_record;
+    std::string reason = try_read(file, read_record, missing);
+    if (missing) return PeekStatus::missing;
+    if (!reason.empty()) {
+        if (why != nullptr) *why = std::move(reason);
+        return PeekStatus::unusable;
+    }
+    out = read_record;
+    return PeekStatus::read;
+}
+
 SaveResult rewrite_config(const std::string& file, View record) { return rewrite_config(file, record, kSystemOps); }
 
-SaveResult rewrite_config(const std::string& file, View record, const FileOps& ops) {
+SaveResult rewrite_config(const std::string& given, View record, const FileOps& ops) {
     SaveResult result;
+    // A link to the settings file stays a link: the file it names is replaced.
+    std::string file = given;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(given, ec)) {
+        const std::filesystem::path target = std::filesystem::canonical(given, ec);
+        if (!ec) file = target.string();
+    }
     auto fail = [&](int err, const std::string& tmp) {
         if (!tmp.empty()) (void)::unlink(tmp.c_str());
         result.status = SaveStatus::failed;

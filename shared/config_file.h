@@ -68,6 +68,13 @@ struct FileOps {
 [[nodiscard]] LoadResult read_config(const std::string& file, Record& out);
 [[nodiscard]] LoadResult read_config(const std::string& file, Record& out, const FileOps& ops);
 
+// For deliverables that only read the settings (SRVLIST, and FILEAUD and
+// the installer before they write): reads the record and changes nothing on
+// disk. `out` is written only when the result is `read`; `why` (optional)
+// gets the reason a present file cannot be used.
+enum class PeekStatus { read, missing, unusable };
+[[nodiscard]] PeekStatus read_config_as_is(const std::string& file, Record& out, std::string* why = nullptr);
+
 // Replaces `file` with `record` as a whole.
 [[nodiscard]] SaveResult rewrite_config(const std::string& file, View record);
 [[nodiscard]] SaveResult rewrite_config(const std::string& file, View record, const FileOps& ops);

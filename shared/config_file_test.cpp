@@ -69,6 +69,36 @@ TEST(SharedConfigFileTest, RewriteThenReadGivesTheSameBytes) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"VELXFR.CFG"});
 }
 
+TEST(SharedConfigFileTest, ReadAsIsChangesNothingOnDisk) {
+    TestFolder dir;
+    const std::string cfg = dir.file("VELXFR.CFG");
+    Record r{};
+    EXPECT_EQ(read_config_as_is(cfg, r), PeekStatus::missing);
+    EXPECT_TRUE(names_in(dir.path()).empty());  // not created
+
+    write_file(cfg, "short");
+    std::string why;
+    EXPECT_EQ(read_config_as_is(cfg, r, &why), PeekStatus::unusable);
+    EXPECT_NE(why.find("5 bytes"), std::string::npos);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"VELXFR.CFG"});  // not set aside
+    EXPECT_TRUE(is_all_nul(r));  // untouched
+
+    write_file(cfg, as_string(sample_record()));
+    EXPECT_EQ(read_config_as_is(cfg, r), PeekStatus::read);
+    EXPECT_EQ(as_string(r), as_string(sample_record()));
+}
+
+TEST(SharedConfigFileTest, ALinkedSettingsFileStaysLinked) {
+    TestFolder dir;
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("common")));
+    const std::string target = dir.file("common/VELXFR.CFG"), link = dir.file("VELXFR.CFG");
+    write_file(target, as_string(default_record()));
+    std::filesystem::create_symlink("common/VELXFR.CFG", link);
+    ASSERT_TRUE(rewrite_config(link, sample_record()).ok());
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(read_file(target), as_string(sample_record()));
+}
+
 TEST(SharedConfigFileTest, BadFileIsKeptAsideReportedAndReplacedByDefaults) {
     const std::string cases[] = {
         std::string(),

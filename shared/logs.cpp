@@ -30,7 +30,7 @@ WriteResult write_whole(int fd, std::string_view bytes) {
 }
 
 WriteResult create_if_missing(const std::string& path, std::string_view content) {
-    const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int probe = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (probe >= 0) {
         (void)::close(probe);
         return WriteResult{WriteStatus::exists, 0};
@@ -100,7 +100,7 @@ CreateResult create_logs_if_missing(const std::string& history_path, const std::
 }
 
 WriteResult append_bytes(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return failed(errno);
     WriteResult r = write_whole(fd, bytes);
     if (::close(fd) != 0 && r.ok()) r = failed(errno);

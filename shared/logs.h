@@ -4,6 +4,10 @@
 // Every entry is appended with O_APPEND in one write, so entries of
 // different programs never interleave. A log that cannot be written never
 // stops a run: the writers return a result the caller may ignore.
+//
+// CSV records are written whole, trailing blanks included (the file is one
+// 150-character record per line); deletion lines end at their last
+// non-blank character.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,29 @@
+// For tests: runs in another current directory for the life of the guard.
+#ifndef VELOS_TESTING_IN_DIRECTORY_H
+#define VELOS_TESTING_IN_DIRECTORY_H
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+namespace velos::testing {
+
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& dir) : old_(std::filesystem::current_path().string()) {
+    ok_ = ::chdir(dir.c_str()) == 0;
+  }
+  ~InDirectory() { (void)::chdir(old_.c_str()); }
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  std::string old_;
+  bool ok_ = false;
+};
+
+}  // namespace velos::testing
+
+#endif

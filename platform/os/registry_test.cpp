@@ -21,6 +21,12 @@ using velos::testing::write_file;
 
 constexpr const char* kKey = "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\SecurityProviders";
 
+// A store holding just the key, and the key opened on it.
+void fresh_key(const std::string& store, RegistryKey& key) {
+  ASSERT_EQ(velos::create_registry_key(kKey, store), RegistryResult::ok);
+  ASSERT_EQ(key.open(kKey, store), RegistryResult::ok);
+}
+
 std::string query(const RegistryKey& key, const char* name, std::size_t size = 200) {
   std::string buffer(size, 'Z');
   if (key.query(name, buffer.data(), buffer.size()) != RegistryResult::ok) return "(failed)";
@@ -52,9 +58,8 @@ TEST(Registry, MissingStoreKeyOrValue) {
 TEST(Registry, RoundTripKeepsTypeTextAndCaseInsensitiveNames) {
   TempDir dir;
   const std::string store = dir / "REGISTRY";
-  ASSERT_EQ(velos::create_registry_key(kKey, store), RegistryResult::ok);
   RegistryKey key;
-  ASSERT_EQ(key.open(kKey, store), RegistryResult::ok);
+  fresh_key(store, key);
   const std::string awkward = "msapsspc.dll, schannel.dll\\x\r\nline=2\x01";
   ASSERT_EQ(key.set("SecurityProviders", velos::kRegExpandSz, awkward), RegistryResult::ok);
   ASSERT_EQ(key.set("odd=name\\", velos::kRegSz, ""), RegistryResult::ok);
@@ -78,9 +83,8 @@ TEST(Registry, RoundTripKeepsTypeTextAndCaseInsensitiveNames) {
 TEST(Registry, ValueTooLongForTheBufferIsNeverCut) {
   TempDir dir;
   const std::string store = dir / "REGISTRY";
-  ASSERT_EQ(velos::create_registry_key(kKey, store), RegistryResult::ok);
   RegistryKey key;
-  ASSERT_EQ(key.open(kKey, store), RegistryResult::ok);
+  fresh_key(store, key);
   const std::string value(199, 'v');  // needs 200 bytes with its NUL
   ASSERT_EQ(key.set("SecurityProviders", velos::kRegSz, value), RegistryResult::ok);
 
@@ -96,9 +100,8 @@ TEST(Registry, ValueTooLongForTheBufferIsNeverCut) {
 TEST(Registry, StoreIsReplacedWholeNeverEditedInPlace) {
   TempDir dir;
   const std::string store = dir / "REGISTRY";
-  ASSERT_EQ(velos::create_registry_key(kKey, store), RegistryResult::ok);
   RegistryKey key;
-  ASSERT_EQ(key.open(kKey, store), RegistryResult::ok);
+  fresh_key(store, key);
   ASSERT_EQ(key.set("SecurityProviders", velos::kRegSz, "old"), RegistryResult::ok);
 
   // A reader that opened the store before the write still reads the whole old store.

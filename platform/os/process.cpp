@@ -68,10 +68,17 @@ Status spawn(const std::vector<std::string>& argv, pid_t& pid) {
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   SpawnAttributes attributes;
+  // The child gets stdin, stdout and stderr only: an editor left open must
+  // not hold this process's connections or lock files.
+  posix_spawn_file_actions_t actions;
+  const bool have_init = ::posix_spawn_file_actions_init(&actions) == 0;
+  const bool have_actions = have_init && ::posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
   // A bare name is looked up in PATH; anything with a "/" is used as given.
   const bool search = argv[0].find('/') == std::string::npos;
-  const int rc = search ? ::posix_spawnp(&pid, args[0], nullptr, attributes.get(), args.data(), environ)
-                        : ::posix_spawn(&pid, args[0], nullptr, attributes.get(), args.data(), environ);
+  const posix_spawn_file_actions_t* file_actions = have_actions ? &actions : nullptr;
+  const int rc = search ? ::posix_spawnp(&pid, args[0], file_actions, attributes.get(), args.data(), environ)
+                        : ::posix_spawn(&pid, args[0], file_actions, attributes.get(), args.data(), environ);
+  if (have_init) ::posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return Status::failure(rc, "start " + argv[0]);
   return {};
 }

@@ -1,6 +1,8 @@
 #include "velos/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -61,6 +63,19 @@ TEST(Process, ProgramThatCannotStartIsAFailure) {
   EXPECT_EQ(velos::run_and_wait({dir / "NOTEXEC"}).error(), EACCES);
   EXPECT_EQ(velos::run_and_wait({}).error(), EINVAL);
   EXPECT_EQ(velos::start_program({dir / "MISSING"}).error(), ENOENT);
+}
+
+TEST(Process, ChildGetsOnlyTheStandardStreams) {
+  TempDir dir;
+  write_file(dir / "OPEN", "x");
+  const int fd = ::open((dir / "OPEN").c_str(), O_RDONLY);  // inheritable, as a careless open would be
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::dup2(fd, 57), 57);
+  int code = -1;
+  ASSERT_TRUE(velos::run_and_wait({"/bin/sh", "-c", "test -e /proc/self/fd/57 && exit 9; exit 0"}, &code).ok());
+  ::close(57);
+  ::close(fd);
+  EXPECT_EQ(code, 0);
 }
 
 TEST(Process, StartedProgramRunsOnAndIsReaped) {

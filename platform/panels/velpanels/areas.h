@@ -29,7 +29,7 @@
 
 namespace gs {
 
-class FieldArea {
+class VELPANELS_API FieldArea {
 public:
     FieldArea(const PanelDef& def, std::span<char> bytes) : def_(&def), bytes_(bytes) {}
 
@@ -52,7 +52,7 @@ private:
     std::span<char> bytes_;
 };
 
-class ListArea {
+class VELPANELS_API ListArea {
 public:
     ListArea(const PanelDef& def, std::span<char> bytes) : def_(&def), bytes_(bytes) {}
 
@@ -88,13 +88,13 @@ private:
 
 // Writes the list's selection into the list's own field, as its table says:
 // the row number in zero-padded digits, or the row's text.
-void write_selection_field(const PanelDef& def, int list, const ListArea& lists,
+VELPANELS_API void write_selection_field(const PanelDef& def, int list, const ListArea& lists,
                            const FieldArea& fields);
 
 // A panel of one's own: the control block and both areas, sized from the
 // definition (which must outlive it). The areas start blank, as fields do
 // before anything is loaded; the row counts start at 0.
-class Panel {
+class VELPANELS_API Panel {
 public:
     explicit Panel(const PanelDef& def);
 

@@ -32,7 +32,8 @@ struct PanelCall {
     ControlBlock& control;
     FieldArea fields;
     ListArea lists;
-    std::uint32_t window;  // the handle the runtime gave this panel
+    std::uint16_t function;  // as the caller asked (0 or 1)
+    std::uint32_t window;    // the handle the runtime gave this panel
     bool opened;           // the window was not open before this call
     bool refill;           // some list asked for a refill ('R'); cleared after the call
 };
@@ -75,11 +76,12 @@ public:
     // A button marked checks_fields() returns only once first_refusing_field
     // finds nothing; until then the panel shows the field's refusal and stays.
     virtual std::uint16_t show_and_wait(PanelCall& call) = 0;
-    // Function 1 (and the panel under a message box): show or refresh, return.
-    virtual void show_and_return(PanelCall& call) = 0;
-    // Function 2, and panels that leave the screen because one below them in
-    // the stack was shown to wait again.
-    virtual void close(std::string_view panel, std::uint32_t window) = 0;
+    // Function 1 (and the panel under a message box): show or refresh, return
+    // kEventNone, or kEventClose once the back end can show nothing more.
+    virtual std::uint16_t show_and_return(PanelCall& call) = 0;
+    // Function 2 (requested), and panels that leave the screen because one
+    // below them in the stack was shown to wait again (not requested).
+    virtual void close(std::string_view panel, std::uint32_t window, bool requested) = 0;
     // A modal box over the panel just shown; returns the reply event.
     virtual std::uint16_t message(const MessageRequest& request) = 0;
     virtual DialogResult dialog(const DialogRequest& request) = 0;

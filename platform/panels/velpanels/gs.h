@@ -81,7 +81,7 @@ struct Attribute {
     ColourPair colours{};  // fields only
 };
 
-struct ControlBlock {
+struct VELPANELS_API ControlBlock {
     char panel[kNameWidth]{};     // blank-padded; filled from the definition when empty
     std::uint16_t event = 0;      // returned
     std::uint16_t function = 0;   // 0, 1 or 2; reset to 0 by every call
@@ -113,8 +113,8 @@ struct ControlBlock {
 
     // Buttons and menu items, by event number: every command of `def` that
     // returns `event`. False when the panel has none.
-    bool disable(const PanelDef& def, std::uint16_t event, bool on = true);
-    [[nodiscard]] bool is_disabled(const PanelDef& def, std::uint16_t event) const;
+    bool disable(const PanelDef& def, std::uint16_t command_event, bool on = true);
+    [[nodiscard]] bool is_disabled(const PanelDef& def, std::uint16_t command_event) const;
     // The same for one control of the table.
     [[nodiscard]] bool is_disabled(const PanelDef& def, const Control& command) const;
 };
@@ -134,9 +134,9 @@ struct Style {
 
 // "24" -> question, Yes/No; {1, 0} -> notice 1 (information, OK);
 // {2, 0} -> notice 2 (warning, OK).
-[[nodiscard]] Style decode_style(const char (&style)[kStyleWidth]);
+[[nodiscard]] VELPANELS_API Style decode_style(const char (&style)[kStyleWidth]);
 // Printable form for records and transcripts: "24", "notice1", or hex escapes.
-[[nodiscard]] std::string style_text(const char (&style)[kStyleWidth]);
+[[nodiscard]] VELPANELS_API std::string style_text(const char (&style)[kStyleWidth]);
 
 [[nodiscard]] constexpr bool reply_allowed(Buttons b, Reply r) {
     switch (b) {

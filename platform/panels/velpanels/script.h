@@ -59,7 +59,7 @@ struct Expectation {
     std::string fragment;  // the shown value must contain it
 };
 
-struct Step {
+struct VELPANELS_API Step {
     StepKind kind = StepKind::panel;
     int line = 0;  // line in the steps file, 0 for steps built in code
 
@@ -99,12 +99,12 @@ struct Step {
     Step& over(std::string panel_name);
 };
 
-[[nodiscard]] Step panel(std::string name);
-[[nodiscard]] Step message(Reply reply);
-[[nodiscard]] Step folder(std::string path);
-[[nodiscard]] Step open_file(std::string path);
-[[nodiscard]] Step save_file(std::string path);
-[[nodiscard]] Step cancel_dialog(DialogKind kind);
+[[nodiscard]] VELPANELS_API Step panel(std::string name);
+[[nodiscard]] VELPANELS_API Step message(Reply reply);
+[[nodiscard]] VELPANELS_API Step folder(std::string path);
+[[nodiscard]] VELPANELS_API Step open_file(std::string path);
+[[nodiscard]] VELPANELS_API Step save_file(std::string path);
+[[nodiscard]] VELPANELS_API Step cancel_dialog(DialogKind kind);
 
 // ---- the steps file ---------------------------------------------------------
 
@@ -139,7 +139,7 @@ struct ListShown {
     std::vector<ListRow> rows;  // the rows in use
 };
 
-struct Entry {
+struct VELPANELS_API Entry {
     EntryKind kind = EntryKind::show;
     std::string panel;
     int step_line = 0;     // the step that answered it (0: none, or built in code)

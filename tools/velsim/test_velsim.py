@@ -88,7 +88,12 @@ def store(ftp, cmd, data, type_="I"):
     """STOR in the given type without ftplib changing the bytes."""
     ftp.voidcmd("TYPE " + type_)
     with ftp.transfercmd(cmd) as conn:
-        conn.sendall(data)
+        try:
+            conn.sendall(data)
+            if isinstance(conn, ssl.SSLSocket):
+                conn.unwrap()
+        except OSError:
+            pass  # a cut connection; the reply says what happened
     return ftp.voidresp()
 
 
@@ -555,23 +560,54 @@ class TlsTest(unittest.TestCase):
         return sim
 
     def tls_client(self, sim):
+        """A session logged on over TLS with protected data connections."""
         ctx = ssl.create_default_context(cafile=self.cert)
         ftp = ftplib.FTP_TLS(context=ctx)
         ftp.connect("127.0.0.1", sim.port, timeout=10)
         self.addCleanup(ftp.close)
+        ftp.auth()
+        ftp.login("ALICE", "secret1")
+        ftp.prot_p()
         return ftp
 
     def test_explicit_tls_transfers(self):
         sim = self.start()
         ftp = self.tls_client(sim)
-        ftp.auth()
-        ftp.login("ALICE", "secret1")
-        ftp.prot_p()
         data = b"LINE1\r\nLINE2\r\n" * 5000
         store(ftp, "STOR 'VELP.TLS.T1'", data, "A")
         self.assertEqual(sim.dataset("VELP.TLS.T1"), data)
         self.assertEqual(fetch(ftp, "RETR 'VELP.TLS.T1'", "A")[0], data)
         self.assertEqual(ftp.nlst("'VELP.TLS.*'"), ["'VELP.TLS.T1'"])
+
+    def test_data_handshake_before_the_transfer_command(self):
+        sim = self.start()
+        ftp = self.tls_client(sim)
+        ftp.voidcmd("TYPE I")
+        host, port = ftp.makepasv()
+        raw = socket.create_connection((host, port), timeout=10)
+        with ftp.context.wrap_socket(raw, server_hostname="127.0.0.1",
+                                     session=ftp.sock.session) as conn:
+            self.assertTrue(ftp.sendcmd("STOR 'VELP.EARLY'").startswith("125 "))
+            conn.sendall(b"early\r\n")
+            conn.unwrap()
+        self.assertEqual(ftp.voidresp(), "250 Transfer completed successfully.")
+        self.assertEqual(sim.dataset("VELP.EARLY"), b"early\r\n")
+
+    def test_faults_over_tls(self):
+        # TLS ends a transfer through other paths than plain FTP
+        for args, cmd, code in ((["--fail-stor", "1"], "STOR", "451"),
+                                (["--drop-data-after", "1000"], "STOR", "426"),
+                                (["--drop-data-after", "1000"], "RETR", "426")):
+            with self.subTest(args=args, cmd=cmd):
+                sim = self.start(*args)
+                sim.put_dataset("VELP.TLS.BIG", b"R" * 100000)
+                ftp = self.tls_client(sim)
+                if cmd == "STOR":
+                    reply = error_text(store, ftp, "STOR 'VELP.TLS.UP'", b"S" * 100000)
+                else:
+                    reply = error_text(fetch, ftp, "RETR 'VELP.TLS.BIG'")
+                self.assertTrue(reply.startswith(code), reply)
+                self.assertEqual(ftp.sendcmd("NOOP"), "200 OK")
 
     def test_plain_logon_allowed_unless_tls_required(self):
         self.start().connect().quit()

@@ -349,6 +349,14 @@ class DataChannelMixin:
     def _transfer(self):
         return getattr(self.cmd_channel, "transfer", None)
 
+    def readable(self):
+        # Clients may start the TLS handshake as soon as the data connection
+        # is open, before the transfer command; pyftpdlib alone would close
+        # such a connection as idle.
+        if getattr(self, "_ssl_accepting", False):
+            return True
+        return super().readable()
+
     def send(self, data):
         t = self._transfer()
         if t is not None and t.drop_at is not None:
@@ -399,28 +407,19 @@ class DataChannelMixin:
         self.close()
 
     def close(self):
+        # Every end of a transfer passes here (TLS paths call pyftpdlib's
+        # handle_close directly), so the final reply is put in our words here.
         if not self._closed:
+            t = self._transfer()
+            if t is not None and self._resp:
+                if self._resp[0].startswith("226"):
+                    self._resp = (t.fail_text or t.done_text, logger.debug)
+                elif self._resp[0].startswith("426 Transfer aborted"):
+                    self._resp = ("426 Connection closed; transfer aborted.", logger.debug)
             entry = self.cmd_channel.transfer_entry
             if entry is not None:
                 entry.record["bytes"] = self.get_transmitted_bytes()
         super().close()
-
-    def handle_close(self):
-        if self._closed:
-            return
-        if self.receive:
-            self.transfer_finished = True
-        else:
-            self.transfer_finished = len(self.producer_fifo) == 0
-        t = self._transfer()
-        if t is None:
-            return super().handle_close()
-        if not self.transfer_finished:
-            resp = "426 Connection closed; transfer aborted."
-        else:
-            resp = t.fail_text or t.done_text
-        self._resp = (resp, logger.debug)
-        self.close()
 
 
 # --- control connection -----------------------------------------------------

@@ -78,14 +78,17 @@ VsftpdServer::VsftpdServer(VsftpdOptions options) {
     options.cert = ca.server().cert;
     options.key = ca.server().key;
   }
-  // The anonymous session runs as the ftp user inside root, so it must be
-  // able to reach and write the folder.
-  root_ = dir_ / "root";
+  // The anonymous session runs as the ftp user, chrooted to a folder that
+  // vsftpd insists it cannot write; uploads go to its sub-folder "pub".
+  anon_root_ = dir_ / "anon";
+  root_ = anon_root_ / "pub";
   std::filesystem::create_directories(root_);
   std::filesystem::create_directories(dir_ / "empty");
-  std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all |
-                                                std::filesystem::perms::group_exec |
-                                                std::filesystem::perms::others_exec);
+  const auto reachable = std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                         std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                         std::filesystem::perms::others_exec;
+  std::filesystem::permissions(dir_.path(), reachable);
+  std::filesystem::permissions(anon_root_, reachable);
   if (const passwd* ftp = getpwnam("ftp")) {
     if (chown(root_.c_str(), ftp->pw_uid, ftp->pw_gid) != 0) {
       error_ = "cannot give the root folder to the ftp user";
@@ -110,7 +113,7 @@ bool VsftpdServer::start_once(const VsftpdOptions& options, int port) {
         << "seccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
         << "run_as_launching_user=NO\nsecure_chroot_dir=" << (dir_ / "empty").string() << "\n"
         << "anonymous_enable=YES\nlocal_enable=NO\nno_anon_password=NO\n"
-        << "anon_root=" << root_.string() << "\nallow_writeable_chroot=YES\n"
+        << "anon_root=" << anon_root_.string() << "\n"
         << "write_enable=YES\nanon_upload_enable=YES\nanon_mkdir_write_enable=YES\n"
         << "anon_other_write_enable=YES\nanon_umask=022\nanon_world_readable_only=NO\n"
         << "dirmessage_enable=NO\nuse_localtime=NO\nconnect_from_port_20=NO\n"

@@ -1,7 +1,7 @@
 // A stock vsftpd started for one test in the foreground on 127.0.0.1 and a
 // free port, with a generated configuration: anonymous logon (user
 // "anonymous", any password) that may upload, overwrite and delete in its
-// own root folder; optionally explicit TLS with the test CA's certificate,
+// folder "pub"; optionally explicit TLS with the test CA's certificate,
 // required for logon and data, with require_ssl_reuse=YES and TLS 1.3
 // allowed. Stopped, with every session it forked, when the object goes.
 #ifndef VELXFR_TESTS_SUPPORT_VSFTPD_SERVER_H
@@ -40,14 +40,17 @@ class VsftpdServer {
   bool ok() const { return port_ > 0; }
   const std::string& error() const { return error_; }
   int port() const { return port_; }
-  // The anonymous root: files put here can be fetched, uploads land here.
+  // The anonymous user's folder "pub": files put here can be fetched as
+  // "pub/NAME", uploads to "pub/NAME" land here.
   const std::filesystem::path& root() const { return root_; }
+  static constexpr const char* kFolder = "pub";
   // vsftpd's own log with the protocol lines (log_ftp_protocol=YES).
   std::vector<std::string> log_lines() const;
 
  private:
   bool start_once(const VsftpdOptions& options, int port);
   TempDir dir_{"vsftpd"};
+  std::filesystem::path anon_root_;
   std::filesystem::path root_;
   std::filesystem::path log_;
   ChildProcess process_;

@@ -1,0 +1,56 @@
+// Local files of a transfer: the source of a put, and the target of a get,
+// which is written beside the target under a temporary name and put in
+// place only once the transfer is confirmed and the bytes are on disk.
+#ifndef VELFTP_LOCAL_FILE_H
+#define VELFTP_LOCAL_FILE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "status.h"
+
+namespace velftp {
+
+class SourceFile {
+ public:
+  SourceFile() = default;
+  ~SourceFile();
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+
+  Status open(const std::string& path);
+  std::uint64_t size() const { return size_; }
+  // Bytes read into buf, 0 at the end.
+  Status read(char* buf, std::size_t len, std::size_t& got);
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::string path_;
+};
+
+class PartialFile {
+ public:
+  PartialFile() = default;
+  // Removes the temporary file unless commit() put it in place.
+  ~PartialFile();
+  PartialFile(const PartialFile&) = delete;
+  PartialFile& operator=(const PartialFile&) = delete;
+
+  Status create(const std::string& target);
+  Status write(const char* buf, std::size_t len);
+  // Flushes to disk, renames over the target and makes the rename durable.
+  Status commit();
+  void discard();
+  const std::string& temporary_path() const { return temp_; }
+
+ private:
+  int fd_ = -1;
+  std::string target_;
+  std::string temp_;
+};
+
+}  // namespace velftp
+
+#endif

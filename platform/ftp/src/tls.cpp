@@ -1,0 +1,134 @@
+#include "tls.h"
+
+#include <arpa/inet.h>
+#include <openssl/err.h>
+#include <openssl/x509v3.h>
+
+#include "velftp_options.h"
+
+namespace velftp {
+
+namespace {
+
+// Marks the control connection's SSL, whose sessions are kept.
+int control_index() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+int context_index() {
+  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+char control_marker = 'c';
+
+std::string drain_errors() {
+  std::string text;
+  unsigned long e = 0;
+  while ((e = ERR_get_error()) != 0) {
+    char buf[256];
+    ERR_error_string_n(e, buf, sizeof buf);
+    if (text.empty()) text = buf;
+  }
+  return text;
+}
+
+}  // namespace
+
+Status TlsContext::create(const std::string& host, std::unique_ptr<TlsContext>& out) {
+  std::unique_ptr<TlsContext> c(new TlsContext());
+  c->host_ = host;
+  unsigned char addr[16];
+  c->host_is_ip_ = inet_pton(AF_INET, host.c_str(), addr) == 1 ||
+                   inet_pton(AF_INET6, host.c_str(), addr) == 1;
+  c->ctx_ = SSL_CTX_new(TLS_client_method());
+  if (c->ctx_ == nullptr) {
+    return Status::fail(VELFTP_ERROR_TLS, "Cannot set up TLS: " + drain_errors());
+  }
+  SSL_CTX_set_min_proto_version(c->ctx_, TLS1_2_VERSION);
+  SSL_CTX_set_verify(c->ctx_, SSL_VERIFY_PEER, nullptr);
+  if (SSL_CTX_set_default_verify_paths(c->ctx_) != 1) {
+    return Status::fail(VELFTP_ERROR_TLS, "Cannot load the trusted certificates: " + drain_errors());
+  }
+  SSL_CTX_set_mode(c->ctx_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  SSL_CTX_set_session_cache_mode(c->ctx_, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+  SSL_CTX_sess_set_new_cb(c->ctx_, &TlsContext::on_new_session);
+  SSL_CTX_set_ex_data(c->ctx_, context_index(), c.get());
+  out = std::move(c);
+  return Status::ok();
+}
+
+TlsContext::~TlsContext() {
+  for (SSL_SESSION* session : sessions_) SSL_SESSION_free(session);
+  if (last_used_ != nullptr) SSL_SESSION_free(last_used_);
+  if (ctx_ != nullptr) SSL_CTX_free(ctx_);
+}
+
+int TlsContext::on_new_session(SSL* ssl, SSL_SESSION* session) {
+  auto* self = static_cast<TlsContext*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), context_index()));
+  if (self == nullptr || SSL_SESSION_is_resumable(session) != 1) return 0;
+  // Data connections only get here by resuming the control connection's
+  // session, so their tickets continue the same one.
+  if (SSL_get_ex_data(ssl, control_index()) != &control_marker && SSL_session_reused(ssl) != 1) {
+    return 0;
+  }
+  self->sessions_.push_back(session);
+  if (self->sessions_.size() > kMaxSessions) {
+    SSL_SESSION_free(self->sessions_.front());
+    self->sessions_.pop_front();
+  }
+  return 1;  // the reference is ours now
+}
+
+SSL_SESSION* TlsContext::take_session() {
+  if (!sessions_.empty()) {
+    if (last_used_ != nullptr) SSL_SESSION_free(last_used_);
+    last_used_ = sessions_.back();
+    sessions_.pop_back();
+  }
+  return last_used_;
+}
+
+SSL* TlsContext::new_connection(int fd, bool control, std::string& error) {
+  ERR_clear_error();
+  SSL* ssl = SSL_new(ctx_);
+  if (ssl == nullptr) {
+    error = "Cannot set up TLS: " + drain_errors();
+    return nullptr;
+  }
+  bool ok = SSL_set_fd(ssl, fd) == 1;
+  if (host_is_ip_) {
+    ok = ok && X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host_.c_str()) == 1;
+  } else {
+    SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    ok = ok && SSL_set1_host(ssl, host_.c_str()) == 1 &&
+         SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                  const_cast<char*>(host_.c_str())) == 1;  // SSL_set_tlsext_host_name
+  }
+  if (control) {
+    ok = ok && SSL_set_ex_data(ssl, control_index(), &control_marker) == 1;
+  } else if (SSL_SESSION* session = take_session()) {
+    ok = ok && SSL_set_session(ssl, session) == 1;
+  }
+  if (!ok) {
+    error = "Cannot set up TLS: " + drain_errors();
+    SSL_free(ssl);
+    return nullptr;
+  }
+  return ssl;
+}
+
+std::string tls_failure_text(SSL* ssl) {
+  std::string detail = drain_errors();
+  if (ssl != nullptr) {
+    const long verify = SSL_get_verify_result(ssl);
+    if (verify != X509_V_OK) {
+      return std::string("The server's certificate was not accepted: ") +
+             X509_verify_cert_error_string(verify);
+    }
+  }
+  return detail.empty() ? std::string("TLS failure") : "TLS failure: " + detail;
+}
+
+}  // namespace velftp

@@ -1,0 +1,54 @@
+// Explicit TLS for one session: the client context that verifies the
+// server's certificate and host name against the system trust store
+// (OpenSSL's SSL_CERT_FILE and SSL_CERT_DIR apply), and keeps the control
+// connection's TLS session so that every data connection resumes it, as
+// servers that insist on session reuse require. Over TLS 1.3 a server may
+// accept each ticket once only, so the tickets that every connection of the
+// session receives are kept, and each data connection takes the newest.
+#ifndef VELFTP_TLS_H
+#define VELFTP_TLS_H
+
+#include <deque>
+#include <memory>
+#include <openssl/ssl.h>
+#include <string>
+
+#include "status.h"
+
+namespace velftp {
+
+class TlsContext {
+ public:
+  // A context for connections to host (a DNS name or an IP address).
+  static Status create(const std::string& host, std::unique_ptr<TlsContext>& out);
+  ~TlsContext();
+  TlsContext(const TlsContext&) = delete;
+  TlsContext& operator=(const TlsContext&) = delete;
+
+  // A new client connection on fd, set to verify the server. A data
+  // connection offers the control connection's session for resumption.
+  SSL* new_connection(int fd, bool control, std::string& error);
+
+  bool has_session() const { return !sessions_.empty() || last_used_ != nullptr; }
+
+ private:
+  TlsContext() = default;
+  static int on_new_session(SSL* ssl, SSL_SESSION* session);
+  // The newest unused session, else the last one used (TLS 1.2 sessions
+  // resume any number of times and bring no new ones); nullptr when none.
+  SSL_SESSION* take_session();
+  static constexpr std::size_t kMaxSessions = 8;
+  SSL_CTX* ctx_ = nullptr;
+  std::string host_;
+  bool host_is_ip_ = false;
+  std::deque<SSL_SESSION*> sessions_;
+  SSL_SESSION* last_used_ = nullptr;
+};
+
+// The reason for the last TLS failure on ssl (after a handshake, the
+// certificate check comes first), with OpenSSL's error queue emptied.
+std::string tls_failure_text(SSL* ssl);
+
+}  // namespace velftp
+
+#endif

@@ -282,9 +282,12 @@ inline constexpr std::size_t kEmptyListArea = 4;    // a panel without lists sti
     return n;
 }
 
+// (The layout functions below test no pointers: some compilers cannot
+// evaluate that in a constant expression under the sanitizers.)
 [[nodiscard]] constexpr std::size_t field_width(const PanelDef& def, int field) {
-    const Control* c = find_field(def, field);
-    return c ? c->width : 0;
+    for (const Control& c : def.controls)
+        if (field > 0 && c.field == field) return c.width;
+    return 0;
 }
 
 // Offset of field `field` in the field area (fields lie in index order).
@@ -323,8 +326,9 @@ inline constexpr std::size_t kEmptyListArea = 4;    // a panel without lists sti
 
 [[nodiscard]] constexpr std::size_t list_offset(const PanelDef& def, int list) {
     std::size_t offset = 0;
-    for (int i = 1; i < list; ++i)
-        if (const Control* c = find_list(def, i)) offset += list_block_size(*c);
+    int n = 0;
+    for (const Control& c : def.controls)
+        if (c.kind == Kind::list && ++n < list) offset += list_block_size(c);
     return offset;
 }
 

@@ -1,0 +1,83 @@
+// The six data-file layouts: where each file type keeps its record kind tag,
+// trailer count, date key and submission marker, how its detail records fall
+// into classes, its messages, and the header generated for a rewrite.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "shared/config_record.h"
+#include "shared/fixed_width.h"
+
+namespace velxfr::fileaud {
+
+enum class ClassSet : std::uint8_t {
+    case_classes,  // type 1: Demographic, Guardian, MH, DD, PUNS, Active Treatment
+    serv_classes,  // type 2: Service Reporting, Medicaid Billing
+    data_only,     // types 3 to 6: the detail count alone
+};
+
+inline constexpr int kMaxClasses = 6;
+
+struct RecordClass {
+    std::string_view label;  // as the summary line shows it, with its leading blank
+    char letter;             // count-table letter
+};
+
+struct Layout {
+    int type;
+    std::string_view name;           // as in the messages
+    std::size_t record_length;
+    std::size_t output_pad;          // blanks after each rewritten record
+    std::string_view output_name;    // in the upload folder; empty: never rewritten
+    std::size_t divisor;             // file size / divisor = expected records; 0: not computed
+    Field tag;                       // record kind tag of details and trailers
+    std::string_view trailer_tag;
+    Field header_field;              // where a header carries its tag
+    std::string_view header_tag;     // empty: the type has no header
+    Field count;                     // the trailer's record count
+    Field date;                      // date key YYYYMMDD; width 0: none
+    Field marker;                    // submission marker; width 0: none
+    ClassSet classes;
+    std::string_view opening_message;
+    std::string_view eof_message;
+    std::string_view writing_message;
+    std::string_view reading_message;
+    std::string_view count_message;  // the trailer count differs (mode '1')
+};
+
+// The layout of file type 1 to 6; nullptr for anything else.
+[[nodiscard]] const Layout* layout_of(int type) noexcept;
+
+[[nodiscard]] std::span<const RecordClass> classes_of(ClassSet set) noexcept;
+
+[[nodiscard]] bool is_trailer(const Layout& layout, std::span<const char> record) noexcept;
+[[nodiscard]] bool is_header(const Layout& layout, std::span<const char> record) noexcept;
+[[nodiscard]] inline bool is_detail(const Layout& layout, std::span<const char> record) noexcept {
+    return !is_trailer(layout, record) && !is_header(layout, record);
+}
+// Class index of a detail record within classes_of(); nothing when it only
+// counts in the detail count.
+[[nodiscard]] std::optional<int> class_of(const Layout& layout, std::span<const char> record) noexcept;
+
+// The trailer's record count; nothing when the field holds a non-digit.
+[[nodiscard]] std::optional<std::uint64_t> trailer_count(const Layout& layout,
+                                                         std::span<const char> record) noexcept;
+// Adds one to the trailer's count field in place, over the field's digits
+// (a carry out of the top digit is dropped). False for a non-digit field.
+[[nodiscard]] bool raise_trailer_count(const Layout& layout, std::span<char> record) noexcept;
+
+using Marker = std::array<char, 6>;
+
+// "F" and characters 4 to 8 of the FTP Provider ID, each blank a NUL.
+[[nodiscard]] Marker submission_marker(config::View configuration) noexcept;
+
+// The header put in front of a file that has none: record_length characters.
+void build_header(const Layout& layout, std::span<const char> first_record,
+                  config::View configuration, const Marker& marker, std::span<char> out) noexcept;
+
+}  // namespace velxfr::fileaud

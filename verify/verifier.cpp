@@ -1,0 +1,405 @@
+#include "verify/verifier.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "shared/config_file.h"
+#include "shared/config_record.h"
+#include "engine/panels_common.h"
+#include "velos/clock.h"
+#include "velos/file_ops.h"
+#include "velos/file_search.h"
+#include "velos/path.h"
+#include "velpanels/areas.h"
+#include "verify/layouts.h"
+#include "verify/panels.h"
+#include "verify/record_io.h"
+#include "verify/summary.h"
+
+namespace velxfr::fileaud {
+namespace {
+
+constexpr std::string_view kProductFolder = "/PLX/PLXW";
+constexpr std::size_t kFolderWidth = 100;
+constexpr std::size_t kMaxCurrentDirectory = 260;
+constexpr unsigned kPassEndPause = 2;  // seconds, so the last gauge can be seen
+
+constexpr std::string_view kUploadFolderMessage =
+    "Upload Folder could not be created!\r\n\n(Possible Network Rights issue...)";
+constexpr std::string_view kIdentityMessage = "Primary User-ID and Email Notification fields must be entered!";
+
+// End of file on the first read: the conventional "at end" status.
+constexpr FileStatus kStatusAtEnd{{'1', '0'}};
+
+// The configuration record, or NULs throughout when it cannot be read whole.
+config::Record read_configuration(const std::string& path) {
+    config::Record record{};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return record;
+    std::size_t got = 0;
+    while (got < record.size()) {
+        const ssize_t n = ::read(fd, record.data() + got, record.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (got != record.size()) record.fill('\0');
+    return record;
+}
+
+class Call {
+public:
+    Call(verifyrec::Span call, std::span<char> summary, const Environment& env)
+        : rec_(call), summary_(summary), env_(env) {}
+
+    void run() {
+        if (!start_up()) return;
+        const char type = rec_[verifyrec::kFileType.offset];
+        const char mode = mode_char();
+        if (type >= '1' && type <= '5') {
+            record_pass();
+        } else if (type == '6' && mode == verifyrec::kModeAfterDownload) {
+            voucher_pass();
+        }
+        if (!stopped_) close_all();
+    }
+
+private:
+    // ---- start-up ----------------------------------------------------------
+
+    bool start_up() {
+        state_ = PassState{};
+        verifyrec::set_entries_in_use(rec_, 0);
+        set_result(verifyrec::kResultVerified);
+
+        const std::string& cwd = env_.current_directory;
+        cfg_ = read_configuration(velos::join(cwd, config::kFileName));
+        product_ = cwd.find(kProductFolder) != std::string::npos;
+
+        if (!product_) {
+            upload_ = velos::join(cwd, "UPLOAD");
+            download_ = velos::join(cwd, "DOWNLOAD");
+            // A folder that the call record cannot name whole is not made at all.
+            const bool fits = !cwd.empty() && cwd.size() <= kMaxCurrentDirectory && upload_.size() <= kFolderWidth;
+            if (fits) (void)velos::create_folder(upload_);
+            if (!fits || !velos::folder_searchable(upload_)) {
+                fail(kUploadFolderMessage);
+                return false;
+            }
+            if (download_.size() <= kFolderWidth) (void)velos::create_folder(download_);
+            if (!check_identity()) return false;
+        }
+
+        marker_ = submission_marker(cfg_);
+        set_result(verifyrec::kResultVerified);
+        const int type = rec_[verifyrec::kFileType.offset] - '0';
+        layout_ = layout_of(type);
+        if (layout_ != nullptr)
+            description_ = std::string(text_to_nul(field_view(cfg_, config::description_field(type))));
+        line1_ = "Verifying Record count of " + description_ + " file...";
+        return true;
+    }
+
+    // Asks for the provider identity when the configuration lacks it.
+    bool check_identity() {
+        if (!is_all_blank(field_view(cfg_, config::kProviderId)) &&
+            !is_all_blank(field_view(cfg_, config::kPrimaryEmail)))
+            return true;
+        gs::Panel panel(kFtpIdSet);
+        const std::uint16_t event = panel.show();
+        if (event == kIdCancel || gs::is_close_event(event)) {
+            fail(kIdentityMessage);
+            return false;
+        }
+        if (event == kIdSave) {
+            auto store = [&](Field to, int field) {
+                const std::span<char> value = panel.fields().bytes(field);
+                const FieldSpan dst = field_span(cfg_, to);
+                std::copy_n(value.begin(), std::min(value.size(), dst.size()), dst.begin());
+            };
+            store(config::kProviderId, kIdProviderId);
+            store(config::kPrimaryEmail, kIdPrimaryEmail);
+            store(config::kSecondaryEmail, kIdSecondaryEmail);
+            (void)config::rewrite_config(velos::join(env_.current_directory, config::kFileName), cfg_);
+        }
+        return true;
+    }
+
+    // ---- passes ------------------------------------------------------------
+
+    void record_pass() {
+        const Layout& L = *layout_;
+        state_.records_read = 0;
+        state_.reset_group();
+        state_.date_key = kBlankDate;
+        reader_.emplace(L.record_length);
+        if (const FileStatus s = reader_->open(input_path()); !s.ok()) return stop(L.opening_message, s);
+        const std::uint64_t size = read_u64le(field_view(rec_, verifyrec::kFileSize));
+        state_.expected = size / L.divisor + (size % L.divisor * 2 >= L.divisor ? 1 : 0);
+        if (!first_read(L)) return;
+
+        const bool rewrite = mode_char() == verifyrec::kModeBeforeUpload && !product_;
+        if (rewrite ? !rewrite_loop(L) : !verify_loop(L)) return;
+        if (state_.output_open) {
+            set_result(verifyrec::kResultRewritten);
+            FieldSpan folder = field_span(rec_, verifyrec::kFolder);
+            set_text(folder, upload_, '\0');
+            FieldSpan name = field_span(rec_, verifyrec::kFileName);
+            set_text(name, L.output_name, ' ');
+            name[L.output_name.size()] = '\0';
+        }
+        end_of_pass(L);
+        if (stopped_ || !state_.output_open || result() != verifyrec::kResultRewritten) return;
+        // Only a pass that succeeded puts its file in place of the old one.
+        if (const FileStatus s = writer_.commit(); !s.ok()) stop(L.writing_message, s);
+        state_.output_open = false;
+    }
+
+    bool first_read(const Layout& L) {
+        switch (reader_->next()) {
+            case ReadResult::record: return true;
+            case ReadResult::end: stop(L.eof_message, kStatusAtEnd); return false;
+            case ReadResult::failure: stop(L.reading_message, reader_->status()); return false;
+        }
+        return false;
+    }
+
+    // Reads on; false after a stopping error. `more` is false at the end.
+    bool read_next(const Layout& L, bool& more) {
+        const ReadResult r = reader_->next();
+        if (r == ReadResult::failure) {
+            stop(L.reading_message, reader_->status());
+            return false;
+        }
+        more = r == ReadResult::record;
+        return true;
+    }
+
+    bool open_output(const Layout& L) {
+        const FileStatus s = writer_.open(velos::join(upload_, L.output_name));
+        if (!s.ok()) {
+            stop(L.writing_message, s);
+            return false;
+        }
+        state_.output_open = true;
+        return true;
+    }
+
+    bool rewrite_loop(const Layout& L) {
+        work_.resize(L.record_length);
+        const std::span<char> work(work_);
+        const std::span<const char> first = reader_->record();
+        if (!is_header(L, first)) {
+            if (state_.date_key == kBlankDate) take_date(L, first);
+            if (!open_output(L)) return false;
+            state_.header_inserted = true;
+            build_header(L, first, cfg_, marker_, work);
+            ++state_.records_read;
+            if (const FileStatus s = writer_.write(work, L.output_pad); !s.ok()) {
+                stop(L.writing_message, s);
+                return false;
+            }
+        } else if (!holds_marker(L, first)) {
+            if (!open_output(L)) return false;
+        }
+        // A file that already holds the marker is only counted.
+
+        for (bool more = true; more;) {
+            std::span<const char> rec = reader_->record();
+            ++state_.records_read;
+            const bool trailer = is_trailer(L, rec);
+            if (!trailer && !is_header(L, rec)) state_.count_detail(L, rec);
+            if (state_.output_open) {
+                std::memcpy(work.data(), rec.data(), rec.size());
+                const FieldSpan mark = field_span(work, L.marker);
+                std::copy_n(marker_.begin(), mark.size(), mark.begin());
+                if (trailer && state_.header_inserted && !raise_trailer_count(L, work)) {
+                    stop(L.reading_message, kStatusOther);
+                    return false;
+                }
+                if (const FileStatus s = writer_.write(work, L.output_pad); !s.ok()) {
+                    stop(L.writing_message, s);
+                    return false;
+                }
+                rec = work;
+            }
+            if (state_.records_read % 10 == 0) report_progress(false);
+            if (trailer) {
+                if (!take_trailer_count(L, rec)) return false;
+                summarise_group(L, state_, summary_, rec_);
+            } else if (state_.date_key == kBlankDate) {
+                take_date(L, rec);
+            }
+            if (!read_next(L, more)) return false;
+        }
+        return true;
+    }
+
+    bool verify_loop(const Layout& L) {
+        for (bool more = true; more;) {
+            const std::span<const char> rec = reader_->record();
+            ++state_.records_read;
+            const bool trailer = is_trailer(L, rec);
+            const bool header = !trailer && is_header(L, rec);
+            if (!trailer && !header) state_.count_detail(L, rec);
+            if (state_.records_read % 10 == 0) report_progress(false);
+            if (trailer) {
+                if (!take_trailer_count(L, rec)) return false;
+                summarise_group(L, state_, summary_, rec_);
+                state_.date_key = kBlankDate;
+            } else if (!header) {
+                if (state_.date_key == kBlankDate) {
+                    take_date(L, rec);
+                } else if (!same_date(L, rec)) {
+                    // This record opens the next group: report the one before without it.
+                    state_.count_detail(L, rec, -1);
+                    summarise_group(L, state_, summary_, rec_);
+                    state_.count_detail(L, rec);
+                    take_date(L, rec);
+                }
+            }
+            if (!read_next(L, more)) return false;
+        }
+        return true;
+    }
+
+    void voucher_pass() {
+        const Layout& L = *layout_;
+        state_.records_read = 0;
+        reader_.emplace(L.record_length);
+        if (const FileStatus s = reader_->open(input_path()); !s.ok()) return stop(L.opening_message, s);
+        if (!first_read(L)) return;
+        for (bool more = true; more;) {
+            const std::span<const char> rec = reader_->record();
+            ++state_.records_read;
+            if (state_.records_read % 10 == 0) report_progress(false);
+            if (is_trailer(L, rec) && !take_trailer_count(L, rec)) return;
+            if (!read_next(L, more)) return;
+        }
+        report_progress(true);
+        velos::pause_seconds(kPassEndPause);
+        // The engine reports a voucher file that does not add up.
+        if (state_.trailer_count != state_.records_read) set_result(verifyrec::kResultError);
+    }
+
+    void end_of_pass(const Layout& L) {
+        report_progress(true);
+        velos::pause_seconds(kPassEndPause);
+        if (state_.trailer_count != state_.records_read) {
+            if (mode_char() == verifyrec::kModeBeforeUpload) report_error(L.count_message);
+            set_result(verifyrec::kResultError);
+        }
+    }
+
+    bool take_trailer_count(const Layout& L, std::span<const char> rec) {
+        const auto count = trailer_count(L, rec);
+        if (!count) {
+            stop(L.reading_message, kStatusOther);
+            return false;
+        }
+        state_.trailer_count = *count;
+        return true;
+    }
+
+    void take_date(const Layout& L, std::span<const char> rec) {
+        const FieldView d = field_view(rec, L.date);
+        if (d.size() == state_.date_key.size()) std::copy(d.begin(), d.end(), state_.date_key.begin());
+    }
+
+    bool same_date(const Layout& L, std::span<const char> rec) const {
+        const FieldView d = field_view(rec, L.date);
+        return d.size() != state_.date_key.size() || std::equal(d.begin(), d.end(), state_.date_key.begin());
+    }
+
+    bool holds_marker(const Layout& L, std::span<const char> rec) const {
+        const FieldView m = field_view(rec, L.marker);
+        return m.size() == marker_.size() && std::equal(m.begin(), m.end(), marker_.begin());
+    }
+
+    // ---- panels and the end of a call --------------------------------------
+
+    void report_progress(bool last) {
+        std::uint64_t gauge = 100;
+        if (!last && state_.expected != 0) {
+            const std::uint64_t per_mille = state_.records_read * 1000 / state_.expected;
+            gauge = std::min<std::uint64_t>((per_mille + 5) / 10, 100);
+        }
+        const gs::FieldArea f = progress_.fields();
+        f.set(panels::kTransDlgGauge, digits_text(gauge, 3));
+        f.set(panels::kTransDlgLine1, line1_, ' ');
+        std::string line2 = state_.output_open ? "Verifying and Re-Writing: Processing record - "
+                                               : "Verifying: Processing record - ";
+        line2 += format_grouped(state_.records_read, 7);
+        f.set(panels::kTransDlgLine2, line2, '\0');
+        progress_.refresh();
+    }
+
+    void report_error(std::string_view text) {
+        gs::Panel panel(panels::kFtpError);
+        panels::show_error(panel, text);
+    }
+
+    // A stopping error with the file status of the failed operation.
+    void stop(std::string_view message, FileStatus status) {
+        std::string text(message);
+        text.append("\r\n\r\nReturn Code: ").append(status.text());
+        fail(text);
+    }
+
+    void fail(std::string_view text) {
+        report_error(text);
+        close_all();
+        set_result(verifyrec::kResultError);
+        stopped_ = true;
+    }
+
+    void close_all() {
+        if (result() == verifyrec::kResultError && layout_ != nullptr) add_count_entries(*layout_, state_, rec_);
+        if (reader_) reader_->close();
+        writer_.abandon();  // a committed file is already in place
+        state_.output_open = false;
+    }
+
+    // ---- the call record ---------------------------------------------------
+
+    std::string input_path() const {
+        return velos::join(text_to_nul(field_view(rec_, verifyrec::kFolder)),
+                           text_to_nul(field_view(rec_, verifyrec::kFileName)));
+    }
+    char mode_char() const { return rec_[verifyrec::kMode.offset]; }
+    char result() const { return rec_[verifyrec::kResult.offset]; }
+    void set_result(char c) { rec_[verifyrec::kResult.offset] = c; }
+
+    verifyrec::Span rec_;
+    std::span<char> summary_;
+    const Environment& env_;
+    config::Record cfg_{};
+    bool product_ = false;
+    bool stopped_ = false;
+    std::string upload_;
+    std::string download_;
+    Marker marker_{};
+    std::string description_;
+    std::string line1_;
+    const Layout* layout_ = nullptr;
+    PassState state_;
+    std::optional<RecordReader> reader_;
+    RecordWriter writer_;
+    std::vector<char> work_;
+    gs::Panel progress_{kVerifyProgress};
+};
+
+}  // namespace
+
+void verify_file(verifyrec::Span call, std::span<char> summary, const Environment& env) {
+    Call(call, summary, env).run();
+}
+
+}  // namespace velxfr::fileaud

@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(PanelTable, FieldAreaLaidOutInFieldOrder) {
+TEST(PanelsTable, FieldAreaLaidOutInFieldOrder) {
     // LOGON: user 8, password 8, check box 1.
     static_assert(gs::field_area_size(example::kLogon) == 17);
     static_assert(gs::field_offset(example::kLogon, 2) == 8);
@@ -32,7 +32,7 @@ struct BadTable {
     const char* reason;
 };
 
-TEST(PanelTable, CheckNamesWhatIsWrong) {
+TEST(PanelsTable, CheckNamesWhatIsWrong) {
     static constexpr gs::Column kWide[] = {{"A", 0, 30}};
     const std::vector<BadTable> cases = {
         {"name too long", {gs::text_field(1, 4, 1, 1)}, "TOOLONGNAME", "1 to 8 characters"},
@@ -67,7 +67,7 @@ TEST(PanelTable, CheckNamesWhatIsWrong) {
     EXPECT_EQ(gs::check(gs::PanelDef{"MENUS", "", kMenus}), "");
 }
 
-TEST(FieldArea, ReadsAndWritesFixedWidthFields) {
+TEST(PanelsFieldArea, ReadsAndWritesFixedWidthFields) {
     std::vector<char> bytes(gs::field_area_size(example::kLogon), 'x');
     const gs::FieldArea f(example::kLogon, bytes);
     f.set(1, "AB");
@@ -87,7 +87,7 @@ TEST(FieldArea, ReadsAndWritesFixedWidthFields) {
     EXPECT_EQ(std::string(bytes.data(), bytes.size()), "ab\0cd   longer t1"s);
 }
 
-TEST(FieldArea, ShortAreaIsNeverOverrun) {
+TEST(PanelsFieldArea, ShortAreaIsNeverOverrun) {
     std::vector<char> bytes(10, '.');
     const gs::FieldArea f(example::kLogon, std::span<char>(bytes.data(), 10));
     f.set(2, "12345678");
@@ -95,7 +95,7 @@ TEST(FieldArea, ShortAreaIsNeverOverrun) {
     EXPECT_TRUE(f.bytes(3).empty());
 }
 
-TEST(ListArea, RowsSelectionAndRefill) {
+TEST(PanelsListArea, RowsSelectionAndRefill) {
     gs::Panel p(example::kMain);
     const gs::ListArea l = p.lists();
     EXPECT_EQ(l.capacity(1), 5);
@@ -129,7 +129,7 @@ TEST(ListArea, RowsSelectionAndRefill) {
     EXPECT_FALSE(l.refill_requested(1));
 }
 
-TEST(ListArea, SelectionAsRowText) {
+TEST(PanelsListArea, SelectionAsRowText) {
     static constexpr gs::Control kTypes[] = {
         gs::list(1, 12, 3, 20, 1, 1).selects(gs::ListSelection::row_text)};
     static constexpr gs::PanelDef kDef{"TYPES", "", kTypes};
@@ -144,7 +144,7 @@ TEST(ListArea, SelectionAsRowText) {
     EXPECT_EQ(p.fields().text(1), "");
 }
 
-TEST(ControlBlock, AttributeEntriesFollowFieldsThenCommands) {
+TEST(PanelsControlBlock, AttributeEntriesFollowFieldsThenCommands) {
     gs::ControlBlock cb(example::kMain);
     EXPECT_EQ(cb.panel_name(), "MAINPNL");
     cb.protect(2);
@@ -168,7 +168,7 @@ TEST(ControlBlock, AttributeEntriesFollowFieldsThenCommands) {
     cb.protect(static_cast<int>(gs::kMaxAttributes) + 1);  // ignored, no overrun
 }
 
-TEST(ControlBlock, MessageRequest) {
+TEST(PanelsControlBlock, MessageRequest) {
     gs::ControlBlock cb;
     EXPECT_FALSE(cb.has_message());
     cb.set_message("Are you sure?\r\nReally", "24");
@@ -188,7 +188,7 @@ TEST(ControlBlock, MessageRequest) {
     EXPECT_FALSE(cb.has_message());
 }
 
-TEST(MessageStyle, DecodesIconAndButtons) {
+TEST(PanelsMessageStyle, DecodesIconAndButtons) {
     struct Case {
         const char style[2];
         gs::Icon icon;
@@ -218,7 +218,7 @@ TEST(MessageStyle, DecodesIconAndButtons) {
     }
 }
 
-TEST(MessageStyle, ReplyEventsPerButtonSet) {
+TEST(PanelsMessageStyle, ReplyEventsPerButtonSet) {
     using B = gs::Buttons;
     using R = gs::Reply;
     struct Case {

@@ -66,11 +66,18 @@ ChildRun run_demo(const TempDir& dir, const std::map<std::string, const char*>& 
     return run;
 }
 
+// What the example program prints when every panel answers as closed.
+constexpr const char* kEveryPanelClosed =
+    "logon 8003 user= password-length=0\n"
+    "question 8003\n"
+    "folder cancelled \n"
+    "main 8003\n";
+
 bool has(const std::string& text, std::string_view part) {
     return text.find(part) != std::string::npos;
 }
 
-TEST(Environment, StepsFileDrivesTheProgramAndTheTranscriptShowsIt) {
+TEST(PanelsEnvironment, StepsFileDrivesTheProgramAndTheTranscriptShowsIt) {
     TempDir dir("velpanels");
     const auto steps = dir.write("steps.txt",
                                  "# the example program, answered from a file\n"
@@ -115,7 +122,7 @@ TEST(Environment, StepsFileDrivesTheProgramAndTheTranscriptShowsIt) {
     EXPECT_FALSE(has(t, "\"abc\"")) << t;
 }
 
-TEST(Environment, WrongPanelEndsTheRunWithoutAHang) {
+TEST(PanelsEnvironment, WrongPanelEndsTheRunWithoutAHang) {
     TempDir dir("velpanels");
     const auto steps = dir.write("steps.txt", "panel MAINPNL\n  press 1\npanel LOGON\n  press 2\n");
     const std::string transcript = (dir / "transcript.txt").string();
@@ -124,11 +131,7 @@ TEST(Environment, WrongPanelEndsTheRunWithoutAHang) {
                                    {"VELXFR_PANELS_TRANSCRIPT", transcript.c_str()}});
     EXPECT_EQ(run.status, 0);
     // Everything after the mismatch answers as closed, so the program unwinds.
-    EXPECT_EQ(run.out,
-              "logon 8003 user= password-length=0\n"
-              "question 8003\n"
-              "folder cancelled \n"
-              "main 8003\n");
+    EXPECT_EQ(run.out, kEveryPanelClosed);
     EXPECT_TRUE(has(run.err, "step 1 (line 1): panel MAINPNL was expected, but the program "
                              "showed panel LOGON"))
         << run.err;
@@ -137,7 +140,7 @@ TEST(Environment, WrongPanelEndsTheRunWithoutAHang) {
     EXPECT_TRUE(has(t, "end: the run ended early")) << t;
 }
 
-TEST(Environment, UnusedStepsAreReportedAtTheEnd) {
+TEST(PanelsEnvironment, UnusedStepsAreReportedAtTheEnd) {
     TempDir dir("velpanels");
     const auto steps = dir.write("steps.txt",
                                  "panel LOGON\n press 2\nmessage yes\nfolder cancel\n"
@@ -149,7 +152,7 @@ TEST(Environment, UnusedStepsAreReportedAtTheEnd) {
         << run.err;
 }
 
-TEST(Environment, RunsThatCannotShowPanelsSayWhyAndAnswerClose) {
+TEST(PanelsEnvironment, RunsThatCannotShowPanelsSayWhyAndAnswerClose) {
     TempDir dir("velpanels");
     const auto bad_steps = dir.write("bad.txt", "panel LOGON\n  press 1\nsomething odd\n");
     const std::string bad = "script:" + bad_steps.string();
@@ -171,11 +174,7 @@ TEST(Environment, RunsThatCannotShowPanelsSayWhyAndAnswerClose) {
         SCOPED_TRACE(c.what);
         const ChildRun run = run_demo(dir, {{"VELXFR_PANELS", c.value}});
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.out,
-                  "logon 8003 user= password-length=0\n"
-                  "question 8003\n"
-                  "folder cancelled \n"
-                  "main 8003\n");
+        EXPECT_EQ(run.out, kEveryPanelClosed);
         EXPECT_TRUE(has(run.err, c.part)) << run.err;
     }
 }

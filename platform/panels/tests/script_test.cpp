@@ -20,7 +20,7 @@ bool has(const std::string& text, std::string_view part) {
     return text.find(part) != std::string::npos;
 }
 
-TEST(Script, GoodPathRecordsEveryCall) {
+TEST(PanelsScript, GoodPathRecordsEveryCall) {
     sc::Session s({
         sc::panel("LOGON").set(1, "USER1").set(2, "sekret1").press(1),
         sc::message(gs::Reply::yes).with_style("24").with_text("sure"),
@@ -67,7 +67,7 @@ TEST(Script, GoodPathRecordsEveryCall) {
     EXPECT_NE(mains[0]->window, logons[0]->window);
 }
 
-TEST(Script, WrongPanelEndsTheRunAndEveryCallAnswersClose) {
+TEST(PanelsScript, WrongPanelEndsTheRunAndEveryCallAnswersClose) {
     sc::Session s({sc::panel("LOGON").press(1), sc::panel("MAINPNL").press(2)});
     gs::Panel main(kMain);
     EXPECT_EQ(main.show(), gs::kEventClose);
@@ -86,7 +86,7 @@ TEST(Script, WrongPanelEndsTheRunAndEveryCallAnswersClose) {
     EXPECT_EQ(s.steps_left(), 1u);
 }
 
-TEST(Script, RunningOutOfStepsEndsTheRun) {
+TEST(PanelsScript, RunningOutOfStepsEndsTheRun) {
     sc::Session s({sc::panel("MAINPNL").press(1)});
     gs::Panel main(kMain);
     EXPECT_EQ(main.show(), 1);
@@ -97,7 +97,7 @@ TEST(Script, RunningOutOfStepsEndsTheRun) {
     EXPECT_EQ(main.show(), gs::kEventClose);
 }
 
-TEST(Script, MessageRepliesByStyle) {
+TEST(PanelsScript, MessageRepliesByStyle) {
     struct Case {
         const char* style;
         gs::Reply reply;
@@ -127,7 +127,7 @@ TEST(Script, MessageRepliesByStyle) {
     EXPECT_FALSE(s.failed()) << s.error();
 }
 
-TEST(Script, MessageStepChecksTextStyleAndPanel) {
+TEST(PanelsScript, MessageStepChecksTextStyleAndPanel) {
     {
         // A fragment may span a CR LF, read as a blank.
         sc::Session s({sc::message(gs::Reply::yes).with_text("delete this file").over("MAINPNL")});
@@ -155,7 +155,7 @@ TEST(Script, MessageStepChecksTextStyleAndPanel) {
     }
 }
 
-TEST(Script, StepsThatDoNotFitThePanel) {
+TEST(PanelsScript, StepsThatDoNotFitThePanel) {
     struct Case {
         sc::Step step;
         const char* part;
@@ -198,7 +198,7 @@ TEST(Script, StepsThatDoNotFitThePanel) {
     }
 }
 
-TEST(Script, DisabledCommandsCannotBeChosen) {
+TEST(PanelsScript, DisabledCommandsCannotBeChosen) {
     sc::Session s({
         sc::panel("MAINPNL").press("View Log"),  // the item is enabled again
         sc::panel("MAINPNL").press(1),
@@ -212,7 +212,7 @@ TEST(Script, DisabledCommandsCannotBeChosen) {
     EXPECT_TRUE(has(s.error(), "\"&Ok\" (event 1) is disabled on panel MAINPNL")) << s.error();
 }
 
-TEST(Script, CloseShortcutAndCheckBoxEvents) {
+TEST(PanelsScript, CloseShortcutAndCheckBoxEvents) {
     sc::Session s({
         sc::panel("MAINPNL").close(),
         sc::panel("MAINPNL").press(8010),
@@ -233,7 +233,7 @@ TEST(Script, CloseShortcutAndCheckBoxEvents) {
     EXPECT_TRUE(has(s.error(), "check box \"Backups:\" (event 1001) is disabled")) << s.error();
 }
 
-TEST(Script, MinimumLengthRefusal) {
+TEST(PanelsScript, MinimumLengthRefusal) {
     sc::Session s({
         sc::panel("LOGON").set(2, "abc").expect_refusal().press(1),
         sc::panel("LOGON").set(2, "abcdef").press(1),
@@ -252,7 +252,7 @@ TEST(Script, MinimumLengthRefusal) {
     EXPECT_TRUE(has(s.transcript(), "refused event 1")) << s.transcript();
 }
 
-TEST(Script, RefusalMustBeWhatTheStepSays) {
+TEST(PanelsScript, RefusalMustBeWhatTheStepSays) {
     {
         sc::Session s({sc::panel("LOGON").set(2, "abc").press(1)});
         gs::Panel logon(kLogon);
@@ -283,7 +283,7 @@ TEST(Script, RefusalMustBeWhatTheStepSays) {
     }
 }
 
-TEST(Script, SecretsNeverReachTheRecordOrTheTranscript) {
+TEST(PanelsScript, SecretsNeverReachTheRecordOrTheTranscript) {
     velxfr::test::TempDir dir("velpanels");
     const std::string path = (dir / "transcript.txt").string();
     std::string transcript;
@@ -323,7 +323,7 @@ TEST(Script, SecretsNeverReachTheRecordOrTheTranscript) {
     }
 }
 
-TEST(Script, ListSelectionAndRefill) {
+TEST(PanelsScript, ListSelectionAndRefill) {
     sc::Session s({
         sc::panel("MAINPNL").select(1, 2).press(61529),
         sc::panel("MAINPNL").select(1, 4).press(1),
@@ -352,7 +352,7 @@ TEST(Script, ListSelectionAndRefill) {
     EXPECT_TRUE(shows[1]->lists[0].rows[1].selected);
 }
 
-TEST(Script, AttributesAreRecorded) {
+TEST(PanelsScript, AttributesAreRecorded) {
     sc::Session s({});
     gs::Panel logon(kLogon);
     logon.protect(1);
@@ -374,7 +374,7 @@ TEST(Script, AttributesAreRecorded) {
         EXPECT_TRUE(has(t, line)) << line << t;
 }
 
-TEST(Script, DialogsAreAnsweredBySteps) {
+TEST(PanelsScript, DialogsAreAnsweredBySteps) {
     sc::Session s({
         sc::folder("/data/upload").with_title("Upload Folder"),
         sc::cancel_dialog(gs::DialogKind::open_file),
@@ -403,7 +403,7 @@ TEST(Script, DialogsAreAnsweredBySteps) {
         << s.transcript();
 }
 
-TEST(Runtime, WindowsStackAndClose) {
+TEST(PanelsRuntime, WindowsStackAndClose) {
     sc::Session s({sc::panel("MAINPNL").press(2)});
     gs::OwnerPanel owner;
     EXPECT_NE(owner.window(), 0u);
@@ -422,7 +422,7 @@ TEST(Runtime, WindowsStackAndClose) {
     EXPECT_EQ(nomain[0]->function, 1);
 }
 
-TEST(Runtime, CallerFaultsAnswerClose) {
+TEST(PanelsRuntime, CallerFaultsAnswerClose) {
     sc::Session s({sc::panel("LOGON").press(2)});
     gs::ControlBlock cb(kLogon);
     std::vector<char> list(4), fields(gs::field_area_size(kLogon), ' ');

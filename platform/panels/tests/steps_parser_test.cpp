@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "support/temp_dir.h"
 #include "velpanels/script.h"
 
 namespace {
 
 namespace sc = gs::script;
 
-TEST(StepsFile, ParsesEveryKindOfStep) {
+TEST(PanelsStepsFile, ParsesEveryKindOfStep) {
     const sc::ParseResult r = sc::parse_steps(
         "# logon first\n"
         "panel FTPLOGON\n"
@@ -88,7 +89,7 @@ TEST(StepsFile, ParsesEveryKindOfStep) {
     EXPECT_EQ(r.steps[8].path, "cancel");
 }
 
-TEST(StepsFile, MalformedLinesNameTheirLine) {
+TEST(PanelsStepsFile, MalformedLinesNameTheirLine) {
     struct Case {
         const char* text;
         int line;
@@ -132,11 +133,31 @@ TEST(StepsFile, MalformedLinesNameTheirLine) {
     }
 }
 
-TEST(StepsFile, MissingFileIsAClearError) {
+TEST(PanelsStepsFile, MissingFileIsAClearError) {
     const sc::ParseResult r = sc::load_steps("/nonexistent/steps.txt");
     EXPECT_FALSE(r.ok());
     EXPECT_NE(r.error.find("/nonexistent/steps.txt"), std::string::npos) << r.error;
     EXPECT_NE(r.error.find("cannot be read"), std::string::npos) << r.error;
+}
+
+}  // namespace
+
+namespace {
+
+// The example in docs/panel-script.md is a valid steps file.
+TEST(PanelsStepsFile, DocumentedExampleParses) {
+    const auto doc = velxfr::test::read_file(VELXFR_SOURCE_DIR "/docs/panel-script.md");
+    ASSERT_TRUE(doc.has_value());
+    const std::size_t section = doc->find("## A steps file");
+    const std::size_t start = doc->find("```\n", section);
+    const std::size_t end = doc->find("```\n", start + 4);
+    ASSERT_NE(end, std::string::npos);
+    const sc::ParseResult r = sc::parse_steps(doc->substr(start + 4, end - start - 4));
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.steps.size(), 8u);
+    EXPECT_TRUE(r.steps[0].refused);
+    EXPECT_EQ(r.steps[4].kind, sc::StepKind::message);
+    EXPECT_EQ(r.steps[4].line, 18);
 }
 
 }  // namespace

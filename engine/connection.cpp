@@ -1,0 +1,65 @@
+#include "engine/connection.h"
+
+#include <string>
+
+#include "shared/logs.h"
+#include "velos/module.h"
+
+namespace velxfr::engine {
+namespace {
+
+// Makes sure the platform's secure channel is in place before a secure
+// connection. Nothing is returned and nothing is checked afterwards: a
+// missing check module only means the connection is tried as it is.
+void run_secure_channel_check() {
+    velos::Module tlschk;
+    if (!tlschk.load("TLSCHK").ok()) return;
+    if (auto* entry = tlschk.entry<void()>("TLSCHK")) entry();
+}
+
+}  // namespace
+
+std::int32_t port_number(FieldView port_field) noexcept {
+    std::string_view text = text_to_nul(port_field);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.empty()) return 0;
+    const auto value = read_digits(FieldView(text.data(), text.size()));
+    return value && *value <= 65535 ? static_cast<std::int32_t>(*value) : 0;
+}
+
+void connect_at_startup(Session& s) {
+    const std::string host(text_to_blank(field_view(s.config, config::kHostName)));
+    const std::int32_t port = port_number(field_view(s.config, config::kPort));
+    const bool secure = config::flag_on(s.config, config::kSslFlag);
+
+    (void)velftp_initialise("", 0);
+    s.ftp_initialised = true;
+    if (secure) run_secure_channel_check();
+
+    s.connecting.refresh();
+    s.handle = velftp_connect(host.c_str(), port, 0, 0, kConnectTimeoutSeconds,
+                              secure ? kSecureOption : 0, 0);
+    s.connected = velftp_is_connected(s.handle) == 1;
+    s.connecting.close();
+    if (s.connected) return;
+
+    s.show_error(logs::kConnectionFailureText);
+    s.clear_summary();
+    s.append_summary(logs::kConnectionFailureText);
+    (void)logs::append_transcript(s.history_log, s.summary());
+}
+
+void end_connection(Session& s) noexcept {
+    if (s.connected) {
+        (void)velftp_disconnect(s.handle);
+        s.connected = false;
+        s.logged_on = false;
+    }
+    if (s.ftp_initialised) {
+        velftp_release();
+        s.ftp_initialised = false;
+    }
+}
+
+}  // namespace velxfr::engine

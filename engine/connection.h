@@ -1,0 +1,29 @@
+// The connection to VEL's FTP server: made at the end of start-up, tested
+// once, and closed at the end of the call. The logon on top of it is a
+// concern of its own.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/session.h"
+
+namespace velxfr::engine {
+
+inline constexpr std::int32_t kConnectTimeoutSeconds = 30;
+inline constexpr std::int32_t kSecureOption = 0x2000;
+
+// The port field's value: 4 digits ("0021" is 21); blanks around the digits
+// are allowed, anything else gives 0, which no server listens on.
+[[nodiscard]] std::int32_t port_number(FieldView port_field) noexcept;
+
+// Initialises the FTP client library, runs the secure-channel check when a
+// secure connection is asked for, connects while CONNMSG is shown and tests
+// the connection. A failed test is reported in FTPERROR, becomes the summary
+// text and is written to the history log.
+void connect_at_startup(Session& s);
+
+// Disconnects when connected and releases the library: every call ends so,
+// connected or not.
+void end_connection(Session& s) noexcept;
+
+}  // namespace velxfr::engine

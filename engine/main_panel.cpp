@@ -1,0 +1,90 @@
+#include "engine/main_panel.h"
+
+#include <cstdint>
+#include <string>
+
+#include "engine/logs_tool.h"
+#include "engine/settings_lock.h"
+#include "velos/module.h"
+
+namespace velxfr::engine {
+namespace {
+
+using SrvlistEntry = void(std::int32_t* client_handle);
+
+inline constexpr std::string_view kServerViewMissing =
+    "FTP Server View/Delete is not available:\r\nthe SRVLIST module cannot be loaded.";
+
+void refresh_messages(Session& s, const Driver& driver) {
+    const gs::FieldArea fields = s.main.fields();
+    if (s.logged_on) {
+        fields.set(panels::kMainStatusField, panels::kStatusConnected);
+        s.main.set_colours(panels::kMainStatusField, panels::kConnectedColours);
+        if (!s.transfer_done && driver.append_header) driver.append_header(s);
+    } else {
+        fields.set(panels::kMainStatusField, panels::kStatusDisconnected);
+        s.main.set_colours(panels::kMainStatusField, panels::kDisconnectedColours);
+        s.main.disable(panels::kMainOk);
+        s.append_summary(kLogonRequiredText);
+    }
+    s.message_refresh = false;
+}
+
+}  // namespace
+
+void prepare_main_panel(Session& s, const Driver& driver) {
+    s.main.fields().set(panels::kMainTitleField, driver.title);
+    // Menu items whose work this engine does not do yet stay disabled, so
+    // that nothing on the panel pretends to act: the logon (Connect), the
+    // settings panels, the result backups, About and the manual.
+    s.main.disable(panels::kMainConnect);
+    s.main.disable(panels::kMainFileSettings);
+    s.main.disable(panels::kMainViewBackups);
+    s.main.disable(panels::kMainAbout);
+    s.main.disable(panels::kMainManual);
+}
+
+void run_server_view(Session& s) {
+    velos::Module srvlist;
+    const velos::Status loaded = srvlist.load("SRVLIST");
+    auto* entry = loaded.ok() ? srvlist.entry<SrvlistEntry>("SRVLIST") : nullptr;
+    if (entry == nullptr) {
+        s.show_error(std::string(kServerViewMissing) +
+                     (loaded.ok() ? std::string() : "\r\n\r\n" + loaded.text()));
+        return;
+    }
+    std::int32_t handle = s.handle;
+    entry(&handle);
+}
+
+void run_main_panel(Session& s, const Driver& driver) {
+    s.clear_summary();
+    s.message_refresh = true;
+    for (;;) {
+        if (s.message_refresh) refresh_messages(s, driver);
+        const std::uint16_t event = s.main.show();
+        if (event == panels::kMainExit || gs::is_close_event(event)) break;
+        switch (event) {
+            case panels::kMainOk:
+                if (s.logged_on && !s.transfer_done && driver.transaction) driver.transaction(s);
+                break;
+            case panels::kMainViewLog:
+                view_log(s);
+                break;
+            case panels::kMainClearLog:
+                clear_log(s);
+                break;
+            case panels::kMainServerView:
+                run_server_view(s);
+                break;
+            case panels::kMainToggleSettingsLock:
+                toggle_settings_lock(s);
+                break;
+            default:
+                break;
+        }
+    }
+    s.main.close();
+}
+
+}  // namespace velxfr::engine

@@ -1,0 +1,92 @@
+// Everything one engine call knows. The entry builds one Session on its
+// stack and hands it to start-up, the dispatch and the end of the call; no
+// state lives anywhere else, so every call starts afresh.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/panels.h"
+#include "engine/panels_common.h"
+#include "shared/call_record.h"
+#include "shared/clock_values.h"
+#include "shared/config_record.h"
+#include "velftp.h"
+#include "velpanels/areas.h"
+
+namespace velxfr::engine {
+
+inline constexpr std::size_t kPcNameWidth = 20;
+using PcName = std::array<char, kPcNameWidth>;
+
+struct Session {
+    explicit Session(callrec::Span record);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session() = default;
+
+    // The caller's engine call record, updated in place.
+    callrec::Span call;
+
+    // The configuration record in memory and the file it came from.
+    config::Record config{};
+    std::string config_file{config::kFileName};
+
+    bool connected = false;
+    bool logged_on = false;
+    bool message_refresh = true;
+    bool transfer_done = false;
+    bool settings_lock = true;
+    bool ftp_initialised = false;
+    velftp_handle handle = 0;
+
+    int file_type_count = 0;
+    // Upload and download PC file names of types 1 to 6 (index 0 unused),
+    // as the logs show them.
+    std::array<PcName, 7> upload_names{};
+    std::array<PcName, 7> download_names{};
+
+    std::string history_log;
+    std::string csv_log;
+    std::string current_dir;
+    std::string windows_dir;
+    std::string temp_dir;
+
+    clock::Values clock;
+
+    // Panels: control blocks and field areas. The settings panels' fields
+    // hold the working settings of the call.
+    gs::Panel main{panels::kFtpScrn};
+    gs::Panel error{panels::kFtpError};
+    gs::Panel connecting{panels::kConnMsg};
+    gs::Panel logon{panels::kFtpLogon};
+    gs::Panel specs{panels::kFtpSpecs};
+    gs::Panel types{panels::kFtpTypes};
+    gs::Panel backup{panels::kFtpBackp};
+    gs::Panel logfile{panels::kFtpLogp};
+    gs::Panel ip{panels::kFtpIp};
+
+    [[nodiscard]] char mode() const noexcept { return callrec::mode(call); }
+    void set_overall(std::int32_t code) noexcept { callrec::set_overall_result(call, code); }
+    [[nodiscard]] std::int32_t overall() const noexcept { return callrec::overall_result(call); }
+
+    // The summary text: FTPSCRN's 5000-character field, NUL-terminated
+    // while there is room.
+    [[nodiscard]] std::span<char> summary() { return main.fields().bytes(panels::kMainSummaryField); }
+    [[nodiscard]] std::string_view summary_text();
+    void clear_summary();
+    // Appends as much of `text` as fits.
+    void append_summary(std::string_view text);
+
+    // FTPERROR with `message`; returns when the user has seen it.
+    void show_error(std::string_view message);
+
+    // Rewrites VELXFR.CFG from the record in memory. A failed write is not
+    // reported: the call goes on with the settings it holds.
+    void save_config();
+};
+
+}  // namespace velxfr::engine

@@ -1,0 +1,55 @@
+// A caller of the engine as the launcher and the bridge are: binds VELXFR by
+// its program name, calls it once with a 37-byte engine call record and
+// releases it.
+//
+//   call_velxfr FOLDER RECORD_FILE
+//
+// Runs in FOLDER (where VELXFR.CFG and the logs are). RECORD_FILE holds the
+// call record; it is rewritten with the record as the engine left it.
+// Exit status: 0 after the call, 2 for bad arguments or an unreadable
+// record, 3 when VELXFR cannot be loaded.
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/velxfr.h"
+#include "velos/module.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fputs("usage: call_velxfr FOLDER RECORD_FILE\n", stderr);
+        return 2;
+    }
+    if (::chdir(argv[1]) != 0) {
+        std::perror(argv[1]);
+        return 2;
+    }
+    std::array<char, VELXFR_CALL_RECORD_SIZE> record{};
+    {
+        std::ifstream in(argv[2], std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.size() != record.size()) {
+            std::fprintf(stderr, "%s: the record must be %zu bytes\n", argv[2], record.size());
+            return 2;
+        }
+        bytes.copy(record.data(), record.size());
+    }
+
+    velos::Module engine;
+    const velos::Status loaded = engine.load(VELXFR_PROGRAM_NAME);
+    auto* entry = loaded.ok() ? engine.entry<velxfr_entry>(VELXFR_ENTRY_NAME) : nullptr;
+    if (entry == nullptr) {
+        std::fprintf(stderr, "VELXFR: %s\n", loaded.ok() ? "no entry VELXFR" : loaded.text().c_str());
+        return 3;
+    }
+    entry(record.data());
+    engine.release();
+
+    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    out.write(record.data(), static_cast<std::streamsize>(record.size()));
+    return out ? 0 : 2;
+}

@@ -1,0 +1,101 @@
+#include "tests/engine/engine_fixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/velxfr.h"
+#include "shared/fixed_width.h"
+#include "shared/logs.h"
+#include "velos/module.h"
+
+namespace velxfr::test {
+
+CallRecord make_call(std::string_view provider_id, char mode,
+                     std::vector<std::pair<std::int16_t, std::int16_t>> entries) {
+    CallRecord r{};
+    set_text(field_span(r, callrec::kProviderId), provider_id, '\0');
+    field_span(r, callrec::kMode)[0] = mode;
+    int k = 1;
+    for (const auto& [type, result] : entries) {
+        callrec::set_entry_type(r, k, type);
+        callrec::set_entry_result(r, k, result);
+        ++k;
+    }
+    callrec::set_overall_result(r, 12345);  // the engine must set it
+    return r;
+}
+
+config::Record config_for_port(int port) {
+    config::Record cfg = config::default_record();
+    if (port > 0) {
+        set_text(field_span(cfg, config::kHostName), "127.0.0.1");
+        (void)write_digits(field_span(cfg, config::kPort), static_cast<std::uint64_t>(port));
+    }
+    return cfg;
+}
+
+namespace {
+
+bool can_bind(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+int unused_port() {
+    static std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(2000, 9999);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int port = pick(random);
+        if (can_bind(port)) return port;
+    }
+    return 0;
+}
+
+std::unique_ptr<VelsimServer> start_velsim(std::vector<std::string> args) {
+    // Another test may take the port between the probe and velsim's bind;
+    // then velsim does not start and another port is tried.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const int port = unused_port();
+        if (port == 0) break;
+        std::vector<std::string> with_port = args;
+        with_port.insert(with_port.end(), {"--port", std::to_string(port)});
+        auto sim = std::make_unique<VelsimServer>(with_port);
+        if (sim->ok() && sim->port() == port) return sim;
+    }
+    return nullptr;
+}
+
+void call_engine(const std::filesystem::path& folder, CallRecord& record) {
+    velos::Module engine;
+    const velos::Status loaded = engine.load_path(std::string(VELXFR_DIST_DIR) + "/VELXFR.SO");
+    ASSERT_TRUE(loaded.ok()) << loaded.text();
+    auto* entry = engine.entry<velxfr_entry>(VELXFR_ENTRY_NAME);
+    ASSERT_NE(entry, nullptr);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    entry(record.data());
+    std::filesystem::current_path(before);
+}
+
+std::string read_or_empty(const std::filesystem::path& file) { return read_file(file).value_or(""); }
+
+std::string connection_failure_entry() {
+    return std::string(logs::kConnectionFailureText) + "\r\n\r\n";
+}
+
+}  // namespace velxfr::test

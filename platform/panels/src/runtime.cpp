@@ -287,7 +287,11 @@ std::uint16_t run(ControlBlock& control, const PanelDef& def, std::span<char> li
     } else {
         event = backend.show_and_return(call);
     }
-    for (int l = 1; l <= lists.lists(); ++l) lists.clear_refill(l);
+    // A list's field always tells its selection, also after a refill.
+    for (int l = 1; l <= lists.lists(); ++l) {
+        write_selection_field(def, l, lists, call.fields);
+        lists.clear_refill(l);
+    }
     control.event = event;
     return event;
 }

@@ -335,6 +335,10 @@ TEST(PanelsScript, ListSelectionAndRefill) {
     l.set_row(1, 2, "BETA");
     l.set_row(1, 3, "GAMMA");
     l.request_refill();
+    main.fields().set(3, "000000007");  // stale: the field follows the rows' flags
+    EXPECT_EQ(main.refresh(), gs::kEventNone);
+    EXPECT_EQ(main.fields().text(3), "000000000");
+    l.request_refill();
     EXPECT_EQ(main.show(), 61529);
     EXPECT_TRUE(l.selected(1, 2));
     EXPECT_EQ(main.fields().text(3), "000000002");
@@ -342,8 +346,9 @@ TEST(PanelsScript, ListSelectionAndRefill) {
     EXPECT_EQ(main.show(), gs::kEventClose);
     EXPECT_TRUE(has(s.error(), "has 3 rows; row 4 cannot be selected")) << s.error();
 
-    const auto shows = s.shows("MAINPNL");
-    ASSERT_EQ(shows.size(), 2u);
+    auto shows = s.shows("MAINPNL");
+    ASSERT_EQ(shows.size(), 3u);
+    shows.erase(shows.begin());  // the refresh
     ASSERT_EQ(shows[0]->lists.size(), 1u);
     EXPECT_TRUE(shows[0]->lists[0].refill);
     ASSERT_EQ(shows[0]->lists[0].rows.size(), 3u);

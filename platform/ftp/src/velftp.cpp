@@ -87,7 +87,8 @@ velftp_handle velftp_connect(const char* host, int32_t port, int32_t /*reserved1
 }
 
 int32_t velftp_is_connected(velftp_handle handle) {
-  return with_session(handle, [](Session& s) { return s.connected() ? 1 : 0; });
+  const int32_t connected = with_session(handle, [](Session& s) { return s.connected() ? 1 : 0; });
+  return connected == 1 ? 1 : 0;
 }
 
 int32_t velftp_disconnect(velftp_handle handle) {

@@ -1,0 +1,86 @@
+// A tiny FTP server that plays a script, for protocol tests that need a
+// reply no real server sends: each step names the command it expects and
+// the exact bytes it answers. It serves one connection on 127.0.0.1, on a
+// thread of its own, and records every command line it received.
+//
+//   ScriptedFtpServer server("220 Ready\r\n", {
+//       {"USER", "331 Password\r\n"},
+//       {"PASS", "230-" + std::string(3000, 'x') + "\r\n230 In\r\n"},
+//       ScriptStep::passive("EPSV", "229 Extended Passive Mode (|||%PORT%|)\r\n"),
+//       ScriptStep::download("RETR X", "150 Sending\r\n", "bytes", "250 Done\r\n"),
+//   });
+//   ... client talks to server.port() ...
+//   EXPECT_EQ(server.received(), (std::vector<std::string>{"USER A", "PASS B"}));
+#ifndef VELXFR_TESTS_SUPPORT_SCRIPTED_FTP_SERVER_H
+#define VELXFR_TESTS_SUPPORT_SCRIPTED_FTP_SERVER_H
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace velxfr::test {
+
+struct ScriptStep {
+  // Answers a command starting with expect by reply, sent as it stands; an
+  // empty reply makes the server go silent from then on.
+  ScriptStep(std::string expect_, std::string reply_)
+      : expect(std::move(expect_)), reply(std::move(reply_)) {}
+  // Listens for a passive data connection before replying; in the reply,
+  // %PASV% becomes "p1,p2" and %PORT% the decimal port.
+  static ScriptStep passive(std::string expect, std::string reply);
+  // After the reply: accepts the data connection, sends data and closes it,
+  // then sends after.
+  static ScriptStep download(std::string expect, std::string reply, std::string data,
+                             std::string after);
+  // After the reply: accepts the data connection, reads it until the client
+  // closes it, then sends after.
+  static ScriptStep upload(std::string expect, std::string reply, std::string after);
+  // Closes the control connection once the step is done.
+  ScriptStep& then_close() {
+    close_after = true;
+    return *this;
+  }
+
+  std::string expect;
+  std::string reply;
+  bool open_data = false;
+  bool use_data = false;
+  bool read_data = false;
+  std::string data_out;
+  std::string after;
+  bool close_after = false;
+};
+
+class ScriptedFtpServer {
+ public:
+  ScriptedFtpServer(std::string greeting, std::vector<ScriptStep> steps);
+  ~ScriptedFtpServer();
+  ScriptedFtpServer(const ScriptedFtpServer&) = delete;
+  ScriptedFtpServer& operator=(const ScriptedFtpServer&) = delete;
+
+  bool ok() const { return port_ > 0; }
+  int port() const { return port_; }
+  // Command lines received so far, without their CR LF.
+  std::vector<std::string> received() const;
+  // Bytes the client sent over data connections.
+  std::string data_received() const;
+  // Lines that did not match the step they met.
+  std::vector<std::string> mismatches() const;
+
+ private:
+  void serve(std::string greeting, std::vector<ScriptStep> steps);
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  mutable std::mutex mutex_;
+  std::vector<std::string> received_;
+  std::vector<std::string> mismatches_;
+  std::string data_received_;
+  std::thread thread_;
+};
+
+}  // namespace velxfr::test
+
+#endif

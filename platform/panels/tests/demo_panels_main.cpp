@@ -1,8 +1,10 @@
 // Shows the example panels in a fixed order, for runs driven by a steps file
 // (VELXFR_PANELS=script:<file>): NOMAIN, the main panel refreshed, the logon
 // panel, a question, a folder dialog, then the main panel until Exit or
-// close. Prints each answer on stdout (never a password).
+// close. Prints each answer on stdout (never a password), and at the end
+// whether Qt was loaded.
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "example_panels.h"
@@ -32,5 +34,12 @@ int main() {
         event = main_panel.show();
         std::printf("main %u\n", event);
     } while (event != 2 && !gs::is_close_event(static_cast<std::uint16_t>(event)));
+
+    // Whether Qt came into the process (only a chosen Qt back end brings it).
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    bool qt = false;
+    while (std::getline(maps, line)) qt = qt || line.find("libQt6") != std::string::npos;
+    std::printf("qt %s\n", qt ? "loaded" : "not loaded");
     return 0;
 }

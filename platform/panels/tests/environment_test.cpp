@@ -106,7 +106,8 @@ TEST(PanelsEnvironment, StepsFileDrivesTheProgramAndTheTranscriptShowsIt) {
               "question 8059\n"
               "folder chosen /data/my folder\n"
               "main 5\n"
-              "main 8003\n");
+              "main 8003\n"
+              "qt not loaded\n");  // a scripted run never loads the Qt back end
     EXPECT_EQ(run.err, "");
     const std::string t = read_file(transcript).value_or("");
     for (const char* part : {"show NOMAIN function=1", "show MAINPNL function=1",
@@ -131,7 +132,7 @@ TEST(PanelsEnvironment, WrongPanelEndsTheRunWithoutAHang) {
                                    {"VELXFR_PANELS_TRANSCRIPT", transcript.c_str()}});
     EXPECT_EQ(run.status, 0);
     // Everything after the mismatch answers as closed, so the program unwinds.
-    EXPECT_EQ(run.out, kEveryPanelClosed);
+    EXPECT_EQ(run.out, std::string(kEveryPanelClosed) + "qt not loaded\n");
     EXPECT_TRUE(has(run.err, "step 1 (line 1): panel MAINPNL was expected, but the program "
                              "showed panel LOGON"))
         << run.err;
@@ -161,20 +162,25 @@ TEST(PanelsEnvironment, RunsThatCannotShowPanelsSayWhyAndAnswerClose) {
         const char* what;
         const char* value;  // VELXFR_PANELS
         const char* part;   // in stderr
+        bool loads_qt;
     };
     const Case cases[] = {
-        {"no display, nothing chosen", nullptr, "no display"},
-        {"unknown choice", "paper", "VELXFR_PANELS=paper is not known"},
-        {"steps file with an error", bad.c_str(), "bad.txt: line 3: unknown keyword"},
-        {"missing steps file", missing.c_str(), "cannot be read"},
-        {"script without a file", "script:", "names no steps file"},
-        {"qt without a display", "qt", "velpanels: "},
+        {"no display, nothing chosen", nullptr, "no display", false},
+        {"unknown choice", "paper", "VELXFR_PANELS=paper is not known", false},
+        {"steps file with an error", bad.c_str(), "bad.txt: line 3: unknown keyword", false},
+        {"missing steps file", missing.c_str(), "cannot be read", false},
+        {"script without a file", "script:", "names no steps file", false},
+        // Loads the Qt library when it is built, which then finds no display.
+        {"qt without a display", "qt", "velpanels: ", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ChildRun run = run_demo(dir, {{"VELXFR_PANELS", c.value}});
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.out, kEveryPanelClosed);
+        EXPECT_EQ(run.out.rfind(kEveryPanelClosed, 0), 0u) << run.out;
+        if (!c.loads_qt) {
+            EXPECT_TRUE(has(run.out, "qt not loaded")) << run.out;
+        }
         EXPECT_TRUE(has(run.err, c.part)) << run.err;
     }
 }

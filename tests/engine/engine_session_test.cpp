@@ -23,7 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using gs::script::Step;
 
-inline constexpr std::uint16_t kOk = 1, kExit = 2, kViewLog = 7, kClearLog = 8, kToggleLock = 77;
+inline constexpr std::uint16_t kOk = 1, kExit = 2, kViewLog = 7, kClearLog = 8, kServerView = 12,
+                                 kToggleLock = 77;
 
 Step error_panel(const std::string& fragment) {
     return gs::script::panel("FTPERROR").expect(1, fragment).press(1);
@@ -268,6 +269,15 @@ TEST_F(EngineWithServer, ClearLog) {
     }
 }
 
+TEST_F(EngineWithServer, ServerViewWithoutSrvlistIsReported) {
+    if (fs::exists(fs::path(VELXFR_DIST_DIR) / "SRVLIST.SO")) GTEST_SKIP() << "SRVLIST is built";
+    write_config(cfg);
+    CallRecord call = make_call("VELP001", '2');
+    run(call, {gs::script::panel("FTPSCRN").press(kServerView),
+               error_panel("FTP Server View/Delete is not available"), exit_main_panel()});
+    EXPECT_EQ(callrec::overall_result(call), 0);
+}
+
 class EngineWithSecureServer : public EngineWithServer {
 protected:
     std::vector<std::string> args() override {
@@ -278,6 +288,9 @@ protected:
 
 TEST_F(EngineWithSecureServer, SslFlagConnectsSecurely) {
     ASSERT_TRUE(TestCa::get().ok());
+    // The secure-channel check runs first; its registry stays in the test's folder.
+    TempDir registry("engine-registry");
+    ASSERT_EQ(::setenv("VELXFR_REGISTRY_DIR", registry.path().c_str(), 1), 0);
     field_span(cfg, config::kSslFlag)[0] = '1';
     set_text(field_span(cfg, config::kTransactionNumber), "000000123");
     write_config(cfg);
@@ -285,6 +298,7 @@ TEST_F(EngineWithSecureServer, SslFlagConnectsSecurely) {
     run(call, {});
     EXPECT_EQ(callrec::overall_result(call), 123);
     EXPECT_TRUE(sim->wait_for_log([](const std::string& line) { return line.find("AUTH") != std::string::npos; }));
+    ::unsetenv("VELXFR_REGISTRY_DIR");
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ LocalTime from_seconds(std::int64_t seconds) {
 }
 
 std::int64_t to_seconds(const LocalTime& t) {
-  return days_from_civil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+  return days_from_civil(t.year, t.month, t.day) * 86400 + std::int64_t{t.hour} * 3600 + std::int64_t{t.minute} * 60 +
+         t.second;
 }
 
 int days_in_month(int year, int month) {

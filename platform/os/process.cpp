@@ -97,7 +97,7 @@ std::string find_in_path(const std::string& name) {
     const auto end = std::min(dirs.find(':', start), dirs.size());
     const std::string_view dir = dirs.substr(start, end - start);
     if (!dir.empty()) {  // an empty entry would mean the current directory; not for this
-      const std::string candidate = join(dir, name);
+      std::string candidate = join(dir, name);
       if (executable_file(candidate)) return candidate;
     }
     start = end + 1;

@@ -146,6 +146,7 @@ Status Session::connect(const std::string& host, std::int32_t port, std::int32_t
     step(Step::TlsHandshake);
     s = control_.start_tls(*tls_, Deadline::after(timeout_));
     if (!s) return lost(std::move(s));
+    if (trace_enabled()) trace(handle_, "control TLS: " + control_.transport().tls_description());
   }
   set_link(Link::Connected);
   step(Step::Idle);

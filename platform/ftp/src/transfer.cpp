@@ -89,7 +89,10 @@ Status Session::open_data(std::string_view word, std::string_view argument, Tran
       if (!fin) return fin;
       return with_server_reply(s, final_reply);
     }
-    if (trace_enabled()) trace(handle_, data.resumed() ? "data TLS resumed the control session" : "data TLS did not resume");
+    if (trace_enabled()) {
+      trace(handle_, "data TLS: " + data.tls_description() +
+                         (data.resumed() ? ", resumed the control session" : ", not resumed"));
+    }
   }
   return Status::ok();
 }

@@ -109,6 +109,11 @@ Status Transport::start_tls(TlsContext& tls, bool control, Deadline deadline) {
 
 bool Transport::resumed() const { return ssl_ != nullptr && SSL_session_reused(ssl_) == 1; }
 
+std::string Transport::tls_description() const {
+  if (ssl_ == nullptr) return "plain";
+  return std::string(SSL_get_version(ssl_)) + " " + SSL_CIPHER_get_name(SSL_get_current_cipher(ssl_));
+}
+
 IoResult Transport::tls_result(int ret, const char* what) {
   const int e = SSL_get_error(ssl_, ret);
   switch (e) {

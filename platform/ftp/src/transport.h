@@ -48,6 +48,8 @@ class Transport {
   Status start_tls(TlsContext& tls, bool control, Deadline deadline);
   // True when a TLS data connection resumed the control session.
   bool resumed() const;
+  // "TLSv1.3 TLS_AES_256_GCM_SHA384", for the trace.
+  std::string tls_description() const;
 
   // At most len bytes; Timeout when none arrived before the deadline.
   IoResult read_some(char* buf, std::size_t len, Deadline deadline);

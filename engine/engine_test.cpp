@@ -12,6 +12,7 @@
 
 #include "engine/connection.h"
 #include "engine/dispatch.h"
+#include "engine/logs_tool.h"
 #include "engine/session.h"
 #include "engine/settings_lock.h"
 #include "engine/startup.h"
@@ -210,6 +211,56 @@ TEST(EngineSession, SummaryAppendsStopBeforeTheLastCharacter) {
     s.append_summary(std::string(6000, 'x'));
     EXPECT_EQ(s.summary_text().size(), panels::kSummaryWidth - 1);
     EXPECT_EQ(s.summary_text().substr(0, 14), "Logon required");
+}
+
+TEST(EngineLogs, CsvRowsTakeTheRunsNumberDateAndTheTypesNames) {
+    Record37 r{};
+    Session s(r);
+    s.config = config::default_record();
+    set_text(field_span(s.config, config::kTransactionNumber), "000000123");
+    set_text(field_span(s.config, config::description_field(3)), "Provider Records");
+    set_text(field_span(s.config, config::spec_field(3, config::kUploadName)), "PROV.DAT");
+    set_text(field_span(s.config, config::spec_field(3, config::kDownloadName)), "PROVRSLT.DAT");
+    load_working_settings(s);
+    build_name_tables(s);
+    s.clock.date = "12/31/2024";
+    const std::string entry = "12/30/2024A000123";
+
+    const std::string sent = logs::csv_line(csv_row(s, logs::kTranTypeSend, 3, -2, FieldView(entry.data(), entry.size())));
+    EXPECT_EQ(sent.substr(0, 9), "000000123");
+    EXPECT_EQ(sent.substr(10, 10), "12/31/2024");
+    EXPECT_EQ(sent.substr(22, 4), "SEND");
+    EXPECT_EQ(sent.substr(29, 30), "Provider Records              ");
+    EXPECT_EQ(sent.substr(62, 20), "PROV.DAT            ");
+    EXPECT_EQ(sent.substr(84, 10), "12/30/2024");
+    EXPECT_EQ(sent.substr(96, 1), "A");
+    EXPECT_EQ(sent.substr(99, 6), "000123");
+    EXPECT_EQ(sent.substr(106, 3), "-02");
+
+    const std::string received =
+        logs::csv_line(csv_row(s, logs::kTranTypeReceive, 3, 1, FieldView(entry.data(), entry.size())));
+    EXPECT_EQ(received.substr(22, 4), "RECV");
+    EXPECT_EQ(received.substr(62, 20), "PROVRSLT.DAT        ");
+    EXPECT_EQ(received.substr(106, 3), "001");
+}
+
+TEST(EngineLogs, TranscriptThenTheNextTransactionNumber) {
+    test::TempDir dir("engine-run-end");
+    Record37 r{};
+    Session s(r);
+    s.config_file = (dir / "VELXFR.CFG").string();
+    s.history_log = (dir / "VELXFR-H.LOG").string();
+    s.config = config::default_record();
+    set_text(field_span(s.config, config::kTransactionNumber), "000000042");
+    s.clear_summary();
+    s.append_summary("Transaction #: 000000042\r\nDone!");
+    append_transcript(s);
+    advance_transaction_number(s);
+    EXPECT_EQ(test::read_file(dir / "VELXFR-H.LOG"), "Transaction #: 000000042\r\nDone!\r\n\r\n");
+    const auto saved = test::read_file(dir / "VELXFR.CFG");
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->substr(config::kTransactionNumber.offset, 9), "000000043");
+    EXPECT_EQ(reported_transaction_number(s.config), 43);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
+#include "shared/config_file.h"
 #include "velos/file_ops.h"
 #include "velos/process.h"
 
@@ -47,6 +49,33 @@ void clear_log(Session& s) {
         return;
     }
     create_empty_log(s.history_log);
+}
+
+void append_transcript(Session& s) { (void)logs::append_transcript(s.history_log, s.summary()); }
+
+logs::CsvRow csv_row(Session& s, std::string_view tran_type, int type, std::int16_t result_code,
+                     FieldView count_entry) {
+    const int t = std::clamp(type, 1, config::kMaxFileTypes);
+    const auto& names = tran_type == logs::kTranTypeSend ? s.upload_names : s.download_names;
+    logs::CsvRow row;
+    row.transaction_number = field_view(s.config, config::kTransactionNumber);
+    row.date = s.clock.date;
+    row.tran_type = tran_type;
+    row.description = s.types.fields().bytes(t);
+    row.pc_file_name = names[static_cast<std::size_t>(t)];
+    row.entry = count_entry;
+    row.result_code = result_code;
+    return row;
+}
+
+void append_csv_rows(Session& s, std::span<const logs::CsvRow> rows) {
+    (void)logs::append_csv_lines(s.csv_log, rows);
+}
+
+void advance_transaction_number(Session& s) {
+    // Not reported when the file cannot be written; the number in memory
+    // has moved on either way, so this run's logs never repeat it.
+    (void)config::advance_transaction_number_and_save(s.config_file, s.config);
 }
 
 }  // namespace velxfr::engine

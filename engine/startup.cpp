@@ -58,14 +58,6 @@ void open_logs(Session& s) {
     (void)logs::create_logs_if_missing(s.history_log, s.csv_log);
 }
 
-void build_name_tables(Session& s) {
-    for (int type = 1; type <= config::kMaxFileTypes; ++type) {
-        const auto t = static_cast<std::size_t>(type);
-        copy_into(s.upload_names[t], cfg(s, config::spec_field(type, config::kUploadName)));
-        copy_into(s.download_names[t], cfg(s, config::spec_field(type, config::kDownloadName)));
-    }
-}
-
 void check_backup_folder(Session& s) {
     if (!config::flag_on(s.config, config::kBackupFlag)) return;
     const FieldView folder = cfg(s, config::kBackupFolder);
@@ -85,6 +77,14 @@ void clean_call_record(callrec::Span record, int file_type_count) noexcept {
         bool drop = type < 0 || type > file_type_count;
         for (int j = 1; j < k && !drop && type != 0; ++j) drop = callrec::entry_type(record, j) == type;
         if (drop) callrec::set_entry_type(record, k, 0);
+    }
+}
+
+void build_name_tables(Session& s) {
+    for (int type = 1; type <= config::kMaxFileTypes; ++type) {
+        const auto t = static_cast<std::size_t>(type);
+        copy_into(s.upload_names[t], cfg(s, config::spec_field(type, config::kUploadName)));
+        copy_into(s.download_names[t], cfg(s, config::spec_field(type, config::kDownloadName)));
     }
 }
 

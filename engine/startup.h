@@ -25,6 +25,9 @@ void read_clock(Session& s);
 // their field areas.
 void load_working_settings(Session& s);
 
+// The upload and download PC file names of types 1 to 6, as the logs show them.
+void build_name_tables(Session& s);
+
 // The 8 bytes of the call record's provider ID, NULs turned into blanks,
 // stored in the configuration (and saved) when they differ from it.
 void store_provider_id(Session& s);

@@ -293,7 +293,8 @@ inline constexpr std::size_t kEmptyListArea = 4;    // a panel without lists sti
 // Offset of field `field` in the field area (fields lie in index order).
 [[nodiscard]] constexpr std::size_t field_offset(const PanelDef& def, int field) {
     std::size_t offset = 0;
-    for (int i = 1; i < field; ++i) offset += field_width(def, i);
+    for (const Control& c : def.controls)
+        if (c.field != 0 && c.field < field) offset += c.width;
     return offset;
 }
 

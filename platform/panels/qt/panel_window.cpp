@@ -1,0 +1,767 @@
+#include "panel_window.h"
+
+#include <dlfcn.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTextCursor>
+#include <QTreeWidget>
+#include <QValidator>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace gs::qt {
+
+QString field_text(std::string_view bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QString multi_line(std::string_view bytes) {
+    QString text = field_text(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+namespace {
+
+// Printable characters of the files' character set only: what a field holds
+// is written back byte for byte, so nothing may be typed that has no byte.
+class FieldValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        for (const QChar ch : input) {
+            const char16_t u = ch.unicode();
+            if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0xFF) return Invalid;
+        }
+        return Acceptable;
+    }
+};
+
+// Up to the first NUL.
+std::string_view to_nul(std::span<const char> bytes) {
+    std::string_view s(bytes.data(), bytes.size());
+    if (const auto nul = s.find('\0'); nul != std::string_view::npos) s = s.substr(0, nul);
+    return s;
+}
+
+std::string_view trim_right(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+bool is_field_input(Kind k) {
+    return k == Kind::text || k == Kind::password || k == Kind::check_box || k == Kind::list;
+}
+
+// The sixteen colours of the palette characters '0' to 'F'.
+QColor palette_colour(char c) {
+    static constexpr unsigned kRgb[16] = {
+        0x000000, 0x000080, 0x008000, 0x008080, 0xA00000, 0x800080, 0x808000, 0xC0C0C0,
+        0x808080, 0x0000FF, 0x00C000, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+    const int i = c >= '0' && c <= '9' ? c - '0' : c - 'A' + 10;
+    return QColor::fromRgb(kRgb[i]);
+}
+
+bool is_colour(char c) { return c != ' ' && c != '\0' && valid_colour(c); }
+
+// Stands in for a picture whose file cannot be found: a document with an
+// arrow up and an arrow down, the sign of a transfer.
+QPixmap drawn_picture(int size) {
+    const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pm(QSize(size, size) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    p.setPen(QPen(QColor(0x40, 0x40, 0x40), s / 40));
+    p.setBrush(QColor(0xF4, 0xF4, 0xF0));
+    p.drawRoundedRect(QRectF(s * 0.18, s * 0.08, s * 0.64, s * 0.84), s * 0.04, s * 0.04);
+    auto arrow = [&](qreal x, bool up, QColor colour) {
+        QPainterPath path;
+        const qreal top = s * 0.22, bottom = s * 0.78, w = s * 0.1, head = s * 0.16;
+        if (up) {
+            path.moveTo(x, top);
+            path.lineTo(x + head, top + head);
+            path.lineTo(x + w / 2, top + head);
+            path.lineTo(x + w / 2, bottom);
+            path.lineTo(x - w / 2, bottom);
+            path.lineTo(x - w / 2, top + head);
+            path.lineTo(x - head, top + head);
+        } else {
+            path.moveTo(x, bottom);
+            path.lineTo(x + head, bottom - head);
+            path.lineTo(x + w / 2, bottom - head);
+            path.lineTo(x + w / 2, top);
+            path.lineTo(x - w / 2, top);
+            path.lineTo(x - w / 2, bottom - head);
+            path.lineTo(x - head, bottom - head);
+        }
+        path.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawPath(path);
+    };
+    arrow(s * 0.38, true, QColor(0x1F, 0x5F, 0xBF));
+    arrow(s * 0.62, false, QColor(0x2E, 0x8B, 0x3E));
+    return pm;
+}
+
+const char kAnchor = 0;
+
+QString library_folder() {
+    Dl_info info{};
+    if (dladdr(&kAnchor, &info) == 0 || !info.dli_fname) return {};
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+}
+
+// A picture field names a file: looked for in the current directory, then
+// beside the program's modules, in the case given and in upper and lower case.
+QPixmap load_picture(const QString& name, int size) {
+    if (!name.isEmpty()) {
+        const QStringList folders{QDir::currentPath(), library_folder(),
+                                  QCoreApplication::applicationDirPath()};
+        for (const QString& folder : folders) {
+            if (folder.isEmpty()) continue;
+            for (const QString& n : {name, name.toUpper(), name.toLower()}) {
+                QPixmap pm;
+                if (QFileInfo(QDir(folder), n).isFile() && pm.load(QDir(folder).filePath(n))) {
+                    if (pm.height() > size)
+                        pm = pm.scaledToHeight(size, Qt::SmoothTransformation);
+                    return pm;
+                }
+            }
+        }
+    }
+    return drawn_picture(size);
+}
+
+int char_width(const QWidget* w, int chars) {
+    const QFontMetrics fm = w->fontMetrics();
+    return fm.averageCharWidth() * chars + fm.horizontalAdvance(QLatin1Char('M'));
+}
+
+constexpr int kLongestShownField = 40;  // wider fields scroll inside this width
+
+}  // namespace
+
+PanelWindow::PanelWindow(const PanelDef& def, std::uint32_t handle)
+    : def_(def), handle_(handle), last_source_(&def), title_(def.title) {
+    setWindowTitle(field_text(def_.def().title));
+    setWindowModality(Qt::ApplicationModal);
+    setObjectName(field_text(def_.def().name));
+    build();
+}
+
+PanelWindow::~PanelWindow() {
+    if (loop_) loop_->quit();
+}
+
+bool PanelWindow::same_layout(const PanelDef& def) {
+    if (&def == last_source_) return true;
+    if (signature(def) != def_.signature()) return false;
+    last_source_ = &def;
+    return true;
+}
+
+int PanelWindow::list_number(std::size_t control_index) const {
+    int n = 0;
+    for (std::size_t i = 0; i <= control_index && i < def_.size(); ++i)
+        if (def_.control(i).kind == Kind::list) ++n;
+    return n;
+}
+
+void PanelWindow::build() {
+    auto* root = new QVBoxLayout(this);
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(6);
+    root->addLayout(grid);
+    bool has_menu = false;
+    int default_button = -1;
+    bool has_list = false;
+    for (std::size_t i = 0; i < def_.size(); ++i) {
+        const Kind k = def_.control(i).kind;
+        if (k == Kind::menu || k == Kind::menu_item || k == Kind::sub_menu) has_menu = true;
+        if (k == Kind::list) has_list = true;
+        if (is_field_input(k) || k == Kind::button || k == Kind::menu_item ||
+            k == Kind::shortcut)
+            progress_only_ = false;
+    }
+    if (has_menu) {
+        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    } else {
+        setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowCloseButtonHint);
+    }
+    std::map<std::pair<int, int>, QWidget*> cells;
+    std::map<std::pair<int, int>, QHBoxLayout*> shared_cells;
+
+    for (std::size_t i = 0; i < def_.size(); ++i) {
+        const Control& c = def_.control(i);
+        Bound b;
+        b.index = i;
+        const QString caption = field_text(c.caption);
+        const QString name = c.has_field() ? QStringLiteral("field%1").arg(c.field) : QString();
+        QWidget* w = nullptr;
+        switch (c.kind) {
+            case Kind::label: {
+                auto* label = new QLabel(c.has_field() ? QString() : multi_line(c.caption));
+                label->setTextFormat(Qt::PlainText);  // a field's value is never markup
+                label->setTextInteractionFlags(Qt::NoTextInteraction);
+                if (c.has_field() && c.width <= 80)
+                    label->setMinimumWidth(char_width(label, std::min<int>(c.width, 50)));
+                if (!c.has_field() && c.caption.size() > 70) {
+                    label->setWordWrap(true);
+                    label->setMinimumWidth(char_width(label, 56));
+                }
+                w = label;
+                break;
+            }
+            case Kind::text:
+            case Kind::password: {
+                auto* edit = new QLineEdit();
+                edit->setMaxLength(c.width);
+                edit->setValidator(new FieldValidator(edit));
+                if (c.is_secret()) edit->setEchoMode(QLineEdit::Password);
+                const int shown = std::min<int>(c.width, kLongestShownField);
+                edit->setMinimumWidth(char_width(edit, shown) + 8);
+                edit->setSizePolicy(c.width <= 12 ? QSizePolicy::Fixed : QSizePolicy::Expanding,
+                                    QSizePolicy::Fixed);
+                if (c.width <= 12) edit->setFixedWidth(char_width(edit, std::max(shown, 4)) + 8);
+                if (!c.help_text.empty()) edit->setToolTip(field_text(c.help_text));
+                w = edit;
+                break;
+            }
+            case Kind::check_box: {
+                auto* box = new QCheckBox(caption);
+                connect(box, &QCheckBox::clicked, this, [this, n = bound_.size()] {
+                    if (def_.control(bound_[n].index).event != 0) activate(n);
+                });
+                w = box;
+                break;
+            }
+            case Kind::list: {
+                auto* tree = new QTreeWidget();
+                tree->setRootIsDecorated(false);
+                tree->setUniformRowHeights(true);
+                tree->setSelectionMode(QAbstractItemView::SingleSelection);
+                tree->setAllColumnsShowFocus(true);
+                QStringList headings;
+                for (const Column& col : c.columns) headings << field_text(col.heading);
+                if (headings.isEmpty()) {
+                    tree->setColumnCount(1);
+                    tree->setHeaderHidden(true);
+                } else {
+                    tree->setColumnCount(static_cast<int>(headings.size()));
+                    tree->setHeaderLabels(headings);
+                    tree->header()->setStretchLastSection(true);
+                    for (int col = 0; col < static_cast<int>(c.columns.size()); ++col) {
+                        const int chars = c.columns[static_cast<std::size_t>(col)].width;
+                        const int head = tree->fontMetrics().horizontalAdvance(headings[col]) + 24;
+                        tree->setColumnWidth(col, std::max(char_width(tree, chars), head));
+                    }
+                }
+                const int visible = c.lines > 1 ? c.lines : std::min<int>(c.rows, 8);
+                const int row_h = tree->fontMetrics().height() + 6;
+                tree->setMinimumHeight(row_h * visible + (headings.isEmpty() ? 6 : row_h + 6));
+                tree->setMinimumWidth(char_width(tree, std::min<int>(c.row_width, 60)));
+                connect(tree, &QTreeWidget::itemSelectionChanged, this, [this, n = bound_.size()] {
+                    if (def_.control(bound_[n].index).event != 0) activate(n);
+                });
+                w = tree;
+                break;
+            }
+            case Kind::button: {
+                auto* button = new QPushButton(caption);
+                button->setAutoDefault(false);
+                if (c.caption.size() <= 1) {  // a browse arrow
+                    button->setFixedWidth(button->sizeHint().height() + 4);
+                } else {
+                    button->setMinimumWidth(std::max(button->sizeHint().width(),
+                                                     char_width(button, 9)));
+                    if (default_button < 0 && !has_list) default_button = static_cast<int>(i);
+                }
+                if (!c.help_text.empty()) button->setToolTip(field_text(c.help_text));
+                button->setObjectName(QStringLiteral("button%1").arg(c.event));
+                connect(button, &QPushButton::clicked, this,
+                        [this, n = bound_.size()] { activate(n); });
+                if (static_cast<int>(i) == default_button) button->setDefault(true);
+                w = button;
+                break;
+            }
+            case Kind::picture: {
+                auto* label = new QLabel();
+                label->setAlignment(Qt::AlignCenter);
+                w = label;
+                break;
+            }
+            case Kind::gauge: {
+                auto* bar = new QProgressBar();
+                bar->setRange(0, 100);
+                bar->setValue(0);
+                bar->setTextVisible(true);
+                bar->setMinimumWidth(char_width(bar, 40));
+                w = bar;
+                break;
+            }
+            case Kind::text_view: {
+                auto* view = new QPlainTextEdit();
+                view->setReadOnly(true);
+                view->setUndoRedoEnabled(false);
+                view->setLineWrapMode(QPlainTextEdit::NoWrap);
+                view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+                const QFontMetrics fm(view->font());
+                const int lines = std::max<int>(c.lines, 3);
+                view->setMinimumHeight(fm.lineSpacing() * lines + 12);
+                view->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) *
+                                          std::min<int>(c.width, 80) +
+                                      view->verticalScrollBar()->sizeHint().width() + 16);
+                w = view;
+                break;
+            }
+            case Kind::shortcut: {
+                auto* shortcut = new QShortcut(
+                    QKeySequence::fromString(caption, QKeySequence::PortableText), this);
+                connect(shortcut, &QShortcut::activated, this,
+                        [this, n = bound_.size()] { activate(n); });
+                break;
+            }
+            case Kind::menu:
+            case Kind::sub_menu:
+            case Kind::menu_item:
+                break;
+        }
+        if (w) {
+            if (!name.isEmpty()) w->setObjectName(name);
+            b.widget = w;
+            b.plain = w->palette();
+            const std::pair<int, int> cell{std::max<int>(c.row, 1), std::max<int>(c.column, 1)};
+            if (auto it = shared_cells.find(cell); it != shared_cells.end()) {
+                it->second->addWidget(w);
+            } else if (auto first = cells.find(cell); first != cells.end()) {
+                // Two controls in one cell sit side by side.
+                auto* holder = new QWidget();
+                auto* row = new QHBoxLayout(holder);
+                row->setContentsMargins(0, 0, 0, 0);
+                grid->replaceWidget(first->second, holder);
+                row->addWidget(first->second);
+                row->addWidget(w);
+                row->addStretch(1);
+                shared_cells[cell] = row;
+            } else {
+                cells[cell] = w;
+                Qt::Alignment align = Qt::AlignVCenter;
+                if (c.kind == Kind::label || c.kind == Kind::check_box) align |= Qt::AlignLeft;
+                if (c.kind == Kind::button) align = Qt::AlignCenter;
+                if (c.kind == Kind::text || c.kind == Kind::password)
+                    align = c.width <= 12 ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::Alignment();
+                if (c.kind == Kind::text_view || c.kind == Kind::list || c.kind == Kind::gauge ||
+                    c.kind == Kind::picture)
+                    align = Qt::Alignment();
+                grid->addWidget(w, cell.first - 1, cell.second - 1, 1,
+                                std::max<int>(c.column_span, 1), align);
+            }
+        }
+        bound_.push_back(std::move(b));
+    }
+    // The text area and lists take the room a larger window gives.
+    for (const Bound& b : bound_) {
+        const Control& c = def_.control(b.index);
+        if (c.kind == Kind::text_view || c.kind == Kind::list) grid->setRowStretch(c.row - 1, 1);
+    }
+    if (has_menu) build_menus();
+    root->setSizeConstraint(QLayout::SetMinimumSize);
+}
+
+void PanelWindow::build_menus() {
+    menu_bar_ = new QMenuBar(this);
+    menu_bar_->setNativeMenuBar(false);
+    layout()->setMenuBar(menu_bar_);
+    QMenu* menus[2] = {nullptr, nullptr};  // the open drop-down at levels 1 and 2
+    for (Bound& b : bound_) {
+        const Control& c = def_.control(b.index);
+        const QString caption = field_text(c.caption);
+        if (c.kind == Kind::menu) {
+            menus[0] = menu_bar_->addMenu(caption);
+            menus[0]->setToolTipsVisible(true);
+            menus[1] = nullptr;
+        } else if (c.kind == Kind::sub_menu) {
+            QMenu* parent = menus[0];
+            menus[1] = parent ? parent->addMenu(caption) : menu_bar_->addMenu(caption);
+            menus[1]->setToolTipsVisible(true);
+        } else if (c.kind == Kind::menu_item) {
+            QAction* action = nullptr;
+            if (c.level == 0) {
+                action = menu_bar_->addAction(caption);
+                menus[0] = menus[1] = nullptr;
+            } else if (c.level == 1 && menus[0]) {
+                action = menus[0]->addAction(caption);
+                menus[1] = nullptr;
+            } else if (menus[1]) {
+                action = menus[1]->addAction(caption);
+            } else {
+                action = menu_bar_->addAction(caption);
+            }
+            action->setObjectName(QStringLiteral("menu%1").arg(c.event));
+            if (!c.help_text.empty()) {
+                action->setToolTip(field_text(c.help_text));
+                action->setStatusTip(field_text(c.help_text));
+            }
+            const std::size_t n = static_cast<std::size_t>(&b - bound_.data());
+            connect(action, &QAction::triggered, this, [this, n] { activate(n); });
+            b.action = action;
+        }
+    }
+}
+
+void PanelWindow::apply_colours(Bound& b, const ControlBlock& control, int field,
+                                bool is_protected) {
+    const ColourPair pair = control.colours(field);
+    const int state = (static_cast<unsigned char>(pair.foreground) << 8) |
+                      static_cast<unsigned char>(pair.background) | (is_protected ? 1 << 16 : 0);
+    if (state == b.colour_state) return;
+    b.colour_state = state;
+    QPalette pal = b.plain;
+    const Kind k = def_.control(b.index).kind;
+    if (is_colour(pair.foreground)) {
+        const QColor fg = palette_colour(pair.foreground);
+        for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            pal.setColor(role, fg);
+    }
+    if (is_colour(pair.background)) {
+        const QColor bg = palette_colour(pair.background);
+        for (auto role : {QPalette::Base, QPalette::Window, QPalette::Button}) pal.setColor(role, bg);
+    } else if (is_protected && (k == Kind::text || k == Kind::password)) {
+        // A protected field looks read-only, as on the desktop it came from.
+        pal.setColor(QPalette::Base, pal.color(QPalette::Window));
+    }
+    b.widget->setAutoFillBackground(is_colour(pair.background) && k == Kind::label);
+    b.widget->setPalette(pal);
+}
+
+void PanelWindow::load(const PanelCall& call) {
+    deferred_ = false;
+    load_from(call.control, call.fields, &call.lists, call.definition.title);
+}
+
+namespace {
+// The whole field area: the fields lie from offset 0 in field order.
+std::span<char> whole_fields(const FieldArea& fields, const PanelDef& def) {
+    if (field_count(def) == 0) return {};
+    return {fields.bytes(1).data(), field_area_size(def)};
+}
+}  // namespace
+
+void PanelWindow::defer(const PanelCall& call) {
+    deferred_control_ = call.control;
+    const std::span<char> bytes = whole_fields(call.fields, def_.def());
+    deferred_fields_.assign(bytes.begin(), bytes.end());
+    if (call.definition.title != deferred_title_) deferred_title_.assign(call.definition.title);
+    deferred_ = true;
+}
+
+void PanelWindow::load_deferred() {
+    if (!deferred_) return;
+    deferred_ = false;
+    const FieldArea fields(def_.def(), deferred_fields_);
+    load_from(deferred_control_, fields, nullptr, deferred_title_);
+}
+
+void PanelWindow::load_from(const ControlBlock& control, const FieldArea& fields,
+                            const ListArea* lists, std::string_view title) {
+    if (title != title_) {
+        title_.assign(title);
+        setWindowTitle(field_text(title));
+    }
+    const PanelDef& def = def_.def();
+    for (std::size_t bi = 0; bi < bound_.size(); ++bi) {
+        Bound& b = bound_[bi];
+        const Control& c = def_.control(b.index);
+        if (c.is_command()) {
+            const bool enabled = !control.is_disabled(def, c);
+            if (b.widget) b.widget->setEnabled(enabled);
+            if (b.action) b.action->setEnabled(enabled);
+            continue;
+        }
+        if (!c.has_field() || !b.widget) continue;
+        const bool is_protected = control.is_protected(c.field);
+        switch (c.kind) {
+            case Kind::label: {
+                const std::string_view value = trim_right(to_nul(fields.bytes(c.field)));
+                if (value != b.shown) {
+                    b.shown.assign(value);
+                    auto* label = static_cast<QLabel*>(b.widget);
+                    label->setText(c.is_secret() && !value.empty()
+                                       ? QString(8, QChar(0x25CF))
+                                       : multi_line(value));
+                }
+                break;
+            }
+            case Kind::text:
+            case Kind::password: {
+                auto* edit = static_cast<QLineEdit*>(b.widget);
+                const QString value = field_text(fields.text(c.field));
+                if (edit->text() != value) edit->setText(value);
+                b.loaded = value;
+                edit->setReadOnly(is_protected);
+                edit->setFocusPolicy(is_protected ? Qt::ClickFocus : Qt::StrongFocus);
+                break;
+            }
+            case Kind::check_box: {
+                auto* box = static_cast<QCheckBox*>(b.widget);
+                b.loaded_checked = fields.checked(c.field);
+                box->setChecked(b.loaded_checked);
+                box->setEnabled(!is_protected);
+                break;
+            }
+            case Kind::list:
+                if (lists) load_list(b, c, *lists, list_number(b.index));
+                b.widget->setEnabled(!is_protected);
+                break;
+            case Kind::picture: {
+                const std::string_view value = fields.text(c.field);
+                if (value != b.shown || b.shown.empty()) {
+                    b.shown.assign(value);
+                    auto* label = static_cast<QLabel*>(b.widget);
+                    label->setPixmap(load_picture(field_text(value), fontMetrics().height() * 4));
+                }
+                break;
+            }
+            case Kind::gauge: {
+                int percent = 0;
+                for (const char ch : trim_right(to_nul(fields.bytes(c.field)))) {
+                    if (ch == ' ') continue;
+                    if (ch < '0' || ch > '9') break;
+                    percent = std::min(percent * 10 + (ch - '0'), 1000);
+                }
+                static_cast<QProgressBar*>(b.widget)->setValue(std::clamp(percent, 0, 100));
+                break;
+            }
+            case Kind::text_view: {
+                const std::string_view value = to_nul(fields.bytes(c.field));
+                if (value != b.shown) {
+                    auto* view = static_cast<QPlainTextEdit*>(b.widget);
+                    const bool appended = !b.shown.empty() && value.size() > b.shown.size() &&
+                                          value.substr(0, b.shown.size()) == b.shown &&
+                                          b.shown.back() == '\n';
+                    if (appended) {
+                        // Only new lines: keep the view as it is and add them.
+                        QTextCursor end(view->document());
+                        end.movePosition(QTextCursor::End);
+                        end.insertText(multi_line(value.substr(b.shown.size())));
+                    } else {
+                        view->setPlainText(multi_line(value));
+                    }
+                    b.shown.assign(value);
+                    // The newest line stays in view.
+                    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+                }
+                break;
+            }
+            default:
+                break;
+        }
+        apply_colours(b, control, c.field, is_protected);
+    }
+}
+
+void PanelWindow::load_list(Bound& b, const Control& c, const ListArea& lists, int l) {
+    auto* tree = static_cast<QTreeWidget*>(b.widget);
+    const int count = lists.count(l);
+    std::string rows;
+    for (int r = 1; r <= count; ++r) {
+        const std::span<char> row = lists.row(l, r);
+        rows.append(row.data(), row.size());
+    }
+    const QSignalBlocker quiet(tree);
+    if (rows != b.shown || tree->topLevelItemCount() != count) {
+        b.shown = std::move(rows);
+        tree->clear();
+        QList<QTreeWidgetItem*> items;
+        for (int r = 1; r <= count; ++r) {
+            const std::span<char> row = lists.row(l, r);
+            const std::string_view text(row.data(), row.size());
+            QStringList cells;
+            if (c.columns.empty()) {
+                std::string plain(text);
+                std::replace(plain.begin(), plain.end(), '\0', ' ');
+                cells << field_text(trim_right(plain));
+            } else {
+                for (const Column& col : c.columns) {
+                    const std::string_view cell =
+                        col.offset < text.size() ? text.substr(col.offset, col.width) : "";
+                    cells << field_text(trim_right(to_nul(cell)));
+                }
+            }
+            items << new QTreeWidgetItem(cells);
+        }
+        tree->addTopLevelItems(items);
+    }
+    const int selected = lists.selected_row(l);
+    tree->clearSelection();
+    if (selected > 0 && selected <= tree->topLevelItemCount()) {
+        QTreeWidgetItem* item = tree->topLevelItem(selected - 1);
+        tree->setCurrentItem(item);
+        item->setSelected(true);
+        tree->scrollToItem(item);
+    } else {
+        tree->setCurrentItem(nullptr);
+    }
+}
+
+void PanelWindow::store(PanelCall& call) {
+    for (Bound& b : bound_) {
+        const Control& c = def_.control(b.index);
+        if (!c.has_field() || !b.widget || !is_field_input(c.kind)) continue;
+        switch (c.kind) {
+            case Kind::text:
+            case Kind::password: {
+                // Only what the user changed is written: an untouched field
+                // keeps its bytes, NUL padding included.
+                const QString value = static_cast<QLineEdit*>(b.widget)->text();
+                if (value != b.loaded && !call.control.is_protected(c.field)) {
+                    const QByteArray bytes = value.toLatin1();
+                    call.fields.set(c.field, std::string_view(bytes.constData(),
+                                                              static_cast<std::size_t>(bytes.size())));
+                    b.loaded = value;
+                }
+                break;
+            }
+            case Kind::check_box: {
+                const bool on = static_cast<QCheckBox*>(b.widget)->isChecked();
+                if (on != b.loaded_checked) {
+                    call.fields.set_checked(c.field, on);
+                    b.loaded_checked = on;
+                }
+                break;
+            }
+            case Kind::list: {
+                auto* tree = static_cast<QTreeWidget*>(b.widget);
+                const int l = list_number(b.index);
+                int row = 0;
+                const QList<QTreeWidgetItem*> chosen = tree->selectedItems();
+                if (!chosen.isEmpty()) row = tree->indexOfTopLevelItem(chosen.first()) + 1;
+                call.lists.select_only(l, row);
+                write_selection_field(call.definition, l, call.lists, call.fields);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+std::uint16_t PanelWindow::wait(PanelCall& call) {
+    QEventLoop loop;
+    loop_ = &loop;
+    call_ = &call;
+    result_ = kEventClose;
+    // The input focus: the field the caller named, else the first that takes input.
+    QWidget* focus = nullptr;
+    if (call.control.focus != 0) focus = field_widget(call.control.focus);
+    if (!focus || !focus->isEnabled()) {
+        focus = nullptr;
+        for (const Bound& b : bound_) {
+            const Control& c = def_.control(b.index);
+            if (b.widget && is_field_input(c.kind) && b.widget->isEnabled() &&
+                !call.control.is_protected(c.field)) {
+                focus = b.widget;
+                break;
+            }
+        }
+    }
+    if (focus) focus->setFocus(Qt::OtherFocusReason);
+    loop.exec();
+    loop_ = nullptr;
+    store(call);
+    call_ = nullptr;
+    return result_;
+}
+
+void PanelWindow::activate(std::size_t n) {
+    if (!loop_ || !call_) return;  // nobody waits on this panel: the click is not an event
+    const Control& c = def_.control(bound_[n].index);
+    if (c.runs_checks) {
+        store(*call_);
+        if (const Control* refusing =
+                first_refusing_field(call_->definition, call_->control, call_->fields)) {
+            QMessageBox box(QMessageBox::Warning, field_text(refusing->refusal_title),
+                            multi_line(refusing->refusal), QMessageBox::Ok, this);
+            box.setTextFormat(Qt::PlainText);
+            box.setObjectName(QStringLiteral("refusal"));
+            box.exec();
+            if (QWidget* w = field_widget(refusing->field)) {
+                w->setFocus(Qt::OtherFocusReason);
+                if (auto* edit = dynamic_cast<QLineEdit*>(w)) edit->selectAll();
+            }
+            return;
+        }
+    }
+    finish(c.event);
+}
+
+void PanelWindow::finish(std::uint16_t event) {
+    result_ = event;
+    if (loop_) loop_->quit();
+}
+
+void PanelWindow::closeEvent(QCloseEvent* event) {
+    // The window stays until its caller closes it; a wait learns of the request.
+    event->ignore();
+    if (loop_) finish(kEventClose);
+}
+
+void PanelWindow::reject() {
+    // Escape asks to close a dialog panel; on a main panel it does nothing.
+    if (loop_ && !menu_bar_) finish(kEventClose);
+}
+
+QWidget* PanelWindow::field_widget(int field) const {
+    for (const Bound& b : bound_)
+        if (b.widget && def_.control(b.index).field == field) return b.widget;
+    return nullptr;
+}
+
+QPushButton* PanelWindow::button(std::uint16_t event) const {
+    for (const Bound& b : bound_) {
+        const Control& c = def_.control(b.index);
+        if (c.kind == Kind::button && c.event == event) return static_cast<QPushButton*>(b.widget);
+    }
+    return nullptr;
+}
+
+QAction* PanelWindow::menu_action(std::uint16_t event) const {
+    for (const Bound& b : bound_)
+        if (b.action && def_.control(b.index).event == event) return b.action;
+    return nullptr;
+}
+
+}  // namespace gs::qt

@@ -1,0 +1,125 @@
+// One panel drawn as a Qt window: the widgets are built once from the
+// panel's definition (rows and columns of a grid, a menu bar from the menu
+// entries), loaded from the caller's areas at every display and read back
+// into them when the user's event ends a wait.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "owned_definition.h"
+#include "velpanels/backend.h"
+
+class QAction;
+class QCheckBox;
+class QEventLoop;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+
+namespace gs::qt {
+
+class PanelWindow final : public QDialog {
+public:
+    PanelWindow(const PanelDef& def, std::uint32_t handle);
+    ~PanelWindow() override;
+
+    [[nodiscard]] std::uint32_t handle() const { return handle_; }
+    [[nodiscard]] const OwnedDefinition& definition() const { return def_; }
+    [[nodiscard]] std::string_view panel() const { return def_.def().name; }
+    // True when `def` draws the same widgets as this window's definition.
+    [[nodiscard]] bool same_layout(const PanelDef& def);
+
+    // Loads every field, list and attribute from the call's areas.
+    void load(const PanelCall& call);
+    // Keeps a copy of the areas for a refresh that is not drawn now.
+    void defer(const PanelCall& call);
+    [[nodiscard]] bool deferred() const { return deferred_; }
+    // Draws the copy kept by defer().
+    void load_deferred();
+
+    // Waits in a local event loop until a command, a close request or a
+    // check box or list that reports its change; writes the input into the
+    // call's areas and returns the event.
+    std::uint16_t wait(PanelCall& call);
+    [[nodiscard]] bool waiting() const { return loop_ != nullptr; }
+
+    // A panel without commands or input (a progress or notice panel) that was
+    // last shown without waiting.
+    [[nodiscard]] bool progress_only() const { return progress_only_; }
+    void set_shown_without_wait(bool on) { shown_without_wait_ = on; }
+    [[nodiscard]] bool shown_without_wait() const { return shown_without_wait_; }
+
+    std::chrono::steady_clock::time_point last_drawn{};
+
+    // Where tests and the PNG tool find the widgets.
+    [[nodiscard]] QWidget* field_widget(int field) const;
+    [[nodiscard]] QPushButton* button(std::uint16_t event) const;
+    [[nodiscard]] QAction* menu_action(std::uint16_t event) const;
+    [[nodiscard]] QMenuBar* menu_bar() const { return menu_bar_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    struct Bound {
+        std::size_t index = 0;  // in the owned definition
+        QWidget* widget = nullptr;
+        QAction* action = nullptr;
+        QString loaded;        // text fields: the value last loaded
+        bool loaded_checked = false;
+        std::string shown;     // labels and text views: the bytes last shown
+        int colour_state = -1;  // last colour pair applied, packed
+        QPalette plain;        // the widget's own palette
+    };
+
+    void build();
+    void build_menus();
+    void place(QWidget* w, const Control& c);
+    void load_from(const ControlBlock& control, const FieldArea& fields, const ListArea* lists,
+                   std::string_view title);
+    void load_list(Bound& b, const Control& c, const ListArea& lists, int list_number);
+    void store(PanelCall& call);
+    void activate(std::size_t bound_index);
+    void finish(std::uint16_t event);
+    void apply_colours(Bound& b, const ControlBlock& control, int field, bool is_protected);
+    [[nodiscard]] int list_number(std::size_t control_index) const;
+
+    OwnedDefinition def_;
+    std::uint32_t handle_;
+    const PanelDef* last_source_ = nullptr;  // the table last seen; compared by address only
+    std::vector<Bound> bound_;
+    QMenuBar* menu_bar_ = nullptr;
+    std::string title_;
+    bool progress_only_ = true;
+    bool shown_without_wait_ = false;
+
+    QEventLoop* loop_ = nullptr;
+    PanelCall* call_ = nullptr;  // the call being waited on
+    std::uint16_t result_ = 0;
+
+    bool deferred_ = false;
+    ControlBlock deferred_control_;
+    std::vector<char> deferred_fields_;
+    std::string deferred_title_;
+};
+
+// The text of a field as Qt shows it, and back: the field's bytes are the
+// Windows character set of the files, read here as Latin-1.
+[[nodiscard]] QString field_text(std::string_view bytes);
+// CR LF and lone CR become line breaks.
+[[nodiscard]] QString multi_line(std::string_view bytes);
+
+}  // namespace gs::qt

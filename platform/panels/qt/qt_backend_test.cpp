@@ -1,0 +1,481 @@
+// The Qt back end driven through GS with real widgets on the offscreen
+// platform. A wait is answered by an action queued before it starts: a
+// polling timer that acts once the panel (or box) is the modal window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "panel_window.h"
+#include "qt_backend.h"
+#include "velpanels/areas.h"
+#include "velpanels/nomain.h"
+
+namespace {
+
+using gs::qt::PanelWindow;
+using gs::qt::QtBackend;
+
+inline constexpr gs::Control kLogonControls[] = {
+    gs::label("FTP User ID:", 1, 1),
+    gs::text_field(1, 8, 1, 2),
+    gs::label("Password:", 2, 1),
+    gs::password_field(2, 8, 2, 2).min_length(6, "Password must be at least 6 characters", "Error"),
+    gs::check_box("Change Password", 3, 3, 2),
+    gs::text_field(4, 10, 4, 2),
+    gs::button("&Ok", 1, 5, 1).checks_fields(),
+    gs::button("&Cancel", 2, 5, 2),
+};
+inline constexpr gs::PanelDef kLogon{"FTPLOGON", "Login", kLogonControls};
+static_assert(gs::check(kLogon).empty());
+
+inline constexpr gs::Column kColumns[] = {{"FileType", 2, 10}, {"Date", 12, 8}};
+inline constexpr gs::Control kMainControls[] = {
+    gs::text_view(1, 5000, 1, 1).tall(6).span(2),
+    gs::label_field(2, 20, 2, 1),
+    gs::list(3, 9, 5, 30, 3, 1).with_columns(kColumns).on_change(61529),
+    gs::check_box("Backups", 4, 4, 1).on_change(1001),
+    gs::button("&Ok", 1, 5, 1),
+    gs::button("&Exit", 2, 5, 2),
+    gs::menu_item("&Connect", 5),
+    gs::menu("&History"),
+    gs::menu_item("View Log", 7, 1),
+    gs::menu_item("Clear Log", 8, 1),
+    gs::shortcut("Ctrl+Shift+L", 77),
+};
+inline constexpr gs::PanelDef kMain{"FTPSCRN", "Main", kMainControls};
+static_assert(gs::check(kMain).empty());
+
+inline constexpr gs::Control kProgressControls[] = {
+    gs::gauge(1, 1, 1),
+    gs::label_field(2, 80, 2, 1),
+    gs::label_field(3, 75, 3, 1),
+};
+inline constexpr gs::PanelDef kProgress{"TRANSDLG", "Transfer Status", kProgressControls};
+inline constexpr gs::PanelDef kVerifying{"TRANSDLG", "File Verification", kProgressControls};
+
+class QtPanels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        backend_ = QtBackend::create(error);
+        ASSERT_TRUE(backend_) << error;
+        (void)gs::replace_backend(backend_.get());
+    }
+    void TearDown() override {
+        (void)gs::replace_backend(nullptr);
+        backend_.reset();
+    }
+
+    // Runs `act` once the panel named `panel` waits (or, for "message",
+    // "refusal" and "file-dialog", once that box is the modal window).
+    void when_waiting(const QString& name, std::function<void(QWidget&)> act) {
+        auto* timer = new QTimer();
+        auto started = std::make_shared<QElapsedTimer>();
+        started->start();
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer, name, act, started] {
+            QWidget* modal = QApplication::activeModalWidget();
+            PanelWindow* w = backend_ ? backend_->window(name.toStdString()) : nullptr;
+            const bool ready = modal && modal->objectName() == name &&
+                               (!w || (w == modal && w->waiting()));
+            if (ready) {
+                timer->deleteLater();
+                timer->stop();
+                act(*modal);
+            } else if (started->elapsed() > 10000) {
+                timer->deleteLater();
+                timer->stop();
+                ADD_FAILURE() << name.toStdString() << " never waited";
+                if (modal) modal->close();
+            }
+        });
+        timer->start(2);
+    }
+
+    static QLineEdit* edit(QWidget& w, int field) {
+        return static_cast<QLineEdit*>(static_cast<PanelWindow&>(w).field_widget(field));
+    }
+    static void click(QWidget& w, std::uint16_t event) {
+        QTest::mouseClick(static_cast<PanelWindow&>(w).button(event), Qt::LeftButton);
+    }
+
+    std::unique_ptr<QtBackend> backend_;
+};
+
+std::string bytes(gs::Panel& p, int field) {
+    const std::span<char> b = p.fields().bytes(field);
+    return {b.data(), b.size()};
+}
+
+TEST_F(QtPanels, TypedInputComesBackInTheFieldAreaCutToTheFieldWidth) {
+    gs::Panel logon(kLogon);
+    logon.fields().fill(4, '\0');  // an untouched field keeps its NUL padding
+    when_waiting("FTPLOGON", [](QWidget& w) {
+        QTest::keyClicks(edit(w, 1), "USERNAME123");  // 11 characters into 8
+        QTest::keyClicks(edit(w, 2), "secret1");
+        QTest::mouseClick(static_cast<QCheckBox*>(static_cast<PanelWindow&>(w).field_widget(3)),
+                          Qt::LeftButton);
+        click(w, 1);
+    });
+    EXPECT_EQ(logon.show(), 1);
+    EXPECT_EQ(bytes(logon, 1), "USERNAME");
+    EXPECT_EQ(bytes(logon, 2), "secret1 ");
+    EXPECT_EQ(bytes(logon, 3), "1");
+    EXPECT_EQ(bytes(logon, 4), std::string(10, '\0'));
+}
+
+TEST_F(QtPanels, ProtectedFieldRefusesInputAndKeepsItsBytes) {
+    gs::Panel logon(kLogon);
+    logon.fields().set(1, "ABC");
+    logon.protect(1);
+    logon.set_colours(1, {gs::colour::red, gs::colour::standard});
+    when_waiting("FTPLOGON", [](QWidget& w) {
+        QLineEdit* user = edit(w, 1);
+        EXPECT_TRUE(user->isReadOnly());
+        EXPECT_EQ(user->palette().color(QPalette::Text), QColor(0xA00000));
+        QTest::keyClicks(user, "XYZ");
+        EXPECT_EQ(user->text(), "ABC");
+        click(w, 2);
+    });
+    EXPECT_EQ(logon.show(), 2);
+    EXPECT_EQ(bytes(logon, 1), "ABC     ");
+}
+
+TEST_F(QtPanels, DisabledButtonsAndMenuItemsGiveNoEvent) {
+    gs::Panel main(kMain);
+    ASSERT_TRUE(main.disable(1));
+    ASSERT_TRUE(main.disable(5));
+    when_waiting("FTPSCRN", [](QWidget& w) {
+        auto& panel = static_cast<PanelWindow&>(w);
+        QPushButton* ok = panel.button(1);
+        EXPECT_FALSE(ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        panel.menu_action(5)->trigger();
+        panel.menu_action(8)->trigger();  // enabled: this one counts
+    });
+    EXPECT_EQ(main.show(), 8);
+}
+
+TEST_F(QtPanels, MessageRepliesPerStyleAndButton) {
+    struct Case {
+        const char* style;
+        QMessageBox::StandardButton press;
+        std::uint16_t event;
+    };
+    const Case cases[] = {
+        {"23", QMessageBox::Yes, 8056},    {"23", QMessageBox::Cancel, 8051},
+        {"23", QMessageBox::No, 8057},     {"24", QMessageBox::Yes, 8058},
+        {"24", QMessageBox::No, 8059},     {"22", QMessageBox::Ok, 8055},
+        {"22", QMessageBox::Cancel, 8051}, {"30", QMessageBox::Ok, 8055},
+    };
+    gs::Panel main(kMain);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.style) + " " + std::to_string(c.event));
+        main.set_message("Are you sure you want to delete the \r\n<b>Transaction</b> Logfile?",
+                         c.style);
+        when_waiting("message", [&](QWidget& w) {
+            auto& box = static_cast<QMessageBox&>(w);
+            EXPECT_EQ(box.text(), "Are you sure you want to delete the \n<b>Transaction</b> Logfile?");
+            EXPECT_EQ(box.textFormat(), Qt::PlainText);
+            if (c.style[0] == '3') {
+                EXPECT_EQ(box.icon(), QMessageBox::Warning);
+            }
+            QAbstractButton* button = box.button(c.press);
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+        EXPECT_EQ(main.refresh(), c.event);  // a message is answered under function 1 too
+        EXPECT_FALSE(main.control().has_message());
+    }
+}
+
+TEST_F(QtPanels, ClosingTheWindowReturnsTheCloseEvent) {
+    gs::Panel logon(kLogon);
+    when_waiting("FTPLOGON", [](QWidget& w) { w.close(); });
+    EXPECT_EQ(logon.show(), gs::kEventClose);
+    ASSERT_NE(backend_->window("FTPLOGON"), nullptr);
+    EXPECT_TRUE(backend_->window("FTPLOGON")->isVisible());  // it stays until its caller closes it
+    when_waiting("FTPLOGON", [](QWidget& w) { QTest::keyClick(&w, Qt::Key_Escape); });
+    EXPECT_EQ(logon.show(), gs::kEventClose);
+}
+
+TEST_F(QtPanels, PasswordNeverShowsInClear) {
+    gs::Panel logon(kLogon);
+    logon.fields().set(2, "secret1");
+    when_waiting("FTPLOGON", [](QWidget& w) {
+        QLineEdit* password = edit(w, 2);
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(password->text(), "secret1");
+        EXPECT_FALSE(password->displayText().contains("secret"));
+        for (const QWidget* child : w.findChildren<QWidget*>()) {
+            EXPECT_FALSE(child->toolTip().contains("secret"));
+            EXPECT_FALSE(child->accessibleName().contains("secret"));
+            if (auto* label = qobject_cast<const QLabel*>(child)) {
+                EXPECT_FALSE(label->text().contains("secret"));
+            }
+        }
+        EXPECT_FALSE(w.windowTitle().contains("secret"));
+        click(w, 2);
+    });
+    EXPECT_EQ(logon.show(), 2);
+}
+
+TEST_F(QtPanels, ShortPasswordIsRefusedAndThePanelStays) {
+    gs::Panel logon(kLogon);
+    when_waiting("FTPLOGON", [this](QWidget& w) {
+        QTest::keyClicks(edit(w, 2), "abc");
+        when_waiting("refusal", [this](QWidget& box) {
+            EXPECT_EQ(box.windowTitle(), "Error");
+            EXPECT_EQ(static_cast<QMessageBox&>(box).text(), "Password must be at least 6 characters");
+            static_cast<QMessageBox&>(box).button(QMessageBox::Ok)->click();
+            when_waiting("FTPLOGON", [](QWidget& again) {
+                EXPECT_EQ(edit(again, 2)->selectedText(), "abc");  // the refused value, to be typed over
+                QTest::keyClicks(edit(again, 2), "abcdef");
+                click(again, 1);
+            });
+        });
+        click(w, 1);
+    });
+    EXPECT_EQ(logon.show(), 1);
+    EXPECT_EQ(bytes(logon, 2), "abcdef  ");
+}
+
+TEST_F(QtPanels, ListsCheckBoxesMenusAndShortcutsReturnTheirEvents) {
+    gs::Panel main(kMain);
+    gs::ListArea rows = main.lists();
+    rows.set_count(1, 3);
+    rows.set_row(1, 1, std::string("01CASE      20261219"));
+    rows.set_row(1, 2, std::string("02SERVICE\0\0\0" "20261218", 20));
+    rows.set_row(1, 3, std::string("03PROVIDER  20261217"));
+    rows.set_selected(1, 3, true);
+
+    when_waiting("FTPSCRN", [](QWidget& w) {
+        auto* tree = static_cast<QTreeWidget*>(static_cast<PanelWindow&>(w).field_widget(3));
+        ASSERT_EQ(tree->topLevelItemCount(), 3);
+        EXPECT_EQ(tree->topLevelItem(1)->text(0), "SERVICE");  // a column ends at its NUL
+        EXPECT_EQ(tree->topLevelItem(1)->text(1), "20261218");
+        EXPECT_TRUE(tree->topLevelItem(2)->isSelected());
+        // The user picks another row: the selection change is the event.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(tree->topLevelItem(1)).center());
+    });
+    EXPECT_EQ(main.show(), 61529);
+    EXPECT_EQ(main.lists().selected_row(1), 2);
+    EXPECT_FALSE(main.lists().selected(1, 3));
+    EXPECT_EQ(bytes(main, 3), "000000002");
+
+    when_waiting("FTPSCRN", [](QWidget& w) {
+        QTest::mouseClick(static_cast<QCheckBox*>(static_cast<PanelWindow&>(w).field_widget(4)),
+                          Qt::LeftButton);
+    });
+    EXPECT_EQ(main.show(), 1001);
+    EXPECT_EQ(bytes(main, 4), "1");
+
+    when_waiting("FTPSCRN", [](QWidget& w) {
+        auto& panel = static_cast<PanelWindow&>(w);
+        QMenuBar* bar = panel.menu_bar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->actions().size(), 2);  // "&Connect" and the "&History" drop-down
+        panel.menu_action(7)->trigger();
+    });
+    EXPECT_EQ(main.show(), 7);
+
+    when_waiting("FTPSCRN", [](QWidget& w) {
+        QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    });
+    EXPECT_EQ(main.show(), 77);
+}
+
+TEST_F(QtPanels, SummaryTextIsReadOnlyMonospacedAndShowsTheNewestLine) {
+    gs::Panel main(kMain);
+    std::string text;
+    for (int i = 1; i <= 120; ++i) text += "Line " + std::to_string(i) + "\r\n";
+    main.fields().set(1, text, '\0');
+    main.refresh();
+    auto* view =
+        static_cast<QPlainTextEdit*>(backend_->window("FTPSCRN")->field_widget(1));
+    EXPECT_TRUE(view->isReadOnly());
+    EXPECT_TRUE(QFontInfo(view->font()).fixedPitch());
+    EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+    EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+    text += "Line 121\r\n";
+    main.fields().set(1, text, '\0');
+    backend_->set_frame_interval(std::chrono::nanoseconds(0));
+    main.refresh();
+    EXPECT_TRUE(view->toPlainText().endsWith("Line 120\nLine 121\n"));
+    EXPECT_FALSE(view->toPlainText().contains("\r"));
+    EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+}
+
+TEST_F(QtPanels, RefreshesDrawAtMostOncePerFrameAndTheLastOneIsNotLost) {
+    backend_->set_frame_interval(std::chrono::hours(1));
+    gs::Panel progress(kProgress);
+    progress.fields().set(1, "000");
+    progress.refresh();  // opening draws at once
+    PanelWindow* w = backend_->window("TRANSDLG");
+    ASSERT_NE(w, nullptr);
+    auto* gauge = static_cast<QProgressBar*>(w->field_widget(1));
+    EXPECT_TRUE(w->isVisible());
+    for (int i = 1; i <= 100; ++i) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "%03d", i);
+        progress.fields().set(1, digits);
+        progress.refresh();
+    }
+    EXPECT_EQ(gauge->value(), 0);  // too soon to draw again
+
+    // The next panel that waits draws the kept refresh; the progress panel
+    // does not stay on screen under it.
+    gs::Panel logon(kLogon);
+    when_waiting("FTPLOGON", [&](QWidget& l) {
+        EXPECT_EQ(gauge->value(), 100);
+        EXPECT_FALSE(w->isVisible());
+        click(l, 2);
+    });
+    EXPECT_EQ(logon.show(), 2);
+
+    // Another module's copy of the panel under another title.
+    gs::Panel verifying(kVerifying);
+    verifying.refresh();
+    ASSERT_NE(backend_->window("TRANSDLG"), nullptr);
+    EXPECT_TRUE(backend_->window("TRANSDLG")->isVisible());
+    EXPECT_EQ(backend_->window("TRANSDLG")->windowTitle(), "File Verification");
+}
+
+TEST_F(QtPanels, InputDuringARefreshIsNotDelivered) {
+    gs::Panel logon(kLogon);
+    logon.refresh();  // on screen, nobody waits on it
+    QLineEdit* user = edit(*backend_->window("FTPLOGON"), 1);
+    QPushButton* cancel = backend_->window("FTPLOGON")->button(2);
+    for (const char ch : std::string("typed")) {
+        QCoreApplication::postEvent(user, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
+                                                        QString(QChar::fromLatin1(ch))));
+    }
+    const QPoint centre = cancel->rect().center();
+    QCoreApplication::postEvent(cancel, new QMouseEvent(QEvent::MouseButtonPress, centre,
+                                                        cancel->mapToGlobal(centre), Qt::LeftButton,
+                                                        Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(cancel, new QMouseEvent(QEvent::MouseButtonRelease, centre,
+                                                        cancel->mapToGlobal(centre), Qt::LeftButton,
+                                                        Qt::NoButton, Qt::NoModifier));
+    gs::Panel progress(kProgress);
+    progress.refresh();  // processes the pending events
+    EXPECT_EQ(user->text(), "");
+
+    // The click meant for Cancel is gone too: the next wait sees only its own input.
+    when_waiting("FTPLOGON", [](QWidget& w) { click(w, 1); });
+    logon.fields().set(2, "secret1");
+    EXPECT_EQ(logon.show(), 1);
+}
+
+TEST_F(QtPanels, ListRefillReloadsTheRows) {
+    gs::Panel main(kMain);
+    main.lists().set_count(1, 2);
+    main.lists().set_row(1, 1, "01CASE");
+    main.lists().set_row(1, 2, "02SERVICE");
+    main.refresh();
+    auto* tree = static_cast<QTreeWidget*>(backend_->window("FTPSCRN")->field_widget(3));
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    main.lists().set_count(1, 1);
+    main.lists().set_row(1, 1, "03PROVIDER");
+    main.lists().request_refill(1);
+    main.refresh();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "PROVIDER");
+    EXPECT_FALSE(main.lists().refill_requested(1));
+}
+
+TEST_F(QtPanels, HiddenOwnerPanelHasNoWindow) {
+    gs::OwnerPanel owner;
+    EXPECT_NE(owner.window(), 0u);
+    EXPECT_EQ(backend_->window("NOMAIN"), nullptr);
+    for (QWidget* top : QApplication::topLevelWidgets()) EXPECT_FALSE(top->isVisible());
+}
+
+TEST_F(QtPanels, FileDialogsCarryTitleFilterAndFolderAndReturnTheChoice) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("velpanels_qt_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string backup = (folder / "CASE_12192026@1030.RSLT").string();
+    std::ofstream(backup) << "x";
+
+    gs::Panel main(kMain);
+    main.refresh();
+    const gs::FileFilter filters[] = {{"VEL FTP Backup Result Files", "*.RSLT"}};
+    const std::string initial = folder.string() + "\\*.RSLT";
+    const gs::FileDialogRequest request{main.window(), "Please select a Backup File to Restore...",
+                                        filters, 0, initial, folder.string()};
+    when_waiting("file-dialog", [&](QWidget& w) {
+        auto& dlg = static_cast<QFileDialog&>(w);
+        EXPECT_EQ(dlg.windowTitle(), "Please select a Backup File to Restore...");
+        EXPECT_EQ(dlg.nameFilters(), QStringList{"VEL FTP Backup Result Files (*.RSLT)"});
+        EXPECT_EQ(dlg.directory().absolutePath(), QString::fromStdString(folder.string()));
+        EXPECT_EQ(dlg.fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(dlg.parentWidget(), backend_->window("FTPSCRN"));
+        dlg.selectFile(QString::fromStdString(backup));
+        QMetaObject::invokeMethod(&dlg, "accept", Qt::DirectConnection);
+    });
+    gs::DialogResult chosen = gs::open_file(request);
+    EXPECT_EQ(chosen.status, gs::DialogStatus::chosen);
+    EXPECT_EQ(chosen.path, backup);
+
+    when_waiting("file-dialog", [&](QWidget& w) {
+        auto& dlg = static_cast<QFileDialog&>(w);
+        EXPECT_EQ(dlg.windowTitle(), "Please select the folder where the Logfile(s) will be saved...");
+        EXPECT_EQ(dlg.fileMode(), QFileDialog::Directory);
+        dlg.reject();
+    });
+    const gs::DialogResult cancelled = gs::browse_folder(
+        main.window(), "Please select the folder where the Logfile(s) will be saved...",
+        folder.string());
+    EXPECT_EQ(cancelled.status, gs::DialogStatus::cancelled);
+    EXPECT_TRUE(cancelled.path.empty());
+    std::filesystem::remove_all(folder);
+}
+
+TEST(QtDisplay, AnUnreachableDisplayIsReportedNotFatal) {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    qunsetenv("QT_QPA_PLATFORM");
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("DISPLAY");
+    EXPECT_NE(gs::qt::display_problem(), "");
+    qputenv("DISPLAY", ":1999");  // no such X server
+    EXPECT_NE(gs::qt::display_problem().find(":1999"), std::string::npos);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    EXPECT_EQ(gs::qt::display_problem(), "");
+    qputenv("QT_QPA_PLATFORM", platform);
+    qputenv("DISPLAY", display);
+    qputenv("WAYLAND_DISPLAY", wayland);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Real widgets, no screen: the tests run where there is no display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -63,7 +63,11 @@ class Velsim:
         ftp = ftplib.FTP()
         ftp.connect("127.0.0.1", self.port, timeout=timeout)
         if user:
-            ftp.login(user, password)
+            try:
+                ftp.login(user, password)
+            except ftplib.Error:
+                ftp.close()
+                raise
         return ftp
 
     def dataset(self, name):
@@ -419,6 +423,16 @@ class SessionTest(unittest.TestCase):
                 self.assertIn("501 Invalid data set name", error_text(self.ftp.sendcmd, cmd))
         self.assertEqual(sorted(os.listdir(outside)), before)
 
+    def test_abort_drops_a_transfer_waiting_for_its_data_connection(self):
+        self.sim.put_dataset("VELP.ABOR.OLD", b"old")
+        self.sim.put_dataset("VELP.ABOR.NEW", b"new")
+        self.ftp = self.sim.connect()
+        self.ftp.voidcmd("TYPE I")
+        self.ftp.sendcmd("PASV")
+        self.assertTrue(self.ftp.sendcmd("RETR 'VELP.ABOR.OLD'").startswith("150"))
+        self.assertTrue(self.ftp.sendcmd("ABOR").startswith("225"))
+        self.assertEqual(fetch(self.ftp, "RETR 'VELP.ABOR.NEW'")[0], b"new")
+
     def test_log_has_one_record_per_command_with_its_reply(self):
         sim = Velsim()
         try:
@@ -488,6 +502,28 @@ class FaultTest(unittest.TestCase):
                                  == ["stalled"]))
         self.assertEqual(sim.records("RETR")[0]["reply"], None)
 
+    def test_stall_data_after_n_bytes(self):
+        sim = self.start("--stall-data-after", "1000")
+        sim.put_dataset("VELP.BIG", b"R" * 5000)
+        ftp = sim.connect()
+        self.addCleanup(ftp.close)
+        ftp.voidcmd("TYPE I")
+        conn = ftp.transfercmd("RETR 'VELP.BIG'")
+        self.addCleanup(conn.close)
+        got = b""
+        while len(got) < 1000:
+            chunk = conn.recv(65536)
+            self.assertTrue(chunk)
+            got += chunk
+        self.assertEqual(got, b"R" * 1000)
+        conn.settimeout(0.5)
+        with self.assertRaises(socket.timeout):
+            conn.recv(1)
+        ftp.sock.settimeout(0.5)
+        ftp.sock.sendall(b"NOOP\r\n")
+        with self.assertRaises(socket.timeout):
+            ftp.sock.recv(100)
+
     def test_refuse_command(self):
         sim = self.start("--refuse", "DELE", "--refuse", "site:500")
         sim.put_dataset("VELP.KEEP", b"x")
@@ -497,32 +533,45 @@ class FaultTest(unittest.TestCase):
         self.assertEqual(error_text(ftp.sendcmd, "SITE LRECL=80"), "500 SITE command refused.")
         self.assertEqual(sim.dataset("VELP.KEEP"), b"x")
 
-    def noop_during_upload(self, sim):
+    def noop_during_download(self, sim, *cmds):
+        # The data set is larger than the socket buffers, so the transfer can
+        # only end once the client reads, well after the server took the NOOP.
+        sim.put_dataset("VELP.LONG", b"L" * (16 << 20))
         ftp = sim.connect()
         self.addCleanup(ftp.close)
         ftp.voidcmd("TYPE I")
-        conn = ftp.transfercmd("STOR 'VELP.NOOP'")
-        conn.sendall(b"x" * 1000)
-        ftp.putcmd("NOOP")
+        conn = ftp.transfercmd("RETR 'VELP.LONG'")
+        self.addCleanup(conn.close)
+        # one write, so the commands arrive together (no Nagle delay between)
+        ftp.sock.sendall("".join(c + "\r\n" for c in ("NOOP",) + cmds).encode())
         return ftp, conn
+
+    def read_all(self, conn):
+        size = 0
+        while True:
+            chunk = conn.recv(1 << 20)
+            if not chunk:
+                return size
+            size += len(chunk)
 
     def test_noop_during_transfer_answered_at_once_by_default(self):
         sim = self.start()
-        ftp, conn = self.noop_during_upload(sim)
+        ftp, conn = self.noop_during_download(sim)
         self.assertEqual(ftp.getresp(), "200 OK")
-        conn.close()
+        self.assertEqual(self.read_all(conn), 16 << 20)
         self.assertEqual(ftp.voidresp(), "250 Transfer completed successfully.")
+        self.assertEqual(sim.records("NOOP")[0]["during_transfer"], True)
 
     def test_deferred_noop_answered_after_the_transfer_reply(self):
         sim = self.start("--defer-noop-during-transfer")
-        ftp, conn = self.noop_during_upload(sim)
-        conn.close()
+        ftp, conn = self.noop_during_download(sim, "SYST")
+        self.assertEqual(self.read_all(conn), 16 << 20)
         self.assertEqual(ftp.voidresp(), "250 Transfer completed successfully.")
         self.assertEqual(ftp.getresp(), "200 OK")
+        self.assertTrue(ftp.getresp().startswith("215 "))  # in order after the NOOP
         self.assertEqual(ftp.sendcmd("NOOP"), "200 OK")  # idle: at once again
-        noops = sim.records("NOOP")
-        self.assertEqual([n.get("deferred") for n in noops], [True, None])
-        self.assertEqual(sim.dataset("VELP.NOOP"), b"x" * 1000)
+        self.assertEqual([(r["cmd"], r.get("deferred")) for r in sim.log_records()[-4:]],
+                         [("RETR", None), ("NOOP", True), ("SYST", True), ("NOOP", None)])
 
     def test_first_stors_fail_with_451(self):
         sim = self.start("--fail-stor", "1")
@@ -652,6 +701,25 @@ class LifeTest(unittest.TestCase):
                 with open("/proc/%d/stat" % pid) as f:
                     return f.read().split()[2] == "Z"
             self.assertTrue(wait_for(gone))
+
+    def test_seeded_data_sets(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            src = os.path.join(tmp, "result.txt")
+            with open(src, "wb") as f:
+                f.write(b"RESULT\r\n")
+            sim = Velsim("--seed", "'velp.rslt.abcd123'=" + src)
+            try:
+                ftp = sim.connect()
+                self.assertEqual(fetch(ftp, "RETR 'VELP.RSLT.ABCD123'", "A")[0], b"RESULT\r\n")
+                ftp.quit()
+            finally:
+                sim.stop()
+            for seed in ("'../X'=" + src, "VELP.X=" + os.path.join(tmp, "missing")):
+                with self.subTest(seed=seed):
+                    r = subprocess.run([PYTHON, VELSIM, "--root", os.path.join(tmp, "r"),
+                                        "--seed", seed], capture_output=True, timeout=30)
+                    self.assertEqual(r.returncode, 2, r.stderr)
+                    self.assertFalse(os.path.exists(os.path.join(tmp, "X")))
 
     def test_only_loopback_is_served(self):
         with tempfile.TemporaryDirectory() as tmp:

@@ -326,12 +326,12 @@ class BinaryProducer:
 class Transfer:
     """One RETR, STOR or listing in progress on a session."""
 
-    def __init__(self, kind, done_text, drop_at=None, fail_text=None):
+    def __init__(self, kind, done_text, cut_at=None, cut="drop", fail_text=None):
         self.kind = kind
         self.done_text = done_text
-        self.drop_at = drop_at
+        self.cut_at = cut_at    # bytes after which the data connection is cut
+        self.cut = cut          # "drop": closed with 426; "stall": goes silent
         self.fail_text = fail_text
-        self.dropped = False
 
 
 # --- data connection --------------------------------------------------------
@@ -359,8 +359,8 @@ class DataChannelMixin:
 
     def send(self, data):
         t = self._transfer()
-        if t is not None and t.drop_at is not None:
-            room = t.drop_at - self.tot_bytes_sent
+        if t is not None and t.cut_at is not None:
+            room = t.cut_at - self.tot_bytes_sent
             if room <= 0:
                 self._schedule_cut()
                 return 0
@@ -372,8 +372,8 @@ class DataChannelMixin:
             raise RetryError
         data = super().recv(buffer_size)
         t = self._transfer()
-        if data and t is not None and t.drop_at is not None:
-            room = t.drop_at - self.tot_bytes_received
+        if data and t is not None and t.cut_at is not None:
+            room = t.cut_at - self.tot_bytes_received
             if len(data) > room:
                 data = data[:max(room, 0)]
                 self._schedule_cut()
@@ -390,9 +390,13 @@ class DataChannelMixin:
         if self._closed:
             return
         t = self._transfer()
-        if t is not None:
-            t.dropped = True
-        self.cmd_channel.note_drop()
+        if t is not None and t.cut == "stall":
+            # Both connections stay open and nothing more moves on either.
+            self.cmd_channel.note_fault("stalled")
+            self.cmd_channel.stalled = True
+            self.del_channel()
+            return
+        self.cmd_channel.note_fault("dropped")
         self._error = True  # no TLS close_notify: the connection is cut
         self.transfer_finished = False
         try:
@@ -538,12 +542,21 @@ class SessionMixin:
             entry.record["fault"] = "stalled"
             self.finish(entry)
             return
+        if self.deferred:
+            # Commands are answered in order: all after a held NOOP wait too.
+            entry.record["deferred"] = True
+            self.deferred.append((line, cmd, arg, entry))
+            return
         if cmd == "NOOP" and self.transfer is not None:
             entry.record["during_transfer"] = True
             if opts.defer_noop_during_transfer:
                 entry.record["deferred"] = True
-                self.deferred.append(entry)
+                self.deferred.append((line, cmd, arg, entry))
                 return
+        self.run_command(line, cmd, arg, entry)
+
+    def run_command(self, line, cmd, arg, entry):
+        opts = self.sim.opts
         self.current = entry
         try:
             if cmd in opts.refuse:
@@ -568,31 +581,43 @@ class SessionMixin:
     def log_transfer(self, cmd, filename, receive, completed, elapsed, bytes):
         pass  # the command log has it
 
-    def note_drop(self):
-        if self.sim.drops_left is not None:
+    def note_fault(self, fault):
+        if fault == "dropped" and self.sim.drops_left is not None:
             self.sim.drops_left -= 1
         if self.transfer_entry is not None:
-            self.transfer_entry.record["fault"] = "dropped"
+            self.transfer_entry.record["fault"] = fault
 
     def _on_dtp_close(self):
         super()._on_dtp_close()
+        self.end_transfer()
+
+    def ftp_ABOR(self, line):
+        # A transfer still waiting for its data connection goes with the
+        # ABOR; pyftpdlib alone would start it on the next data connection.
+        for queued in (self._out_dtp_queue, self._in_dtp_queue):
+            if queued is not None:
+                f = queued[2] if queued is self._out_dtp_queue else queued[0]
+                if f is not None:
+                    f.close()
+        self._out_dtp_queue = self._in_dtp_queue = None
+        if self.transfer_entry is not None:
+            self.transfer_entry.record["aborted"] = True
+        super().ftp_ABOR(line)
+        if self.data_channel is None:
+            self.end_transfer()
+
+    def end_transfer(self):
         entry, self.transfer_entry = self.transfer_entry, None
         self.transfer = None
         if entry is not None:
             self.finish(entry)
-        deferred, self.deferred = self.deferred, []
-        for noop in deferred:
-            self.current = noop
-            try:
-                self.respond("200 OK")
-            finally:
-                self.current = None
-            self.finish(noop)
+        while self.deferred and self.transfer is None and not self._closed:
+            self.run_command(*self.deferred.pop(0))
 
     def close(self):
         if not self._closed:
             # What never got its final reply is logged as it stands.
-            pending = [self.transfer_entry] + self.deferred
+            pending = [self.transfer_entry] + [d[3] for d in self.deferred]
             self.transfer_entry, self.deferred = None, []
             for entry in pending:
                 if entry is not None:
@@ -767,13 +792,16 @@ class SessionMixin:
             self.respond("150 " + text)
             self._out_dtp_queue = (data, is_producer, file, transfer.kind)
 
-    def arm_drop(self):
+    def new_transfer(self, kind, fail_text=None):
+        """A RETR or STOR with the data faults that apply to it."""
         opts = self.sim.opts
-        if opts.drop_data_after is None:
-            return None
-        if self.sim.drops_left is not None and self.sim.drops_left <= 0:
-            return None
-        return opts.drop_data_after
+        done = "250 Transfer completed successfully."
+        if opts.stall_data_after is not None:
+            return Transfer(kind, done, opts.stall_data_after, "stall", fail_text)
+        if opts.drop_data_after is not None and (self.sim.drops_left is None
+                                                 or self.sim.drops_left > 0):
+            return Transfer(kind, done, opts.drop_data_after, "drop", fail_text)
+        return Transfer(kind, done, fail_text=fail_text)
 
     def do_retr(self, arg, entry):
         name, path = self.resolve(arg, entry)
@@ -790,8 +818,7 @@ class SessionMixin:
             self.respond("550 Data set %s could not be read: %s" % (name, err.strerror))
             return
         producer = AsciiProducer(f) if ascii_mode else BinaryProducer(f)
-        transfer = Transfer("RETR", "250 Transfer completed successfully.",
-                            drop_at=self.arm_drop())
+        transfer = self.new_transfer("RETR")
         # Always 150, so that clients that read the size from it find it.
         self.start_send(producer, True, f, "Sending data set %s (%d bytes)" % (name, size),
                         transfer, code=150)
@@ -813,8 +840,7 @@ class SessionMixin:
             self.respond("550 Data set %s could not be written: %s" % (name, err.strerror))
             return
         self.sim.attributes[name] = dict(self.format)
-        self.transfer = Transfer("STOR", "250 Transfer completed successfully.",
-                                 drop_at=self.arm_drop(), fail_text=fail_text)
+        self.transfer = self.new_transfer("STOR", fail_text)
         text = "Storing data set %s" % name
         if self.data_channel is not None:
             self.respond("125 " + text)
@@ -1001,6 +1027,8 @@ def parse_args(argv):
     p.add_argument("--drop-data-after", type=non_negative, metavar="N")
     p.add_argument("--drop-data-times", type=non_negative, metavar="K",
                    help="drop only the first K transfers (default: all)")
+    p.add_argument("--stall-data-after", type=non_negative, metavar="N",
+                   help="after N bytes of a RETR or STOR, both connections go silent")
     p.add_argument("--stall-after-command", action="append", default=[], metavar="CMD")
     p.add_argument("--refuse", action="append", default=[], type=parse_refusal,
                    metavar="CMD[:CODE]")
@@ -1014,6 +1042,8 @@ def parse_args(argv):
         p.error("--tls needs --certfile (and --keyfile unless the key is in it)")
     if opts.require_tls and not opts.tls:
         p.error("--require-tls needs --tls")
+    if opts.stall_data_after is not None and opts.drop_data_after is not None:
+        p.error("--stall-data-after and --drop-data-after exclude each other")
     for spec in opts.user:
         if ":" not in spec or not spec.partition(":")[0].strip():
             p.error("--user expects USER:PASSWORD")

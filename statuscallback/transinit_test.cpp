@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shared/fixed_width.h"
+#include "shared/panels/transdlg.h"
 #include "shared/status_record.h"
 #include "support/temp_dir.h"
 #include "support/velsim_server.h"
@@ -51,9 +52,9 @@ TEST(XfrgaugeVelsim, TransInitRefreshesTransDlgDuringAPut) {
     const auto shows = panels.shows("TRANSDLG");
     ASSERT_GE(shows.size(), 3u);  // start, progress, end
     for (const auto* s : shows) EXPECT_EQ(s->function, gs::kShowAndReturn);
-    EXPECT_EQ(shows.back()->field(1), "100");
-    EXPECT_EQ(shows.back()->field(2), "Transferring Case File file to VEL...");
-    EXPECT_EQ(shows.back()->field(3), "    1,048,576 bytes of     1,048,576 bytes transferred...");
+    EXPECT_EQ(shows.back()->field(velxfr::panels::kTransDlgGauge), "100");
+    EXPECT_EQ(shows.back()->field(velxfr::panels::kTransDlgLine1), "Transferring Case File file to VEL...");
+    EXPECT_EQ(shows.back()->field(velxfr::panels::kTransDlgLine2), "    1,048,576 bytes of     1,048,576 bytes transferred...");
     EXPECT_FALSE(panels.failed()) << panels.error();
     EXPECT_EQ(velxfr::status::keep_alive_count(record), 0);  // well under 120 seconds
 

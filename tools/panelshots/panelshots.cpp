@@ -1,0 +1,290 @@
+// panelshots: draws every panel of the catalogue below with the Qt back end
+// (offscreen unless QT_QPA_PLATFORM names another platform), each filled with
+// sample values, and writes <out>/<PANEL>.png with the window title drawn
+// above the panel; menus get a picture per drop-down, and the message box
+// styles one each. A reviewer looks at the pictures; the run fails when a
+// panel draws nothing.
+//
+//   panelshots [--out DIR] [--scale FACTOR] [PANEL ...]
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/panels.h"
+#include "engine/panels_common.h"
+#include "panel_window.h"
+#include "qt_backend.h"
+#include "velpanels/areas.h"
+#if __has_include("verify/panels.h")
+#include "verify/panels.h"
+#define PANELSHOTS_VERIFY 1
+#endif
+
+namespace {
+
+namespace vp = velxfr::panels;
+
+struct Entry {
+    const gs::PanelDef* def;
+    std::string file;  // without .png
+    std::function<void(gs::Panel&)> fill;
+};
+
+void nothing(gs::Panel&) {}
+
+std::vector<Entry> catalogue() {
+    std::vector<Entry> e;
+    e.push_back({&vp::kFtpScrn, "FTPSCRN", [](gs::Panel& p) {
+                     std::string summary =
+                         "Transaction #: 000000123    Date: 12/19/2026  Time: 10:30\r\n\r\n";
+                     summary += "Verifying Record count of VEL Case file...\r\n";
+                     summary += "Sending VEL Case file to VEL...\r\n";
+                     summary += "        12,345 bytes sent in 2 seconds\r\n\r\n";
+                     p.fields().set(vp::kMainSummaryField, summary, '\0');
+                     p.fields().set(vp::kMainPictureField, vp::kPicture);
+                     p.fields().set(vp::kMainTitleField, vp::kTitleSend);
+                     p.fields().set(vp::kMainStatusField, vp::kStatusConnected);
+                     p.set_colours(vp::kMainStatusField, vp::kConnectedColours);
+                     p.disable(vp::kMainViewBackups);
+                 }});
+    e.push_back({&vp::kConnMsg, "CONNMSG", nothing});
+    e.push_back({&vp::kFtpLogon, "FTPLOGON", [](gs::Panel& p) {
+                     p.fields().set(vp::kLogonUserField, "PR012345");
+                     p.fields().set(vp::kLogonPasswordField, "secret1");
+                     p.fields().set(vp::kLogonChangeField, "0");
+                 }});
+    e.push_back({&vp::kChgPswd, "CHGPSWD", nothing});
+    e.push_back({&vp::kFtpError, "FTPERROR", [](gs::Panel& p) {
+                     p.fields().set(vp::kErrorMessageField,
+                                    "SSL Negotiation/Connection Failure!\r\n\r\nYour PC is not "
+                                    "connected to the Internet or is not\r\nproperly configured to "
+                                    "enable a Secure connection to VEL.",
+                                    '\0');
+                 }});
+    e.push_back({&vp::kFtpSpecs, "FTPSPECS", [](gs::Panel& p) {
+                     const char* names[] = {"", "CASE.DAT", "SERVICE.DAT", "PROVIDER.DAT",
+                                            "INCOME.DAT", "VOUCHER.DAT", "RESULTS.TXT"};
+                     for (int t = 1; t <= 5; ++t) {
+                         p.fields().set(vp::specs_field(t, vp::kSpecsUploadFolder), "/home/vel/data", '\0');
+                         p.fields().set(vp::specs_field(t, vp::kSpecsUploadName), names[t]);
+                         p.fields().set(vp::specs_field(t, vp::kSpecsUploadServer), "'VEL.QMRTS1DD.@.#'");
+                         p.fields().set(vp::specs_field(t, vp::kSpecsRecl), "0080");
+                         p.fields().set(vp::specs_field(t, vp::kSpecsDownloadFolder), "/home/vel/results", '\0');
+                         p.fields().set(vp::specs_field(t, vp::kSpecsDownloadName), "RESULTS.TXT");
+                         p.fields().set(vp::specs_field(t, vp::kSpecsDownloadServer), "'VEL.RESULTS.@'");
+                     }
+                     p.fields().fill(vp::kSpecsType6Placeholder, '\0');
+                     p.fields().set(vp::kSpecsType6DownloadFolder, "/home/vel/results", '\0');
+                     p.fields().set(vp::kSpecsType6DownloadName, names[6]);
+                     p.fields().set(vp::kSpecsType6DownloadServer, "'VEL.RESULT6.@'");
+                     p.fields().set(vp::kSpecsVerifyFiles, "1");
+                     p.fields().set(vp::kSpecsVerifyModule, "FILEAUD");
+                     // As the partial settings lock leaves it.
+                     for (int f : {3, 4, 7, 10, 11, 14, 17, 18, 21, 24, 25, 28, 31, 32, 35, 39, 40, 41})
+                         p.protect(f);
+                     p.disable(vp::kSpecsMenuConnection);
+                 }});
+    e.push_back({&vp::kFtpTypes, "FTPTYPES", [](gs::Panel& p) {
+                     const char* d[] = {"VEL Case", "VEL Service/Billing", "VEL Provider",
+                                        "VEL Income", "VEL Voucher", ""};
+                     for (int f = 1; f <= 6; ++f) p.fields().set(f, d[f - 1], '\0');
+                 }});
+    e.push_back({&vp::kFtpBackp, "FTPBACKP", [](gs::Panel& p) {
+                     p.fields().set(vp::kBackupFlagField, "1");
+                     p.fields().set(vp::kBackupFolderField, "/home/vel/backups", '\0');
+                 }});
+    e.push_back({&vp::kFtpLogp, "FTPLOGP", [](gs::Panel& p) {
+                     p.fields().fill(vp::kLogFolderField, '\0');
+                     p.fields().set(vp::kDisableClearField, "0");
+                 }});
+    e.push_back({&vp::kFtpEmail, "FTPEMAIL", [](gs::Panel& p) {
+                     p.fields().set(1, "billing@provider.example");
+                 }});
+    e.push_back({&vp::kFtpIp, "FTP-IP", [](gs::Panel& p) {
+                     p.fields().set(vp::kIpHostField, "ftp.vel.example");
+                     p.fields().set(vp::kIpPortField, "0021");
+                     p.fields().set(vp::kIpSslField, "1");
+                 }});
+#ifdef PANELSHOTS_VERIFY
+    auto progress = [](const char* line1, const char* line2) {
+        return [line1, line2](gs::Panel& p) {
+            p.fields().set(vp::kTransDlgGauge, "042");
+            p.fields().set(vp::kTransDlgLine1, line1);
+            p.fields().set(vp::kTransDlgLine2, line2);
+        };
+    };
+    e.push_back({&vp::kTransDlg, "TRANSDLG",
+                 progress("Transferring VEL Case file to VEL...",
+                          "        5,185 bytes of        12,345 bytes transferred...")});
+    e.push_back({&velxfr::fileaud::kVerifyProgress, "TRANSDLG-verification",
+                 progress("Verifying Record count of VEL Case file...",
+                          "Verifying: Processing record -   1,234")});
+    e.push_back({&velxfr::fileaud::kFtpIdSet, "FTPIDSET", nothing});
+#endif
+    return e;
+}
+
+QImage with_title(const QPixmap& body, const QString& title) {
+    const qreal dpr = body.devicePixelRatio();
+    const QFont font = QApplication::font();
+    const QFontMetrics fm(font);
+    const int bar = fm.height() + 12;
+    const int width = std::max(static_cast<int>(body.width() / dpr), fm.horizontalAdvance(title) + 24);
+    const int height = bar + static_cast<int>(body.height() / dpr);
+    QImage image(QSize(width, height) * dpr, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(dpr);
+    image.fill(QApplication::palette().color(QPalette::Window));
+    QPainter p(&image);
+    p.fillRect(QRect(0, 0, width, bar), QColor(0x3A, 0x5F, 0x8F));
+    p.setPen(Qt::white);
+    p.setFont(font);
+    p.drawText(QRect(10, 0, width - 20, bar), Qt::AlignVCenter | Qt::AlignLeft, title);
+    p.drawPixmap(0, bar, body);
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.drawRect(0, 0, width - 1, height - 1);
+    return image;
+}
+
+bool save(const QImage& image, const QString& path) {
+    if (image.isNull() || image.width() < 20 || image.height() < 20 || !image.save(path)) {
+        std::fprintf(stderr, "panelshots: %s: nothing drawn or not written\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+QString slug(QString s) {
+    s.remove(QLatin1Char('&'));
+    for (QChar& c : s)
+        if (!c.isLetterOrNumber()) c = QLatin1Char('-');
+    return s;
+}
+
+bool draw_panel(gs::qt::QtBackend& backend, const Entry& entry, const QDir& out) {
+    gs::Panel panel(*entry.def);
+    entry.fill(panel);
+    panel.refresh();
+    gs::qt::PanelWindow* w = backend.window(entry.def->name);
+    bool ok = w != nullptr;
+    if (ok) {
+        w->adjustSize();
+        QCoreApplication::processEvents();
+        ok = save(with_title(w->grab(), w->windowTitle()),
+                  out.filePath(QString::fromStdString(entry.file) + QStringLiteral(".png")));
+        if (QMenuBar* bar = w->menu_bar()) {
+            for (QAction* a : bar->actions()) {
+                QMenu* menu = a->menu();
+                if (!menu) continue;
+                menu->adjustSize();
+                ok = save(menu->grab().toImage(),
+                          out.filePath(QString::fromStdString(entry.file) + QStringLiteral("-menu-") +
+                                       slug(a->text()) + QStringLiteral(".png"))) &&
+                     ok;
+            }
+        }
+    } else {
+        std::fprintf(stderr, "panelshots: %s has no window\n", entry.file.c_str());
+    }
+    panel.close();
+    return ok;
+}
+
+// A message box of each button set, over FTPSCRN, grabbed and answered.
+bool draw_messages(const QDir& out) {
+    struct Sample {
+        const char* file;
+        const char* style;
+        int notice;
+        const char* text;
+    };
+    const Sample samples[] = {
+        {"message-10", "10", 0, "Error writing Backup Results file!"},
+        {"message-23", "23", 0, "The file was sent before.\r\n\r\nDo you want to send it again?"},
+        {"message-24", "24", 0, "Are you sure you want to delete the \r\nTransaction Logfile?"},
+        {"message-30", "30", 0, "File already exists - Restore Aborted!"},
+        {"message-notice1", "", 1, "No Application was found to open the document!"},
+    };
+    gs::Panel main(vp::kFtpScrn);
+    bool ok = true;
+    for (const Sample& s : samples) {
+        if (s.notice) {
+            main.set_notice(s.text, s.notice);
+        } else {
+            main.set_message(s.text, s.style);
+        }
+        auto* timer = new QTimer();
+        QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != QStringLiteral("message")) return;
+            timer->stop();
+            timer->deleteLater();
+            auto* box = static_cast<QMessageBox*>(modal);
+            ok = save(with_title(box->grab(), box->windowTitle()),
+                      out.filePath(QString::fromLatin1(s.file) + QStringLiteral(".png"))) &&
+                 ok;
+            box->escapeButton() ? box->escapeButton()->click() : box->buttons().first()->click();
+        });
+        timer->start(5);
+        main.refresh();
+    }
+    main.close();
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QString out_dir = QStringLiteral("panelshots");
+    std::set<std::string> only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--out" && i + 1 < argc) {
+            out_dir = QString::fromLocal8Bit(argv[++i]);
+        } else if (a == "--scale" && i + 1 < argc) {
+            qputenv("QT_SCALE_FACTOR", argv[++i]);
+        } else if (a == "--help" || a == "-h") {
+            std::printf("usage: panelshots [--out DIR] [--scale FACTOR] [PANEL ...]\n");
+            return 0;
+        } else {
+            only.insert(a);
+        }
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::string error;
+    std::unique_ptr<gs::qt::QtBackend> backend = gs::qt::QtBackend::create(error);
+    if (!backend) {
+        std::fprintf(stderr, "panelshots: %s\n", error.c_str());
+        return 1;
+    }
+    (void)gs::replace_backend(backend.get());
+    QDir out(out_dir);
+    if (!out.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "panelshots: cannot create %s\n", qPrintable(out_dir));
+        return 1;
+    }
+    bool ok = true;
+    for (const Entry& entry : catalogue()) {
+        if (!only.empty() && !only.count(std::string(entry.def->name)) && !only.count(entry.file))
+            continue;
+        ok = draw_panel(*backend, entry, out) && ok;
+    }
+    if (only.empty() || only.count("messages")) ok = draw_messages(out) && ok;
+    (void)gs::replace_backend(nullptr);
+    backend.reset();
+    return ok ? 0 : 1;
+}

@@ -13,7 +13,7 @@ namespace {
 bool provider_file_present(const std::string& system_directory) {
     if (system_directory.empty()) return false;
     velos::FileSearch search;
-    const bool found = search.first(velos::join(system_directory, kProviderFile)).ok();
+    const bool found = search.first(velos::join(system_directory, kProviderLibrary)).ok();
     search.close();
     return found;
 }

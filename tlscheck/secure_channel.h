@@ -16,7 +16,12 @@
 
 namespace velxfr::tlschk {
 
+// The provider's name in the SecurityProviders list.
 inline constexpr std::string_view kProviderFile = "schannel.dll";
+// The file looked for in the system directory. On Linux the secure channel
+// is OpenSSL's libssl, which the FTP library runs on; looking for a Windows
+// file there would warn before every secure connection.
+inline constexpr std::string_view kProviderLibrary = "libssl.so.3";
 inline constexpr std::string_view kProvidersKey =
     "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\SecurityProviders";
 inline constexpr std::string_view kProvidersValue = "SecurityProviders";

@@ -35,7 +35,7 @@ class Tlschk : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directory(system_dir_);
-        ASSERT_TRUE(test::write_file(system_dir_ / "schannel.dll", "MZ"));
+        ASSERT_TRUE(test::write_file(system_dir_ / std::string(kProviderLibrary), "MZ"));
     }
 
     void put_value(std::string_view text, std::uint32_t type = velos::kRegSz) {
@@ -145,7 +145,7 @@ TEST_F(Tlschk, MissingKeyOrValueIsSilentAndWritesNothing) {
 TEST_F(Tlschk, MissingProviderFileIsToldAndTheRegistryLeftAlone) {
     put_value("digest.dll");
     const StoreState before = store_state();
-    std::filesystem::remove(system_dir_ / "schannel.dll");
+    std::filesystem::remove(system_dir_ / std::string(kProviderLibrary));
     for (const std::string& system_dir : {system_dir_.string(), (dir_ / "absent").string(), std::string()}) {
         SCOPED_TRACE("system directory \"" + system_dir + "\"");
         messages_.clear();
@@ -175,7 +175,7 @@ protected:
 
 TEST_F(TlschkEntry, MissingProviderFileShowsFtpError) {
     put_value("digest.dll");
-    std::filesystem::remove(system_dir_ / "schannel.dll");
+    std::filesystem::remove(system_dir_ / std::string(kProviderLibrary));
     gs::script::Session panels({gs::script::panel("FTPERROR").press("&Ok")});
     entry_();
     EXPECT_FALSE(panels.failed()) << panels.error();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cstdlib>
 #include <utility>
 
 namespace velxfr::fileaud {
@@ -141,55 +142,117 @@ ReadResult RecordReader::next() {
 
 RecordWriter::RecordWriter(std::size_t buffer_size) : buffer_(std::max<std::size_t>(buffer_size, 1024)) {}
 
-FileStatus RecordWriter::open(const std::string& path) {
+RecordWriter::~RecordWriter() { abandon(); }
+
+FileStatus RecordWriter::open(const std::string& path, std::uint64_t expected_size) {
     abandon();
-    const velos::Status s = file_.open(path);
-    if (!s.ok()) return status_of_errno(s.error());
-    open_ = true;
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = folder + "/." + base + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return status_ = status_of_errno(errno);
+    // mkostemp makes the file private; give it the mode a new file gets.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    (void)::fchmod(fd, 0666 & ~mask);
+    fd_ = fd;
+    temp_path_ = std::move(temp);
+    target_path_ = path;
     used_ = 0;
-    return kStatusOk;
+    written_ = 0;
+    // Space taken in one go is cheaper than block by block; a file system
+    // that cannot reserve it just allocates as the records come.
+    reserved_ = expected_size > 0 && ::fallocate(fd, 0, 0, static_cast<off_t>(expected_size)) == 0 ? expected_size : 0;
+    return status_ = kStatusOk;
 }
 
-FileStatus RecordWriter::flush() {
-    if (used_ == 0) return kStatusOk;
-    const velos::Status s = file_.write(buffer_.data(), used_);
+bool RecordWriter::flush() {
+    const char* p = buffer_.data();
+    std::size_t left = used_;
     used_ = 0;
-    return s.ok() ? kStatusOk : status_of_errno(s.error());
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            status_ = status_of_errno(errno);
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+        written_ += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+char* RecordWriter::add(std::size_t size) {
+    const std::size_t need = size + 2;
+    if (fd_ < 0 || !status_.ok() || need > buffer_.size()) {
+        if (status_.ok()) status_ = kStatusOther;
+        return nullptr;
+    }
+    if (used_ + need > buffer_.size() && !flush()) return nullptr;
+    char* out = buffer_.data() + used_;
+    out[size] = '\r';
+    out[size + 1] = '\n';
+    used_ += need;
+    return out;
 }
 
 FileStatus RecordWriter::write(std::span<const char> record, std::size_t pad) {
-    if (!open_) return kStatusOther;
-    const std::size_t size = record.size() + pad + 2;
-    if (size > buffer_.size()) return kStatusOther;
-    if (used_ + size > buffer_.size()) {
-        const FileStatus s = flush();
-        if (!s.ok()) return s;
-    }
-    char* out = buffer_.data() + used_;
+    char* out = add(record.size() + pad);
+    if (out == nullptr) return status_;
     std::memcpy(out, record.data(), record.size());
     std::memset(out + record.size(), ' ', pad);
-    out[record.size() + pad] = '\r';
-    out[record.size() + pad + 1] = '\n';
-    used_ += size;
     return kStatusOk;
 }
 
-FileStatus RecordWriter::commit() {
-    if (!open_) return kStatusOther;
-    FileStatus s = flush();
-    if (s.ok()) {
-        const velos::Status c = file_.commit(true);
-        if (!c.ok()) s = status_of_errno(c.error());
+FileStatus RecordWriter::commit(bool durable) {
+    if (fd_ < 0) return kStatusOther;
+    bool ok = status_.ok() && flush();
+    if (ok && reserved_ > written_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
+        status_ = status_of_errno(errno);
+        ok = false;
     }
-    if (!s.ok()) file_.abandon();
-    open_ = false;
-    return s;
+    if (ok && durable && ::fsync(fd_) != 0) {
+        status_ = status_of_errno(errno);
+        ok = false;
+    }
+    // close can report a deferred write error (network file systems, quotas).
+    if (::close(std::exchange(fd_, -1)) != 0 && ok) {
+        status_ = status_of_errno(errno);
+        ok = false;
+    }
+    if (ok && ::rename(temp_path_.c_str(), target_path_.c_str()) != 0) {
+        status_ = status_of_errno(errno);
+        ok = false;
+    }
+    if (!ok) {
+        const FileStatus failed = status_;
+        abandon();
+        return failed;
+    }
+    temp_path_.clear();
+    if (durable) {
+        const auto slash = target_path_.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : target_path_.substr(0, slash);
+        const int dir = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            (void)::fsync(dir);
+            ::close(dir);
+        }
+    }
+    return kStatusOk;
 }
 
 void RecordWriter::abandon() {
-    file_.abandon();
-    open_ = false;
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (!temp_path_.empty()) {
+        (void)::unlink(temp_path_.c_str());
+        temp_path_.clear();
+    }
     used_ = 0;
+    status_ = kStatusOk;
 }
 
 }  // namespace velxfr::fileaud

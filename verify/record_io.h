@@ -3,18 +3,18 @@
 // RecordReader reads a file of CR LF (or LF) lines through one buffer and
 // hands out each record at its full length, a short line padded with blanks.
 // RecordWriter collects rewritten records in one buffer and writes them to a
-// staged file that replaces its target only on commit().
+// temporary file that replaces its target only on commit().
 //
 // Failures carry the two-character file status shown to the user.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "velos/staged_file.h"
 
 namespace velxfr::fileaud {
 
@@ -70,25 +70,39 @@ private:
 class RecordWriter {
 public:
     explicit RecordWriter(std::size_t buffer_size = 1 << 20);
+    RecordWriter(const RecordWriter&) = delete;
+    RecordWriter& operator=(const RecordWriter&) = delete;
+    ~RecordWriter();
 
-    // Starts the temporary file that commit() renames to path.
-    [[nodiscard]] FileStatus open(const std::string& path);
-    [[nodiscard]] bool is_open() const { return open_; }
+    // Starts a temporary file beside `path` that commit() renames to it.
+    // `expected_size`, when known, reserves the file's space at once.
+    [[nodiscard]] FileStatus open(const std::string& path, std::uint64_t expected_size = 0);
+    [[nodiscard]] bool is_open() const { return fd_ >= 0; }
 
+    // Room for one record of `size` characters followed by CR LF, to be
+    // filled in place; nullptr after a write failure (status()).
+    [[nodiscard]] char* add(std::size_t size);
     // Writes `record`, then `pad` blanks, then CR LF.
     [[nodiscard]] FileStatus write(std::span<const char> record, std::size_t pad = 0);
-    // Flushes, syncs and puts the file in place of its target.
-    [[nodiscard]] FileStatus commit();
+    [[nodiscard]] FileStatus status() const { return status_; }
+
+    // Flushes and renames the file over its target. `durable` syncs it to
+    // disk first, for a target that is the only copy of its data.
+    [[nodiscard]] FileStatus commit(bool durable);
     // Drops the temporary file; the target stays as it was.
     void abandon();
 
 private:
-    [[nodiscard]] FileStatus flush();
+    [[nodiscard]] bool flush();
 
     std::vector<char> buffer_;
     std::size_t used_ = 0;
-    bool open_ = false;
-    velos::StagedFile file_;
+    std::uint64_t written_ = 0;
+    std::uint64_t reserved_ = 0;
+    int fd_ = -1;
+    std::string temp_path_;
+    std::string target_path_;
+    FileStatus status_ = kStatusOk;
 };
 
 }  // namespace velxfr::fileaud

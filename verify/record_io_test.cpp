@@ -87,7 +87,7 @@ TEST(RecordWriter, TargetChangesOnlyOnCommit) {
         ASSERT_TRUE(w.open(target.string()).ok());
         // More than the buffer holds, so it is flushed on the way.
         for (int i = 0; i < 300; ++i) ASSERT_TRUE(w.write(std::string_view("abc"), 2).ok());
-        ASSERT_TRUE(w.commit().ok());
+        ASSERT_TRUE(w.commit(false).ok());
     }
     std::string expected;
     for (int i = 0; i < 300; ++i) expected += "abc  \r\n";
@@ -103,7 +103,7 @@ TEST(RecordWriter, FailedCommitLeavesTargetAlone) {
     RecordWriter w(1024);
     ASSERT_TRUE(w.open((dir / "OUT.TRN").string()).ok());
     ASSERT_TRUE(w.write(std::string_view("abc")).ok());
-    EXPECT_FALSE(w.commit().ok());
+    EXPECT_EQ(w.commit(true).text(), "30");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "OUT.TRN"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }

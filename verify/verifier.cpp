@@ -1,6 +1,7 @@
 #include "verify/verifier.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +30,24 @@ constexpr std::string_view kProductFolder = "/PLX/PLXW";
 constexpr std::size_t kFolderWidth = 100;
 constexpr std::size_t kMaxCurrentDirectory = 260;
 constexpr unsigned kPassEndPause = 2;  // seconds, so the last gauge can be seen
+
+// The progress panel is refreshed every 10th record; on a file of more than
+// some 10,000 records every n-th, a multiple of 10, so that a pass refreshes
+// about a thousand times whatever the size of its file.
+constexpr std::uint64_t kRefreshEvery = 10;
+constexpr std::uint64_t kRefreshesPerPass = 1000;
+
+std::uint64_t refresh_step(std::uint64_t file_size, std::size_t record_length) {
+    const std::uint64_t per_refresh = file_size / record_length / kRefreshesPerPass;
+    return std::max(kRefreshEvery, (per_refresh + kRefreshEvery - 1) / kRefreshEvery * kRefreshEvery);
+}
+
+// True when both paths name one file: a rewrite that replaces its own input.
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
 
 constexpr std::string_view kUploadFolderMessage =
     "Upload Folder could not be created!\r\n\n(Possible Network Rights issue...)";
@@ -143,6 +162,7 @@ private:
         if (const FileStatus s = reader_->open(input_path()); !s.ok()) return stop(L.opening_message, s);
         const std::uint64_t size = read_u64le(field_view(rec_, verifyrec::kFileSize));
         state_.expected = size / L.divisor + (size % L.divisor * 2 >= L.divisor ? 1 : 0);
+        refresh_step_ = refresh_step(size, L.record_length);
         if (!first_read(L)) return;
 
         const bool rewrite = mode_char() == verifyrec::kModeBeforeUpload && !product_;
@@ -158,7 +178,7 @@ private:
         end_of_pass(L);
         if (stopped_ || !state_.output_open || result() != verifyrec::kResultRewritten) return;
         // Only a pass that succeeded puts its file in place of the old one.
-        if (const FileStatus s = writer_.commit(); !s.ok()) stop(L.writing_message, s);
+        if (const FileStatus s = writer_.commit(durable_); !s.ok()) stop(L.writing_message, s);
         state_.output_open = false;
     }
 
@@ -183,7 +203,12 @@ private:
     }
 
     bool open_output(const Layout& L) {
-        const FileStatus s = writer_.open(velos::join(upload_, L.output_name));
+        const std::string target = velos::join(upload_, L.output_name);
+        durable_ = same_file(input_path(), target);
+        // The rewritten file is about as long as its input, in its own record length.
+        const std::uint64_t in_size = read_u64le(field_view(rec_, verifyrec::kFileSize));
+        const std::uint64_t out_size = in_size / (L.record_length + 2) * (L.record_length + L.output_pad + 2);
+        const FileStatus s = writer_.open(target, out_size + L.record_length + L.output_pad + 2);
         if (!s.ok()) {
             stop(L.writing_message, s);
             return false;
@@ -193,19 +218,17 @@ private:
     }
 
     bool rewrite_loop(const Layout& L) {
-        work_.resize(L.record_length);
-        const std::span<char> work(work_);
+        const std::size_t out_length = L.record_length + L.output_pad;
         const std::span<const char> first = reader_->record();
         if (!is_header(L, first)) {
             if (state_.date_key == kBlankDate) take_date(L, first);
             if (!open_output(L)) return false;
             state_.header_inserted = true;
-            build_header(L, first, cfg_, marker_, work);
             ++state_.records_read;
-            if (const FileStatus s = writer_.write(work, L.output_pad); !s.ok()) {
-                stop(L.writing_message, s);
-                return false;
-            }
+            char* out = writer_.add(out_length);
+            if (out == nullptr) return stop_writing(L);
+            std::memset(out, ' ', out_length);
+            build_header(L, first, cfg_, marker_, std::span<char>(out, L.record_length));
         } else if (!holds_marker(L, first)) {
             if (!open_output(L)) return false;
         }
@@ -217,20 +240,22 @@ private:
             const bool trailer = is_trailer(L, rec);
             if (!trailer && !is_header(L, rec)) state_.count_detail(L, rec);
             if (state_.output_open) {
-                std::memcpy(work.data(), rec.data(), rec.size());
-                const FieldSpan mark = field_span(work, L.marker);
+                // The record is built where it is written: the copy, the
+                // marker, a raised trailer count, the blanks after it.
+                char* out = writer_.add(out_length);
+                if (out == nullptr) return stop_writing(L);
+                const std::span<char> copy(out, L.record_length);
+                std::memcpy(out, rec.data(), rec.size());
+                std::memset(out + L.record_length, ' ', L.output_pad);
+                const FieldSpan mark = field_span(copy, L.marker);
                 std::copy_n(marker_.begin(), mark.size(), mark.begin());
-                if (trailer && state_.header_inserted && !raise_trailer_count(L, work)) {
+                if (trailer && state_.header_inserted && !raise_trailer_count(L, copy)) {
                     stop(L.reading_message, kStatusOther);
                     return false;
                 }
-                if (const FileStatus s = writer_.write(work, L.output_pad); !s.ok()) {
-                    stop(L.writing_message, s);
-                    return false;
-                }
-                rec = work;
+                rec = copy;
             }
-            if (state_.records_read % 10 == 0) report_progress(false);
+            if (state_.records_read % refresh_step_ == 0) report_progress(false);
             if (trailer) {
                 if (!take_trailer_count(L, rec)) return false;
                 summarise_group(L, state_, summary_, rec_);
@@ -242,6 +267,11 @@ private:
         return true;
     }
 
+    bool stop_writing(const Layout& L) {
+        stop(L.writing_message, writer_.status());
+        return false;
+    }
+
     bool verify_loop(const Layout& L) {
         for (bool more = true; more;) {
             const std::span<const char> rec = reader_->record();
@@ -249,7 +279,7 @@ private:
             const bool trailer = is_trailer(L, rec);
             const bool header = !trailer && is_header(L, rec);
             if (!trailer && !header) state_.count_detail(L, rec);
-            if (state_.records_read % 10 == 0) report_progress(false);
+            if (state_.records_read % refresh_step_ == 0) report_progress(false);
             if (trailer) {
                 if (!take_trailer_count(L, rec)) return false;
                 summarise_group(L, state_, summary_, rec_);
@@ -275,11 +305,12 @@ private:
         state_.records_read = 0;
         reader_.emplace(L.record_length);
         if (const FileStatus s = reader_->open(input_path()); !s.ok()) return stop(L.opening_message, s);
+        refresh_step_ = refresh_step(read_u64le(field_view(rec_, verifyrec::kFileSize)), L.record_length);
         if (!first_read(L)) return;
         for (bool more = true; more;) {
             const std::span<const char> rec = reader_->record();
             ++state_.records_read;
-            if (state_.records_read % 10 == 0) report_progress(false);
+            if (state_.records_read % refresh_step_ == 0) report_progress(false);
             if (is_trailer(L, rec) && !take_trailer_count(L, rec)) return;
             if (!read_next(L, more)) return;
         }
@@ -392,7 +423,8 @@ private:
     PassState state_;
     std::optional<RecordReader> reader_;
     RecordWriter writer_;
-    std::vector<char> work_;
+    bool durable_ = false;
+    std::uint64_t refresh_step_ = kRefreshEvery;
     gs::Panel progress_{kVerifyProgress};
 };
 

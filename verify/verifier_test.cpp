@@ -312,15 +312,32 @@ TEST(Progress, GaugeAndLinesEveryTenthRecord) {
     EXPECT_EQ(it->function, 1);
 }
 
-TEST(Progress, GaugeHandlesFilesBeyondFourGigabytes) {
+TEST(Progress, LargeFileRefreshesAboutAThousandTimes) {
     Harness h;
-    h.write("CASE.DAT", file(1, "header\nA date=20100315 *8\ntrailer count=10"));
-    // The size the engine found, as an 8-byte number: 5 GiB.
-    const Outcome o = h.run_record(call_record('2', 1, h.dir().string(), "CASE.DAT", 5ull << 30));
+    // 25,000 records: every 30th record refreshes (25 rounded up to tens).
+    h.write("PROV.DAT", file(3, "header\ndetail date=20100315 *24998\ntrailer count=25000"));
+    const Outcome o = h.run('2', 3, "PROV.DAT");
     EXPECT_EQ(o.result(), ' ');
-    ASSERT_EQ(o.progress().size(), 2u);
-    EXPECT_EQ(o.progress()[0].gauge, "000");
-    EXPECT_EQ(o.progress()[1].gauge, "100");
+    const auto p = o.progress();
+    ASSERT_EQ(p.size(), 25000u / 30 + 1);
+    EXPECT_EQ(p[0].line2, "Verifying: Processing record -      30");
+    EXPECT_EQ(p[1].line2, "Verifying: Processing record -      60");
+    EXPECT_EQ(p.back().line2, "Verifying: Processing record -  25,000");
+    EXPECT_EQ(p.back().gauge, "100");
+}
+
+TEST(Progress, SizeBeyondFourGigabytesIsTakenWhole) {
+    Harness h;
+    h.write("CASE.DAT", file(1, "header\nA date=20100315 *18\ntrailer count=20"));
+    // The size the engine found, as an 8-byte number: 4 GiB + 4500 bytes,
+    // which cut to 32 bits would expect 10 records and fill the gauge at once.
+    const Outcome small = h.run_record(call_record('2', 1, h.dir().string(), "CASE.DAT", 4500));
+    ASSERT_EQ(small.progress().size(), 3u);
+    EXPECT_EQ(small.progress()[0].gauge, "100");
+    const Outcome big = h.run_record(call_record('2', 1, h.dir().string(), "CASE.DAT", (4ull << 30) + 4500));
+    EXPECT_EQ(big.result(), ' ');
+    ASSERT_EQ(big.progress().size(), 1u);  // a refresh every 9,550 records: only the last
+    EXPECT_EQ(big.progress()[0].gauge, "100");
 }
 
 TEST(Progress, PassEndsWithATwoSecondPauseOnTheClock) {

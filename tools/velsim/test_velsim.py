@@ -702,6 +702,17 @@ class LifeTest(unittest.TestCase):
                     return f.read().split()[2] == "Z"
             self.assertTrue(wait_for(gone))
 
+    def test_users_from_a_file(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            users = os.path.join(tmp, "users")
+            with open(users, "w") as f:
+                f.write("# test users\nFRANK:frank123\n\n")
+            sim = Velsim("--user-file", users, users=())
+            try:
+                sim.connect("FRANK", "frank123").quit()
+            finally:
+                sim.stop()
+
     def test_seeded_data_sets(self):
         with tempfile.TemporaryDirectory() as tmp:
             src = os.path.join(tmp, "result.txt")

@@ -1014,6 +1014,8 @@ def parse_args(argv):
     p.add_argument("--host", type=loopback_host, default="127.0.0.1")
     p.add_argument("--port", type=non_negative, default=0)
     p.add_argument("--user", action="append", default=[], metavar="USER:PASSWORD")
+    p.add_argument("--user-file", metavar="FILE",
+                   help="users as USER:PASSWORD lines, kept out of the process list")
     p.add_argument("--expired", action="append", default=[], metavar="USER")
     p.add_argument("--revoked", action="append", default=[], metavar="USER")
     p.add_argument("--tls", action="store_true", help="offer explicit TLS (AUTH TLS)")
@@ -1044,9 +1046,16 @@ def parse_args(argv):
         p.error("--require-tls needs --tls")
     if opts.stall_data_after is not None and opts.drop_data_after is not None:
         p.error("--stall-data-after and --drop-data-after exclude each other")
+    if opts.user_file:
+        try:
+            with open(opts.user_file, encoding="utf-8") as f:
+                lines = [l.strip() for l in f]
+        except OSError as err:
+            p.error("cannot read --user-file %s: %s" % (opts.user_file, err.strerror))
+        opts.user += [l for l in lines if l and not l.startswith("#")]
     for spec in opts.user:
         if ":" not in spec or not spec.partition(":")[0].strip():
-            p.error("--user expects USER:PASSWORD")
+            p.error("users are given as USER:PASSWORD")
     opts.stall_after_command = {c.upper() for c in opts.stall_after_command}
     opts.refuse = dict(opts.refuse)
     return opts

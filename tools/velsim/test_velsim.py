@@ -252,7 +252,7 @@ class AsciiTest(unittest.TestCase):
                     with tempfile.NamedTemporaryFile() as f:
                         f.write(data)
                         f.flush()
-                        self.assertEqual(velsim.ascii_size(f.name), len(out))
+                        self.assertEqual(velsim.ascii_size(f.name, size), len(out))
 
 
 # --- the dialogue ---------------------------------------------------------------
@@ -493,7 +493,7 @@ class FaultTest(unittest.TestCase):
                 while line[3:4] == b"-":
                     line = reader.readline()
                 self.assertTrue(line.startswith(code), line)
-            sock.settimeout(0.5)
+            sock.settimeout(0.3)
             for cmd in (b"RETR 'VELP.X'", b"NOOP"):
                 sock.sendall(cmd + b"\r\n")
                 with self.assertRaises(socket.timeout):
@@ -516,10 +516,10 @@ class FaultTest(unittest.TestCase):
             self.assertTrue(chunk)
             got += chunk
         self.assertEqual(got, b"R" * 1000)
-        conn.settimeout(0.5)
+        conn.settimeout(0.3)
         with self.assertRaises(socket.timeout):
             conn.recv(1)
-        ftp.sock.settimeout(0.5)
+        ftp.sock.settimeout(0.3)
         ftp.sock.sendall(b"NOOP\r\n")
         with self.assertRaises(socket.timeout):
             ftp.sock.recv(100)
@@ -732,15 +732,33 @@ class LifeTest(unittest.TestCase):
                     self.assertEqual(r.returncode, 2, r.stderr)
                     self.assertFalse(os.path.exists(os.path.join(tmp, "X")))
 
+    def refused_starts(self, arg_lists):
+        """Starts velsim with each argument list at once; all must end with
+        code 2 and a message, never a traceback."""
+        procs = [(args, subprocess.Popen([PYTHON, VELSIM] + args, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE))
+                 for args in arg_lists]
+        for args, proc in procs:
+            with self.subTest(args=args):
+                _, err = proc.communicate(timeout=30)
+                self.assertEqual(proc.returncode, 2, err)
+                self.assertNotIn(b"Traceback", err)
+                yield err
+
+    def test_bad_start_options_end_with_code_2(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            afile = os.path.join(tmp, "file")
+            open(afile, "w").close()
+            list(self.refused_starts([
+                ["--root", afile], ["--root", tmp, "--log", tmp],
+                ["--root", tmp, "--user", "A:b", "--expired", "B"],
+                ["--root", tmp, "--user", "nopassword"], ["--root", tmp, "--tls"]]))
+
     def test_only_loopback_is_served(self):
         with tempfile.TemporaryDirectory() as tmp:
-            for host in ("0.0.0.0", "10.1.2.3", "example.com", "::"):
-                with self.subTest(host=host):
-                    r = subprocess.run([PYTHON, VELSIM, "--root", tmp, "--host", host],
-                                       capture_output=True, timeout=30)
-                    self.assertEqual(r.returncode, 2)
-                    self.assertIn(b"loopback", r.stderr)
-
+            for err in self.refused_starts([["--root", tmp, "--host", host] for host in
+                                            ("0.0.0.0", "10.1.2.3", "example.com", "::")]):
+                self.assertIn(b"loopback", err)
 
 if __name__ == "__main__":
     unittest.main()

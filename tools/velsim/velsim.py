@@ -239,11 +239,9 @@ class Simulator:
             name, _, password = spec.partition(":")
             self.users[name.strip().upper()] = User(password)
         for name in opts.expired:
-            if name.upper() in self.users:
-                self.users[name.upper()].expired = True
+            self.users[name.upper()].expired = True
         for name in opts.revoked:
-            if name.upper() in self.users:
-                self.users[name.upper()].revoked = True
+            self.users[name.upper()].revoked = True
         self.attributes = {}
         self.stor_failures_left = opts.fail_stor
         self.drops_left = opts.drop_data_times
@@ -277,13 +275,13 @@ def now_text():
     return datetime.datetime.now().isoformat(timespec="milliseconds")
 
 
-def ascii_size(path):
+def ascii_size(path, chunk_size=1 << 20):
     """Bytes a TYPE A send of the file puts on the wire (bare LF -> CR LF)."""
     size = 0
     prev_cr = False
     with open(path, "rb") as f:
         while True:
-            chunk = f.read(1 << 20)
+            chunk = f.read(chunk_size)
             if not chunk:
                 return size
             size += len(chunk) + chunk.count(b"\n") - chunk.count(b"\r\n")
@@ -1056,6 +1054,10 @@ def parse_args(argv):
     for spec in opts.user:
         if ":" not in spec or not spec.partition(":")[0].strip():
             p.error("users are given as USER:PASSWORD")
+    known = {spec.partition(":")[0].strip().upper() for spec in opts.user}
+    for name in opts.expired + opts.revoked:
+        if name.upper() not in known:
+            p.error("%s is not a user given with --user" % name)
     opts.stall_after_command = {c.upper() for c in opts.stall_after_command}
     opts.refuse = dict(opts.refuse)
     return opts
@@ -1066,8 +1068,12 @@ def main(argv=None):
     logging.basicConfig(level=logging.INFO if opts.verbose else logging.WARNING,
                         stream=sys.stderr, format="velsim: %(message)s")
     logging.getLogger("pyftpdlib").setLevel(logging.INFO if opts.verbose else logging.WARNING)
-    os.makedirs(opts.root, exist_ok=True)
-    sim = Simulator(opts)
+    try:
+        os.makedirs(opts.root, exist_ok=True)
+        sim = Simulator(opts)
+    except OSError as err:
+        print("velsim: %s: %s" % (err.filename, err.strerror), file=sys.stderr)
+        return 2
     for name, src in opts.seed:
         try:
             shutil.copyfile(src, sim.path(name))

@@ -320,11 +320,15 @@ Status Session::register_callback(std::int32_t event, velftp_event_callback call
   return Status::ok();
 }
 
-Status Session::delete_file(std::string_view server_name) {
+Status Session::check_server_file(std::string_view server_name) const {
   Status s = require_logon();
   if (!s) return s;
   if (server_name.empty()) return argument_error("No server file name given");
-  s = check_name("The server file name", server_name);
+  return check_name("The server file name", server_name);
+}
+
+Status Session::delete_file(std::string_view server_name) {
+  Status s = check_server_file(server_name);
   if (!s) return s;
   step(Step::Delete);
   Reply reply;

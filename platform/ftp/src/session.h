@@ -118,6 +118,8 @@ class Session {
   Status lost(Status failure);
   Status require_logon() const;
   Status check_name(std::string_view what, std::string_view value) const;
+  // Logged on, idle, and a usable server file name.
+  Status check_server_file(std::string_view server_name) const;
   Status ensure_type(std::int32_t type_code);
 
   // Data transfers (transfer.cpp).

@@ -21,6 +21,9 @@ constexpr std::chrono::milliseconds kProgressInterval{1000};
 // Waits on the data connection last at most this long at a time, so that
 // the callback keeps being called while a slow server makes us wait.
 constexpr std::chrono::milliseconds kSlice{500};
+// Local file reads and network receives move up to this much per call;
+// VELFTP_SET_BUFFER_SIZE sets the blocks handed to the data connection.
+constexpr std::size_t kFileBlock = 256 * 1024;
 // A listing longer than this is not a list of data set names.
 constexpr std::size_t kMaxListing = 16u << 20;
 
@@ -124,8 +127,8 @@ Status Session::read_final_reply(Reply& final_reply) {
 
 Status Session::move_upload(Transport& data, SourceFile& source, std::int32_t type_code) {
   const bool ascii = type_code == VELFTP_TYPE_ASCII;
-  std::vector<char> in(buffer_size_);
-  std::vector<char> out(ascii ? 2 * buffer_size_ : 0);
+  std::vector<char> in(kFileBlock);
+  std::vector<char> out(ascii ? 2 * kFileBlock : 0);
   CrLfEncoder encoder;
   Deadline idle = Deadline::after(timeout_);
   for (;;) {
@@ -140,7 +143,7 @@ Status Session::move_upload(Transport& data, SourceFile& source, std::int32_t ty
       p = out.data();
     }
     while (left > 0) {
-      const IoResult r = data.write_some(p, left, Deadline::after(kSlice).min(idle));
+      const IoResult r = data.write_some(p, std::min(left, buffer_size_), Deadline::after(kSlice).min(idle));
       if (r.kind == Io::Ok) {
         p += r.bytes;
         left -= r.bytes;
@@ -159,7 +162,7 @@ Status Session::move_upload(Transport& data, SourceFile& source, std::int32_t ty
 }
 
 Status Session::move_download(Transport& data, PartialFile& target, bool& truncated) {
-  std::vector<char> buf(buffer_size_);
+  std::vector<char> buf(kFileBlock);
   Deadline idle = Deadline::after(timeout_);
   for (;;) {
     const IoResult r = data.read_some(buf.data(), buf.size(), Deadline::after(kSlice).min(idle));
@@ -195,14 +198,11 @@ void Session::end_stats() {
 
 Status Session::put_file(const std::string& local_path, std::string_view server_name,
                          std::int32_t type_code) {
-  Status s = require_logon();
+  Status s = check_server_file(server_name);
   if (!s) return s;
   if (type_code != VELFTP_TYPE_BINARY && type_code != VELFTP_TYPE_ASCII) {
     return Status::fail(VELFTP_ERROR_ARGUMENT, "Unknown transfer type " + std::to_string(type_code));
   }
-  if (server_name.empty()) return Status::fail(VELFTP_ERROR_ARGUMENT, "No server file name given");
-  s = check_name("The server file name", server_name);
-  if (!s) return s;
   // Opened before the server hears of it: a missing file must not leave an
   // empty data set behind.
   SourceFile source;
@@ -242,10 +242,7 @@ Status Session::put_file(const std::string& local_path, std::string_view server_
 }
 
 Status Session::get_file(const std::string& local_path, std::string_view server_name) {
-  Status s = require_logon();
-  if (!s) return s;
-  if (server_name.empty()) return Status::fail(VELFTP_ERROR_ARGUMENT, "No server file name given");
-  s = check_name("The server file name", server_name);
+  Status s = check_server_file(server_name);
   if (!s) return s;
   if (local_path.empty()) return Status::fail(VELFTP_ERROR_ARGUMENT, "No local file name given");
   PartialFile target;

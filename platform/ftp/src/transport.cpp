@@ -54,7 +54,7 @@ IoResult io_error(const std::string& what) { return IoResult{Io::Error, 0, what}
 Transport::~Transport() { close(); }
 
 Transport::Transport(Transport&& other) noexcept
-    : socket_(std::move(other.socket_)), ssl_(other.ssl_) {
+    : socket_(std::move(other.socket_)), ssl_(other.ssl_), pending_end_(std::move(other.pending_end_)) {
   other.ssl_ = nullptr;
 }
 
@@ -63,12 +63,14 @@ Transport& Transport::operator=(Transport&& other) noexcept {
     close();
     socket_ = std::move(other.socket_);
     ssl_ = other.ssl_;
+    pending_end_ = std::move(other.pending_end_);
     other.ssl_ = nullptr;
   }
   return *this;
 }
 
 void Transport::close() {
+  pending_end_ = IoResult{};
   if (ssl_ != nullptr) {
     SSL_free(ssl_);
     ssl_ = nullptr;
@@ -141,6 +143,29 @@ IoResult Transport::tls_result(int ret, const char* what) {
 }
 
 IoResult Transport::read_some(char* buf, std::size_t len, Deadline deadline) {
+  if (pending_end_.kind != Io::Ok) {
+    IoResult end = pending_end_;
+    pending_end_ = IoResult{};
+    return end;
+  }
+  IoResult first = read_once(buf, len, deadline);
+  if (first.kind != Io::Ok) return first;
+  // Take whatever else has arrived without waiting, so that a large buffer
+  // costs one call per burst rather than one per TLS record or segment.
+  const Deadline now = Deadline::after(std::chrono::milliseconds(0));
+  while (first.bytes < len) {
+    const IoResult more = read_once(buf + first.bytes, len - first.bytes, now);
+    if (more.kind == Io::Timeout) break;
+    if (more.kind != Io::Ok) {
+      pending_end_ = more;  // told with the next call, after these bytes
+      break;
+    }
+    first.bytes += more.bytes;
+  }
+  return first;
+}
+
+IoResult Transport::read_once(char* buf, std::size_t len, Deadline deadline) {
   for (;;) {
     short events = POLLIN;
     if (ssl_ != nullptr) {

@@ -51,7 +51,8 @@ class Transport {
   // "TLSv1.3 TLS_AES_256_GCM_SHA384", for the trace.
   std::string tls_description() const;
 
-  // At most len bytes; Timeout when none arrived before the deadline.
+  // At most len bytes: waits for the first, then takes what has arrived;
+  // Timeout when none arrived before the deadline.
   IoResult read_some(char* buf, std::size_t len, Deadline deadline);
   // At least one byte unless something else than Ok is returned.
   IoResult write_some(const char* buf, std::size_t len, Deadline deadline);
@@ -67,9 +68,11 @@ class Transport {
   void close();
 
  private:
+  IoResult read_once(char* buf, std::size_t len, Deadline deadline);
   IoResult tls_result(int ret, const char* what);
   Socket socket_;
   SSL* ssl_ = nullptr;
+  IoResult pending_end_;  // an end met after bytes that were returned first
 };
 
 }  // namespace velftp

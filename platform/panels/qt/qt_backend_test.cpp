@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -451,6 +453,22 @@ TEST_F(QtPanels, FileDialogsCarryTitleFilterAndFolderAndReturnTheChoice) {
     EXPECT_EQ(cancelled.status, gs::DialogStatus::cancelled);
     EXPECT_TRUE(cancelled.path.empty());
     std::filesystem::remove_all(folder);
+}
+
+// The library the runtime loads: its entry checks the interface number and
+// starts on the application that runs.
+TEST(QtLibrary, FactoryEntryChecksTheInterfaceAndStarts) {
+    void* lib = dlopen(VELXFR_DIST_DIR "/libvelpanels_qt.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto factory = reinterpret_cast<gs::BackendFactory>(dlsym(lib, gs::kBackendFactory));
+    ASSERT_NE(factory, nullptr);
+    char error[128] = {};
+    EXPECT_EQ(factory(gs::kBackendAbi + 1, error, sizeof error), nullptr);
+    EXPECT_NE(std::string(error).find("interface"), std::string::npos) << error;
+    std::unique_ptr<gs::Backend> backend(factory(gs::kBackendAbi, error, sizeof error));
+    EXPECT_NE(backend, nullptr) << error;
+    backend.reset();
+    // Qt's own code stays loaded: the library is not closed.
 }
 
 TEST(QtDisplay, AnUnreachableDisplayIsReportedNotFatal) {

@@ -149,6 +149,7 @@ Status Session::connect(const std::string& host, std::int32_t port, std::int32_t
     if (trace_enabled()) trace(handle_, "control TLS: " + control_.transport().tls_description());
   }
   set_link(Link::Connected);
+  if (keep_alive_) apply_keep_alive();
   step(Step::Idle);
   return Status::ok();
 }
@@ -238,12 +239,11 @@ Status Session::command(std::string_view word, std::string_view parameter, std::
     code = 0;
     return Status::ok();
   }
-  const Step before = step_;
   step(Step::Command);
   Reply reply;
   s = exchange(word, parameter, reply);
   if (!s) return s;
-  step(before == Step::Closed ? Step::Idle : before);
+  step(Step::Idle);
   if (same_word(word, "TYPE")) server_type_ = -1;  // someone else changed it
   code = reply.code;
   return Status::ok();
@@ -258,17 +258,11 @@ Status Session::set_option(std::int32_t option, std::int32_t value) {
     case VELFTP_SET_CLEAR_STATUS:
       stats_ = TransferStats{};
       return Status::ok();
-    case VELFTP_SET_KEEP_ALIVE: {
+    case VELFTP_SET_KEEP_ALIVE:
       if (value != 0 && value != 1) return argument_error("Keep-alive is 0 or 1");
       keep_alive_ = value == 1;
-      if (control_.open()) {
-        const int on = keep_alive_ ? 1 : 0;
-        const int idle = 60;
-        setsockopt(control_.transport().fd(), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-        if (keep_alive_) setsockopt(control_.transport().fd(), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
-      }
+      apply_keep_alive();
       return Status::ok();
-    }
     case VELFTP_SET_BUFFER_SIZE:
       if (value < VELFTP_BUFFER_SIZE_MIN || value > VELFTP_BUFFER_SIZE_MAX) {
         return argument_error("The buffer size must be 512 to 1048576 bytes");
@@ -282,6 +276,14 @@ Status Session::set_option(std::int32_t option, std::int32_t value) {
     default:
       return argument_error("Unknown session option " + std::to_string(option));
   }
+}
+
+void Session::apply_keep_alive() {
+  if (!control_.open()) return;
+  const int on = keep_alive_ ? 1 : 0;
+  const int idle = 60;  // seconds of silence before the first probe
+  setsockopt(control_.transport().fd(), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  if (keep_alive_) setsockopt(control_.transport().fd(), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
 }
 
 Status Session::set_transfer_type(std::int32_t type_code) {

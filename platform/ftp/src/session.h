@@ -121,6 +121,7 @@ class Session {
   // Logged on, idle, and a usable server file name.
   Status check_server_file(std::string_view server_name) const;
   Status ensure_type(std::int32_t type_code);
+  void apply_keep_alive();
 
   // Data transfers (transfer.cpp).
   Status open_data(std::string_view word, std::string_view argument, Transport& data,

@@ -295,8 +295,12 @@ Status Session::get_file(const std::string& local_path, std::string_view server_
     result = Status::fail(VELFTP_ERROR_CONNECTION_LOST,
                           "The download ended after " + std::to_string(stats_.transferred) + " of " +
                               std::to_string(*expected) + " bytes\r\n" + final_reply.text);
+  } else if (truncated) {
+    // Over TLS only close_notify proves the end: a bare FIN can be forged.
+    result = Status::fail(VELFTP_ERROR_CONNECTION_LOST,
+                          "The data connection ended without a TLS close; the file may be cut\r\n" +
+                              final_reply.text);
   } else {
-    if (truncated && trace_enabled()) trace(handle_, "the data connection ended without TLS close_notify");
     result = target.commit();
   }
   end_stats();

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -54,6 +55,53 @@ bool wait_readable(int fd, const std::atomic<bool>& stop, int total_ms) {
   return false;
 }
 
+// One side of a scripted connection, plain or TLS (blocking).
+struct Conn {
+  int fd = -1;
+  SSL* ssl = nullptr;
+  bool send(const std::string& bytes) const {
+    if (ssl == nullptr) return send_all(fd, bytes);
+    return bytes.empty() || SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size())) > 0;
+  }
+  ssize_t recv_some(char* buf, std::size_t len) const {
+    if (ssl == nullptr) return ::recv(fd, buf, len, 0);
+    return SSL_read(ssl, buf, static_cast<int>(len));
+  }
+  bool readable(const std::atomic<bool>& stop, int total_ms) const {
+    return (ssl != nullptr && SSL_pending(ssl) > 0) || wait_readable(fd, stop, total_ms);
+  }
+  bool start_tls(SSL_CTX* ctx) {
+    if (ctx == nullptr) return false;
+    ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    return SSL_accept(ssl) == 1;
+  }
+  // cut: end with a bare FIN, as if the connection were cut.
+  void close_conn(bool cut = false) {
+    if (ssl != nullptr) {
+      if (!cut) SSL_shutdown(ssl);
+      SSL_free(ssl);
+      ssl = nullptr;
+    }
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+SSL_CTX* server_context(const std::string& cert, const std::string& key) {
+  if (cert.empty()) return nullptr;
+  SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+  if (ctx == nullptr) return nullptr;
+  static const unsigned char kId[] = "scripted";
+  SSL_CTX_set_session_id_context(ctx, kId, sizeof kId - 1);
+  if (SSL_CTX_use_certificate_chain_file(ctx, cert.c_str()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(ctx, key.c_str(), SSL_FILETYPE_PEM) != 1) {
+    SSL_CTX_free(ctx);
+    return nullptr;
+  }
+  return ctx;
+}
+
 void replace_all(std::string& s, const std::string& from, const std::string& to) {
   for (std::size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size())) {
     s.replace(pos, from.size(), to);
@@ -85,7 +133,9 @@ ScriptStep ScriptStep::upload(std::string expect, std::string reply, std::string
   return step;
 }
 
-ScriptedFtpServer::ScriptedFtpServer(std::string greeting, std::vector<ScriptStep> steps) {
+ScriptedFtpServer::ScriptedFtpServer(std::string greeting, std::vector<ScriptStep> steps,
+                                     std::string cert_file, std::string key_file)
+    : cert_file_(std::move(cert_file)), key_file_(std::move(key_file)) {
   listen_fd_ = listen_loopback(port_);
   if (listen_fd_ < 0) {
     port_ = 0;
@@ -117,9 +167,11 @@ std::vector<std::string> ScriptedFtpServer::mismatches() const {
 
 void ScriptedFtpServer::serve(std::string greeting, std::vector<ScriptStep> steps) {
   if (!wait_readable(listen_fd_, stop_, -1)) return;
-  const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd < 0) return;
-  send_all(fd, greeting);
+  Conn control;
+  control.fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (control.fd < 0) return;
+  SSL_CTX* ctx = server_context(cert_file_, key_file_);
+  control.send(greeting);
   std::string in;
   std::size_t next = 0;
   int data_listen = -1;
@@ -127,9 +179,9 @@ void ScriptedFtpServer::serve(std::string greeting, std::vector<ScriptStep> step
   while (!stop_) {
     const std::size_t nl = in.find('\n');
     if (nl == std::string::npos) {
-      if (!wait_readable(fd, stop_, -1)) break;
+      if (!control.readable(stop_, -1)) break;
       char buf[4096];
-      const ssize_t n = recv(fd, buf, sizeof buf, 0);
+      const ssize_t n = control.recv_some(buf, sizeof buf);
       if (n <= 0) break;
       in.append(buf, static_cast<std::size_t>(n));
       continue;
@@ -143,7 +195,7 @@ void ScriptedFtpServer::serve(std::string greeting, std::vector<ScriptStep> step
     }
     if (silent) continue;
     if (next >= steps.size()) {
-      send_all(fd, line.rfind("QUIT", 0) == 0 ? "221 Bye\r\n" : "500 Not in the script\r\n");
+      control.send(line.rfind("QUIT", 0) == 0 ? "221 Bye\r\n" : "500 Not in the script\r\n");
       continue;
     }
     ScriptStep step = steps[next++];
@@ -162,29 +214,32 @@ void ScriptedFtpServer::serve(std::string greeting, std::vector<ScriptStep> step
       silent = true;
       continue;
     }
-    send_all(fd, step.reply);
+    control.send(step.reply);
+    if (step.start_tls && !control.start_tls(ctx)) break;
     if (step.use_data && data_listen >= 0 && wait_readable(data_listen, stop_, kAcceptMs)) {
-      const int data = accept4(data_listen, nullptr, nullptr, SOCK_CLOEXEC);
-      if (data >= 0) {
+      Conn data;
+      data.fd = accept4(data_listen, nullptr, nullptr, SOCK_CLOEXEC);
+      if (data.fd >= 0 && (!step.data_tls || data.start_tls(ctx))) {
         if (step.read_data) {
           char buf[4096];
-          while (wait_readable(data, stop_, kAcceptMs)) {
-            const ssize_t n = recv(data, buf, sizeof buf, 0);
+          while (data.readable(stop_, kAcceptMs)) {
+            const ssize_t n = data.recv_some(buf, sizeof buf);
             if (n <= 0) break;
             std::lock_guard<std::mutex> lock(mutex_);
             data_received_.append(buf, static_cast<std::size_t>(n));
           }
         } else {
-          send_all(data, step.data_out);
+          data.send(step.data_out);
         }
-        close(data);
       }
+      data.close_conn(step.cut_tls);
     }
-    if (!step.after.empty()) send_all(fd, step.after);
+    if (!step.after.empty()) control.send(step.after);
     if (step.close_after) break;
   }
   if (data_listen >= 0) close(data_listen);
-  close(fd);
+  control.close_conn();
+  if (ctx != nullptr) SSL_CTX_free(ctx);
 }
 
 }  // namespace velxfr::test

@@ -1,7 +1,8 @@
 // A tiny FTP server that plays a script, for protocol tests that need a
 // reply no real server sends: each step names the command it expects and
 // the exact bytes it answers. It serves one connection on 127.0.0.1, on a
-// thread of its own, and records every command line it received.
+// thread of its own, and records every command line it received. Given a
+// certificate, it can speak TLS where the script says so.
 //
 //   ScriptedFtpServer server("220 Ready\r\n", {
 //       {"USER", "331 Password\r\n"},
@@ -42,6 +43,18 @@ struct ScriptStep {
     close_after = true;
     return *this;
   }
+  // After the reply, a TLS handshake on the control connection (for AUTH TLS).
+  ScriptStep& then_tls() {
+    start_tls = true;
+    return *this;
+  }
+  // The data connection of this step speaks TLS; with cut, it ends with a
+  // bare FIN instead of close_notify.
+  ScriptStep& over_tls(bool cut = false) {
+    data_tls = true;
+    cut_tls = cut;
+    return *this;
+  }
 
   std::string expect;
   std::string reply;
@@ -51,11 +64,16 @@ struct ScriptStep {
   std::string data_out;
   std::string after;
   bool close_after = false;
+  bool start_tls = false;
+  bool data_tls = false;
+  bool cut_tls = false;
 };
 
 class ScriptedFtpServer {
  public:
-  ScriptedFtpServer(std::string greeting, std::vector<ScriptStep> steps);
+  // cert_file and key_file serve TLS where a step asks for it.
+  ScriptedFtpServer(std::string greeting, std::vector<ScriptStep> steps,
+                    std::string cert_file = {}, std::string key_file = {});
   ~ScriptedFtpServer();
   ScriptedFtpServer(const ScriptedFtpServer&) = delete;
   ScriptedFtpServer& operator=(const ScriptedFtpServer&) = delete;
@@ -71,6 +89,8 @@ class ScriptedFtpServer {
 
  private:
   void serve(std::string greeting, std::vector<ScriptStep> steps);
+  std::string cert_file_;
+  std::string key_file_;
   int listen_fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};

@@ -9,6 +9,7 @@
 #include "ftp_servers.h"
 #include "support/scripted_ftp_server.h"
 #include "support/temp_dir.h"
+#include "support/test_ca.h"
 
 namespace velftp_test {
 namespace {
@@ -224,6 +225,76 @@ TEST(ProtocolTest, UnknownHandlesAndBadArgumentsFailCleanly) {
   EXPECT_EQ(stats.transferred_bytes, 0u);
   EXPECT_EQ(velftp_disconnect(h), 0);
   EXPECT_EQ(velftp_is_connected(h), 0);
+}
+
+}  // namespace
+}  // namespace velftp_test
+
+namespace velftp_test {
+namespace {
+
+class ScriptedTlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(velxfr::test::TestCa::get().ok()); }
+  static std::vector<ScriptStep> logon_over_tls() {
+    return {ScriptStep("AUTH TLS", "234 Proceed with negotiation.\r\n").then_tls(), kUser, kPass,
+            ScriptStep("PBSZ 0", "200 PBSZ=0\r\n"), ScriptStep("PROT P", "200 Protection level set to P\r\n")};
+  }
+  static std::string cert() { return velxfr::test::TestCa::get().server().cert; }
+  static std::string key() { return velxfr::test::TestCa::get().server().key; }
+};
+
+TEST_F(ScriptedTlsTest, DownloadCutWithoutTlsCloseFailsEvenWhenTheServerSaysDone) {
+  velxfr::test::TempDir dir("velftp-proto");
+  const std::string target = (dir / "result.txt").string();
+  for (const bool cut : {true, false}) {
+    SCOPED_TRACE(cut ? "cut" : "whole");
+    std::vector<ScriptStep> steps = logon_over_tls();
+    steps.push_back(ScriptStep("TYPE A", "200 Representation type is Ascii NonPrint\r\n"));
+    steps.push_back(ScriptStep::passive("EPSV", "229 Entering Extended Passive Mode (|||%PORT%|)\r\n"));
+    steps.push_back(ScriptStep::download("RETR 'VELT.R'", "150 Sending data set\r\n", "R1\r\nR2\r\n",
+                                         "250 Transfer completed successfully.\r\n")
+                        .over_tls(cut));
+    ScriptedFtpServer server("220 Ready\r\n", steps, cert(), key());
+    const velftp_handle h = velftp_connect("127.0.0.1", server.port(), 0, 0, 5, VELFTP_OPTION_SECURE, 0);
+    ASSERT_EQ(velftp_is_connected(h), 1) << last_reply(h);
+    ASSERT_EQ(velftp_log_on(h, "VELT001", "SECRET1", 0), 0) << last_reply(h);
+    ASSERT_EQ(velftp_transfer_type(h, VELFTP_TYPE_ASCII), 0);
+    EXPECT_EQ(velftp_get_file(h, target.c_str(), "'VELT.R'", 0, 0), cut ? -1 : 0) << last_reply(h);
+    if (cut) {
+      EXPECT_NE(last_reply(h).find("without a TLS close"), std::string::npos) << last_reply(h);
+    }
+    EXPECT_EQ(std::filesystem::exists(target), !cut);
+    EXPECT_EQ(other_files(dir.path(), {"result.txt"}), Lines{});
+    velftp_disconnect(h);
+    EXPECT_EQ(server.mismatches(), Lines{});
+  }
+}
+
+TEST_F(ScriptedTlsTest, RefusedProtectionFailsTheLogon) {
+  ScriptedFtpServer server("220 Ready\r\n",
+                           {ScriptStep("AUTH TLS", "234 Proceed with negotiation.\r\n").then_tls(), kUser,
+                            kPass, ScriptStep("PBSZ 0", "200 PBSZ=0\r\n"),
+                            ScriptStep("PROT P", "534 Protection level refused\r\n")},
+                           cert(), key());
+  const velftp_handle h = velftp_connect("127.0.0.1", server.port(), 0, 0, 5, VELFTP_OPTION_SECURE, 0);
+  ASSERT_EQ(velftp_is_connected(h), 1) << last_reply(h);
+  // Data in the clear was not what the user asked for.
+  EXPECT_EQ(velftp_log_on(h, "VELT001", "SECRET1", 0), -1);
+  EXPECT_EQ(velftp_last_result_code(h), 534);
+  EXPECT_NE(velftp_is_connected(h), 1);
+  velftp_disconnect(h);
+}
+
+TEST_F(ScriptedTlsTest, BytesBeforeTheHandshakeAreRefused) {
+  // A reply smuggled in behind 234 would be read as if it came over TLS.
+  ScriptedFtpServer server("220 Ready\r\n",
+                           {ScriptStep("AUTH TLS", "234 Proceed with negotiation.\r\n230 Logged on\r\n").then_tls()},
+                           cert(), key());
+  const velftp_handle h = velftp_connect("127.0.0.1", server.port(), 0, 0, 5, VELFTP_OPTION_SECURE, 0);
+  EXPECT_NE(velftp_is_connected(h), 1);
+  EXPECT_EQ(velftp_last_result_code(h), VELFTP_ERROR_PROTOCOL);
+  velftp_disconnect(h);
 }
 
 }  // namespace

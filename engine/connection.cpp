@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shared/logs.h"
+#include "velftp_options.h"
 #include "velos/module.h"
 
 namespace velxfr::engine {
@@ -17,6 +18,11 @@ void run_secure_channel_check() {
     if (auto* entry = tlschk.entry<void()>("TLSCHK")) entry();
 }
 
+void open_connection(Session& s) {
+    const ConnectArgs& a = s.connect_args;
+    s.handle = velftp_connect(a.host.c_str(), a.port, 0, 0, kConnectTimeoutSeconds, a.options, 0);
+}
+
 }  // namespace
 
 std::int32_t port_number(FieldView port_field) noexcept {
@@ -29,17 +35,17 @@ std::int32_t port_number(FieldView port_field) noexcept {
 }
 
 void connect_at_startup(Session& s) {
-    const std::string host(text_to_blank(field_view(s.config, config::kHostName)));
-    const std::int32_t port = port_number(field_view(s.config, config::kPort));
     const bool secure = config::flag_on(s.config, config::kSslFlag);
+    s.connect_args.host = std::string(text_to_blank(field_view(s.config, config::kHostName)));
+    s.connect_args.port = port_number(field_view(s.config, config::kPort));
+    s.connect_args.options = secure ? kSecureOption : 0;
 
     (void)velftp_initialise("", 0);
     s.ftp_initialised = true;
     if (secure) run_secure_channel_check();
 
     s.connecting.refresh();
-    s.handle = velftp_connect(host.c_str(), port, 0, 0, kConnectTimeoutSeconds,
-                              secure ? kSecureOption : 0, 0);
+    open_connection(s);
     s.connected = velftp_is_connected(s.handle) == 1;
     s.connecting.close();
     if (s.connected) return;
@@ -48,6 +54,22 @@ void connect_at_startup(Session& s) {
     s.clear_summary();
     s.append_summary(logs::kConnectionFailureText);
     (void)logs::append_transcript(s.history_log, s.summary());
+}
+
+void reconnect(Session& s) {
+    (void)velftp_disconnect(s.handle);
+    s.logged_on = false;
+    open_connection(s);
+}
+
+void set_session_options(Session& s) noexcept {
+    // Each option only tunes the session; one the library refuses changes
+    // nothing the transfers depend on.
+    (void)velftp_set_option(s.handle, VELFTP_SET_DATA_CONNECTION, VELFTP_DATA_PASSIVE);
+    (void)velftp_set_option(s.handle, VELFTP_SET_CLEAR_STATUS, 0);
+    (void)velftp_transfer_type(s.handle, VELFTP_TYPE_ASCII);
+    (void)velftp_set_option(s.handle, VELFTP_SET_KEEP_ALIVE, 1);
+    (void)velftp_set_option(s.handle, VELFTP_SET_BUFFER_SIZE, 16384);
 }
 
 void end_connection(Session& s) noexcept {

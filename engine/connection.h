@@ -22,6 +22,17 @@ inline constexpr std::int32_t kSecureOption = 0x2000;
 // text and is written to the history log.
 void connect_at_startup(Session& s);
 
+// Connect while logged on: closes the session and opens a fresh connection
+// with the arguments of the first one. Neither the secure-channel check nor
+// the connection test is repeated; the logon that follows tells whether the
+// new connection works.
+void reconnect(Session& s);
+
+// The library's session options, set after every successful logon: passive
+// data connections, the last transfer's statistics cleared, ASCII transfers,
+// keep-alive probes on the control connection and 16 KiB transfer buffers.
+void set_session_options(Session& s) noexcept;
+
 // Disconnects when connected and releases the library: every call ends so,
 // connected or not.
 void end_connection(Session& s) noexcept;

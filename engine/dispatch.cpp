@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/logon.h"
 #include "engine/main_panel.h"
 #include "shared/result_codes.h"
 
@@ -27,8 +28,7 @@ void receive_header(Session& s) {
                      "\r\nAccessing VEL to check for Results...\r\nSelect OK to begin...\r\n\r\n");
 }
 
-// The transactions and the logon are not part of this engine yet: the
-// drivers show the main panel as not logged on.
+// The transactions are not part of this engine yet: Ok does nothing.
 constexpr Driver kSendDriver{panels::kTitleSend, false, send_header, nullptr};
 constexpr Driver kReceiveDriver{panels::kTitleReceive, true, receive_header, nullptr};
 
@@ -39,6 +39,7 @@ void run_driver(Session& s, const Driver& driver) {
         return;
     }
     if (s.mode() == callrec::kModeReceiveAll) fill_all_types(s.call, s.file_type_count);
+    run_logon(s);
     run_main_panel(s, driver);
 }
 

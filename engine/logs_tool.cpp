@@ -16,12 +16,6 @@ namespace {
 inline constexpr char kStyleWarningOk[] = "30";
 inline constexpr char kStyleQuestionYesNo[] = "24";
 
-// Shows a message box over the main panel and returns the reply.
-std::uint16_t ask_on_main(Session& s, std::string_view text, std::string_view style) {
-    s.main.set_message(text, style);
-    return s.main.refresh();
-}
-
 // A new, empty history log. One that someone made meanwhile is kept as it is.
 void create_empty_log(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -40,10 +34,10 @@ void view_log(Session& s) {
 void clear_log(Session& s) {
     // The check box of the log settings panel holds the setting in force.
     if (s.logfile.fields().checked(panels::kDisableClearField)) {
-        (void)ask_on_main(s, kClearDisabledText, kStyleWarningOk);
+        (void)s.ask_on_main(kClearDisabledText, kStyleWarningOk);
         return;
     }
-    if (ask_on_main(s, kClearQuestionText, kStyleQuestionYesNo) != gs::kReplyYesOfYesNo) return;
+    if (s.ask_on_main(kClearQuestionText, kStyleQuestionYesNo) != gs::kReplyYesOfYesNo) return;
     if (!velos::delete_file(s.history_log).ok()) {
         s.show_error(kClearFailedText);
         return;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/logon.h"
 #include "engine/logs_tool.h"
 #include "engine/settings_lock.h"
 #include "velos/module.h"
@@ -16,14 +17,10 @@ inline constexpr std::string_view kServerViewMissing =
     "FTP Server View/Delete is not available:\r\nthe SRVLIST module cannot be loaded.";
 
 void refresh_messages(Session& s, const Driver& driver) {
-    const gs::FieldArea fields = s.main.fields();
+    show_connection_status(s);
     if (s.logged_on) {
-        fields.set(panels::kMainStatusField, panels::kStatusConnected);
-        s.main.set_colours(panels::kMainStatusField, panels::kConnectedColours);
         if (!s.transfer_done && driver.append_header) driver.append_header(s);
     } else {
-        fields.set(panels::kMainStatusField, panels::kStatusDisconnected);
-        s.main.set_colours(panels::kMainStatusField, panels::kDisconnectedColours);
         s.main.disable(panels::kMainOk);
         s.append_summary(kLogonRequiredText);
     }
@@ -32,12 +29,17 @@ void refresh_messages(Session& s, const Driver& driver) {
 
 }  // namespace
 
+void show_connection_status(Session& s) {
+    const bool on = s.logged_on;
+    s.main.fields().set(panels::kMainStatusField, on ? panels::kStatusConnected : panels::kStatusDisconnected);
+    s.main.set_colours(panels::kMainStatusField, on ? panels::kConnectedColours : panels::kDisconnectedColours);
+}
+
 void prepare_main_panel(Session& s, const Driver& driver) {
     s.main.fields().set(panels::kMainTitleField, driver.title);
     // Menu items whose work this engine does not do yet stay disabled, so
-    // that nothing on the panel pretends to act: the logon (Connect), the
-    // settings panels, the result backups, About and the manual.
-    s.main.disable(panels::kMainConnect);
+    // that nothing on the panel pretends to act: the settings panels, the
+    // result backups, About and the manual.
     s.main.disable(panels::kMainFileSettings);
     s.main.disable(panels::kMainViewBackups);
     s.main.disable(panels::kMainAbout);
@@ -67,6 +69,10 @@ void run_main_panel(Session& s, const Driver& driver) {
         switch (event) {
             case panels::kMainOk:
                 if (s.logged_on && !s.transfer_done && driver.transaction) driver.transaction(s);
+                break;
+            case panels::kMainConnect:
+                // After the transaction the session's work is done.
+                if (!s.transfer_done) run_connect_item(s);
                 break;
             case panels::kMainViewLog:
                 view_log(s);

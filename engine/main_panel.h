@@ -23,6 +23,10 @@ struct Driver {
 inline constexpr std::string_view kLogonRequiredText =
     "Logon required for Transfer!\r\n(Click \"Connect\" on Menu bar to logon...)\r\n\r\n";
 
+// The connection status field: "Connected" while logged on, else
+// "DisConnected", each in its own colours.
+void show_connection_status(Session& s);
+
 // Sets the main panel's title and the menu items that depend on the mode.
 void prepare_main_panel(Session& s, const Driver& driver);
 

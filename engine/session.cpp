@@ -5,7 +5,9 @@
 
 namespace velxfr::engine {
 
-Session::Session(callrec::Span record) : call(record) {}
+Session::Session(callrec::Span record) : call(record) {
+    field_span(status_record, status::kShowFlag)[0] = '1';
+}
 
 std::string_view Session::summary_text() { return summary::text(summary()); }
 
@@ -14,6 +16,11 @@ void Session::clear_summary() { summary::clear(summary()); }
 void Session::append_summary(std::string_view text) { (void)summary::append(summary(), text); }
 
 void Session::show_error(std::string_view message) { panels::show_error(error, message); }
+
+std::uint16_t Session::ask_on_main(std::string_view text, std::string_view style) {
+    main.set_message(text, style);
+    return main.refresh();
+}
 
 void Session::save_config() {
     // Not reported: a configuration that cannot be written leaves the old

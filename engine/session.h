@@ -14,13 +14,23 @@
 #include "shared/call_record.h"
 #include "shared/clock_values.h"
 #include "shared/config_record.h"
+#include "shared/status_record.h"
 #include "velftp.h"
+#include "velos/module.h"
 #include "velpanels/areas.h"
 
 namespace velxfr::engine {
 
 inline constexpr std::size_t kPcNameWidth = 20;
 using PcName = std::array<char, kPcNameWidth>;
+
+// What the library's connect operation was given: Connect opens a fresh
+// connection with exactly these.
+struct ConnectArgs {
+    std::string host;
+    std::int32_t port = 0;
+    std::int32_t options = 0;
+};
 
 struct Session {
     explicit Session(callrec::Span record);
@@ -41,7 +51,18 @@ struct Session {
     bool transfer_done = false;
     bool settings_lock = true;
     bool ftp_initialised = false;
+    // Set when the server asks for a new password: the next logon attempt
+    // opens the password change without waiting on the logon panel.
+    bool password_retry = false;
     velftp_handle handle = 0;
+    ConnectArgs connect_args;
+
+    // The record the transfer status callback receives with every event;
+    // the transfers fill it, the show flag stays '1'.
+    std::array<char, status::kSize> status_record{};
+    // XFRGAUGE, once a logon has bound it; kept until the call ends, since
+    // the FTP library holds its entry.
+    velos::Module gauge;
 
     int file_type_count = 0;
     // Upload and download PC file names of types 1 to 6 (index 0 unused),
@@ -63,6 +84,7 @@ struct Session {
     gs::Panel error{panels::kFtpError};
     gs::Panel connecting{panels::kConnMsg};
     gs::Panel logon{panels::kFtpLogon};
+    gs::Panel change{panels::kChgPswd};
     gs::Panel specs{panels::kFtpSpecs};
     gs::Panel types{panels::kFtpTypes};
     gs::Panel backup{panels::kFtpBackp};
@@ -83,6 +105,9 @@ struct Session {
 
     // FTPERROR with `message`; returns when the user has seen it.
     void show_error(std::string_view message);
+
+    // A message box over the main panel; returns the reply's event.
+    std::uint16_t ask_on_main(std::string_view text, std::string_view style);
 
     // Rewrites VELXFR.CFG from the record in memory. A failed write is not
     // reported: the call goes on with the settings it holds.

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(EngineOutOfProcess, CallByProgramNameDrivenByAStepsFile) {
-    auto sim = start_velsim();
+    auto sim = start_velsim({"--user", "VELP01:SECRET1"});
     ASSERT_NE(sim, nullptr) << "velsim did not start";
     TempDir dir("engine-process");
     const config::Record cfg = config_for_port(sim->port());
@@ -28,10 +28,14 @@ TEST(EngineOutOfProcess, CallByProgramNameDrivenByAStepsFile) {
     fs::create_symlink(fs::path(VELXFR_DIST_DIR) / "VELXFR.SO", dir / "VELXFR.SO");
 
     const fs::path steps = dir.write("steps.txt",
-                                     "# send mode without a logon, then clear the log\n"
+                                     "# log on in send mode, then clear the log\n"
+                                     "panel FTPLOGON\n"
+                                     "  set 1 VELP01\n"
+                                     "  set 2 SECRET1\n"
+                                     "  press &Ok\n"
                                      "panel FTPSCRN\n"
-                                     "expect 1 \"Logon required for Transfer!\"\n"
-                                     "expect 4 DisConnected\n"
+                                     "expect 1 \"Click OK to begin File Verification and Transfer...\"\n"
+                                     "expect 4 Connected\n"
                                      "press 8\n"
                                      "message yes style=24 text=\"Transaction Logfile?\"\n"
                                      "panel FTPSCRN\n"
@@ -59,6 +63,9 @@ TEST(EngineOutOfProcess, CallByProgramNameDrivenByAStepsFile) {
     EXPECT_NE(shown.find("FTPSCRN"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Transaction Logfile?"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("error"), std::string::npos) << shown;
+    // The password typed on the logon panel is masked in the transcript.
+    EXPECT_EQ(shown.find("SECRET1"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("set 2 \"********\""), std::string::npos) << shown;
     EXPECT_EQ(read_or_empty(dir / "VELXFR-H.LOG"), "");
 }
 

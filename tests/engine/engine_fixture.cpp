@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "engine/velxfr.h"
@@ -96,6 +97,58 @@ std::string read_or_empty(const std::filesystem::path& file) { return read_file(
 
 std::string connection_failure_entry() {
     return std::string(logs::kConnectionFailureText) + "\r\n\r\n";
+}
+
+std::vector<std::string> log_of(const VelsimServer& sim, std::string_view cmd) {
+    const std::string key = "\"cmd\": \"" + std::string(cmd) + "\"";
+    std::vector<std::string> lines;
+    for (const std::string& line : sim.log_lines())
+        if (line.find(key) != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+void EngineCall::SetUp() { ASSERT_EQ(::setenv("VELXFR_FAKE_NOW", "2024-12-31T10:30", 1), 0); }
+
+void EngineCall::TearDown() { ::unsetenv("VELXFR_FAKE_NOW"); }
+
+void EngineCall::write_config(const config::Record& cfg) const {
+    ASSERT_TRUE(write_file(dir / "VELXFR.CFG", std::string(cfg.data(), cfg.size())));
+}
+
+std::string EngineCall::saved_config() const { return read_or_empty(dir / "VELXFR.CFG"); }
+
+std::string EngineCall::history() const { return read_or_empty(dir / "VELXFR-H.LOG"); }
+
+void EngineCall::run(CallRecord& record, std::vector<gs::script::Step> steps) {
+    gs::script::Session panels(std::move(steps));
+    call_engine(dir.path(), record);
+    EXPECT_FALSE(panels.failed()) << panels.error() << "\n" << panels.transcript();
+    EXPECT_EQ(panels.steps_left(), 0u) << panels.transcript();
+    transcript = panels.transcript();
+    panel_record = panels.record();
+    main_shows = waits("FTPSCRN");
+    connecting_shows = shows("CONNMSG");
+}
+
+std::vector<gs::script::Entry> EngineCall::shows(std::string_view panel) const {
+    std::vector<gs::script::Entry> out;
+    for (const gs::script::Entry& e : panel_record)
+        if (e.kind == gs::script::EntryKind::show && e.panel == panel) out.push_back(e);
+    return out;
+}
+
+std::vector<gs::script::Entry> EngineCall::waits(std::string_view panel) const {
+    std::vector<gs::script::Entry> out;
+    for (const gs::script::Entry& e : shows(panel))
+        if (e.function == 0) out.push_back(e);
+    return out;
+}
+
+void EngineWithServer::SetUp() {
+    EngineCall::SetUp();
+    sim = start_velsim(args());
+    ASSERT_NE(sim, nullptr) << "velsim did not start";
+    cfg = config_for_port(sim->port());
 }
 
 }  // namespace velxfr::test

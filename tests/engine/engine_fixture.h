@@ -14,10 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "shared/call_record.h"
 #include "shared/config_record.h"
 #include "support/temp_dir.h"
 #include "support/velsim_server.h"
+#include "velpanels/script.h"
 
 namespace velxfr::test {
 
@@ -47,6 +50,45 @@ std::string read_or_empty(const std::filesystem::path& file);
 
 // The history log text a failed connection leaves.
 std::string connection_failure_entry();
+
+// velsim's command log lines for one command word ("PASS", "USER" ...), in order.
+std::vector<std::string> log_of(const VelsimServer& sim, std::string_view cmd);
+
+// One engine call per test, in a folder of its own, with a set clock; the
+// panels follow the steps given to run().
+class EngineCall : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void write_config(const config::Record& cfg) const;
+    std::string saved_config() const;
+    std::string history() const;
+
+    // Runs the call with the steps; every step must be used.
+    void run(CallRecord& record, std::vector<gs::script::Step> steps);
+    // What the last run showed of one panel: every call, or only its waits
+    // (function 0).
+    std::vector<gs::script::Entry> shows(std::string_view panel) const;
+    std::vector<gs::script::Entry> waits(std::string_view panel) const;
+
+    TempDir dir{"engine-call"};
+    std::string transcript;
+    std::vector<gs::script::Entry> panel_record;
+    std::vector<gs::script::Entry> main_shows;  // FTPSCRN's waits
+    std::vector<gs::script::Entry> connecting_shows;
+};
+
+// The same with velsim on a port the configuration holds; the user VELP001
+// with the password SECRET1 unless args() names others.
+class EngineWithServer : public EngineCall {
+protected:
+    void SetUp() override;
+    virtual std::vector<std::string> args() { return {"--user", "VELP001:SECRET1"}; }
+
+    std::unique_ptr<VelsimServer> sim;
+    config::Record cfg{};
+};
 
 }  // namespace velxfr::test
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include "shared/logs.h"
 #include "support/test_ca.h"
 #include "tests/engine/engine_fixture.h"
+#include "velos/registry.h"
 #include "velpanels/script.h"
 
 namespace velxfr::test {
@@ -34,36 +36,7 @@ Step exit_main_panel() { return gs::script::panel("FTPSCRN").press(kExit); }
 
 std::string as_string(const config::Record& r) { return std::string(r.data(), r.size()); }
 
-class EngineCall : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(::setenv("VELXFR_FAKE_NOW", "2024-12-31T10:30", 1), 0); }
-    void TearDown() override { ::unsetenv("VELXFR_FAKE_NOW"); }
-
-    void write_config(const config::Record& cfg) const {
-        ASSERT_TRUE(write_file(dir / "VELXFR.CFG", as_string(cfg)));
-    }
-    std::string saved_config() const { return read_or_empty(dir / "VELXFR.CFG"); }
-    std::string history() const { return read_or_empty(dir / "VELXFR-H.LOG"); }
-
-    // Runs the call with the steps; every step must be used.
-    void run(CallRecord& record, std::vector<Step> steps) {
-        gs::script::Session panels(std::move(steps));
-        call_engine(dir.path(), record);
-        EXPECT_FALSE(panels.failed()) << panels.error() << "\n" << panels.transcript();
-        EXPECT_EQ(panels.steps_left(), 0u) << panels.transcript();
-        transcript = panels.transcript();
-        main_shows.clear();
-        for (const gs::script::Entry* e : panels.shows("FTPSCRN"))
-            if (e->function == 0) main_shows.push_back(*e);
-        connecting_shows.clear();
-        for (const gs::script::Entry* e : panels.shows("CONNMSG")) connecting_shows.push_back(*e);
-    }
-
-    TempDir dir{"engine-call"};
-    std::string transcript;
-    std::vector<gs::script::Entry> main_shows;
-    std::vector<gs::script::Entry> connecting_shows;
-};
+Step log_on() { return gs::script::panel("FTPLOGON").set(1, "VELP001").set(2, "SECRET1").press("&Ok"); }
 
 TEST_F(EngineCall, FirstStartCreatesTheDefaultConfigurationAndBothLogs) {
     CallRecord call = make_call("", '5');
@@ -150,20 +123,6 @@ TEST_F(EngineCall, InvalidBackupFolderTurnsBackupsOff) {
 
 // ---- with the simulator ---------------------------------------------------
 
-class EngineWithServer : public EngineCall {
-protected:
-    void SetUp() override {
-        EngineCall::SetUp();
-        sim = start_velsim(args());
-        ASSERT_NE(sim, nullptr) << "velsim did not start";
-        cfg = config_for_port(sim->port());
-    }
-    virtual std::vector<std::string> args() { return {}; }
-
-    std::unique_ptr<VelsimServer> sim;
-    config::Record cfg{};
-};
-
 TEST_F(EngineWithServer, ModeNineReportsTheTransactionNumberAndLeavesEmptyLogs) {
     set_text(field_span(cfg, config::kTransactionNumber), "000000042");
     write_config(cfg);
@@ -177,18 +136,19 @@ TEST_F(EngineWithServer, ModeNineReportsTheTransactionNumberAndLeavesEmptyLogs) 
         << "the engine disconnects at the end of the call";
 }
 
-TEST_F(EngineWithServer, ReceiveAllFillsTheDefinedTypesAndShowsTheLogonRequest) {
+TEST_F(EngineWithServer, CancelledLogonStillShowsTheMainPanelAndReceiveAllFillsTheDefinedTypes) {
     fill(field_span(cfg, config::description_field(5)), '\0');  // types 1 to 4 defined
     write_config(cfg);
     CallRecord call = make_call("VELP001", '3', {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {6, -3}, {5, 0}});
-    run(call, {gs::script::panel("FTPSCRN")
+    run(call, {gs::script::panel("FTPLOGON").press("&Cancel"),
+               gs::script::panel("FTPSCRN")
                    .expect(1, "Logon required for Transfer!\r\n(Click \"Connect\" on Menu bar to logon...)")
                    .press(kExit)});
     for (int k = 1; k <= 4; ++k) EXPECT_EQ(callrec::entry_type(call, k), k);
     EXPECT_EQ(callrec::entry_type(call, 5), 6);
     EXPECT_EQ(callrec::entry_result(call, 5), -3);
     EXPECT_EQ(callrec::entry_type(call, 6), 5);
-    EXPECT_EQ(callrec::overall_result(call), 0);
+    EXPECT_EQ(callrec::overall_result(call), -5);
 
     ASSERT_EQ(main_shows.size(), 1u);
     const gs::script::Entry& shown = main_shows.front();
@@ -196,17 +156,21 @@ TEST_F(EngineWithServer, ReceiveAllFillsTheDefinedTypesAndShowsTheLogonRequest) 
     EXPECT_EQ(shown.field(4), "DisConnected");
     EXPECT_EQ(shown.field(2), "TRANSFER.GIF");
     EXPECT_TRUE(shown.is_disabled(kOk));
+    EXPECT_TRUE(log_of(*sim, "USER").empty()) << "nothing was sent for a cancelled logon";
 }
 
 TEST_F(EngineWithServer, SendModeWritesItsHeaderOnceAcrossDisplays) {
     write_config(cfg);
     CallRecord call = make_call("VELP001", '1', {{1, 0}});
     // The hidden settings lock event shows the panel again without a new header.
-    run(call, {gs::script::panel("FTPSCRN").press(kToggleLock), exit_main_panel()});
+    run(call, {log_on(), gs::script::panel("FTPSCRN").press(kToggleLock), exit_main_panel()});
     ASSERT_EQ(main_shows.size(), 2u);
     EXPECT_EQ(main_shows[0].field(3), "Transfer Data to VEL via FTP");
+    EXPECT_EQ(main_shows[0].field(1),
+              "Transaction #: 000000001    Date: 12/31/2024  Time: 10:30\r\n"
+              "Click OK to begin File Verification and Transfer...\r\n\r\n");
     EXPECT_EQ(main_shows[1].field(1), main_shows[0].field(1));
-    EXPECT_TRUE(main_shows[1].is_disabled(kOk));
+    EXPECT_FALSE(main_shows[1].is_disabled(kOk));
     EXPECT_EQ(callrec::entry_result(call, 1), 0);
     EXPECT_EQ(callrec::overall_result(call), 0);
     EXPECT_EQ(history(), "");
@@ -220,7 +184,7 @@ TEST_F(EngineWithServer, ViewLogOpensTheHistoryLogAndWaits) {
     ASSERT_EQ(::setenv("VELXFR_WINDOWS_DIR", windows.path().c_str(), 1), 0);
     write_config(cfg);
     CallRecord call = make_call("VELP001", '1');
-    run(call, {gs::script::panel("FTPSCRN").press(kViewLog), exit_main_panel()});
+    run(call, {log_on(), gs::script::panel("FTPSCRN").press(kViewLog), exit_main_panel()});
     ::unsetenv("VELXFR_WINDOWS_DIR");
     EXPECT_EQ(fs::path(read_or_empty(windows / "shown")), fs::canonical(dir.path()) / "VELXFR-H.LOG");
 }
@@ -256,7 +220,7 @@ TEST_F(EngineWithServer, ClearLog) {
         field_span(cfg, config::kDisableClear)[0] = c.disabled ? '1' : ' ';
         write_config(cfg);
 
-        std::vector<Step> steps{gs::script::panel("FTPSCRN").press(kClearLog)};
+        std::vector<Step> steps{log_on(), gs::script::panel("FTPSCRN").press(kClearLog)};
         steps.insert(steps.end(), c.between.begin(), c.between.end());
         steps.push_back(exit_main_panel());
         CallRecord call = make_call("VELP001", '1');
@@ -273,7 +237,7 @@ TEST_F(EngineWithServer, ServerViewWithoutSrvlistIsReported) {
     if (fs::exists(fs::path(VELXFR_DIST_DIR) / "SRVLIST.SO")) GTEST_SKIP() << "SRVLIST is built";
     write_config(cfg);
     CallRecord call = make_call("VELP001", '2');
-    run(call, {gs::script::panel("FTPSCRN").press(kServerView),
+    run(call, {log_on(), gs::script::panel("FTPSCRN").press(kServerView),
                error_panel("FTP Server View/Delete is not available"), exit_main_panel()});
     EXPECT_EQ(callrec::overall_result(call), 0);
 }
@@ -282,23 +246,54 @@ class EngineWithSecureServer : public EngineWithServer {
 protected:
     std::vector<std::string> args() override {
         if (!TestCa::get().ok()) return {};
-        return VelsimServer::tls_args();
+        std::vector<std::string> a = VelsimServer::tls_args();
+        a.insert(a.end(), {"--user", "VELP001:SECRET1"});
+        return a;
     }
 };
 
-TEST_F(EngineWithSecureServer, SslFlagConnectsSecurely) {
+// TLSCHK runs before a secure connection only. It adds the provider to the
+// registry store's list; the store and the system directory it looks in are
+// the test's own.
+TEST_F(EngineWithSecureServer, SslFlagRunsTheSecureChannelCheckAndLogsOnOverTls) {
     ASSERT_TRUE(TestCa::get().ok());
-    // The secure-channel check runs first; its registry stays in the test's folder.
+    ASSERT_TRUE(fs::exists(fs::path(VELXFR_DIST_DIR) / "TLSCHK.SO"));
     TempDir registry("engine-registry");
+    TempDir system("engine-system");
+    ASSERT_TRUE(write_file(system / "libssl.so.3", ""));
     ASSERT_EQ(::setenv("VELXFR_REGISTRY_DIR", registry.path().c_str(), 1), 0);
-    field_span(cfg, config::kSslFlag)[0] = '1';
-    set_text(field_span(cfg, config::kTransactionNumber), "000000123");
-    write_config(cfg);
-    CallRecord call = make_call("VELP001", '9');
-    run(call, {});
-    EXPECT_EQ(callrec::overall_result(call), 123);
-    EXPECT_TRUE(sim->wait_for_log([](const std::string& line) { return line.find("AUTH") != std::string::npos; }));
+    ASSERT_EQ(::setenv("VELXFR_SYSTEM_DIR", system.path().c_str(), 1), 0);
+    constexpr std::string_view key = "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\SecurityProviders";
+    constexpr std::string_view providers = "msapsspc.dll, digest.dll";
+
+    const struct {
+        char flag;
+        bool secure;
+    } cases[] = {{'1', true}, {'0', false}, {' ', false}};
+    std::size_t tls_sessions = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("SSL flag '") + c.flag + "'");
+        ASSERT_EQ(velos::create_registry_key(key), velos::RegistryResult::ok);
+        velos::RegistryKey k;
+        ASSERT_EQ(k.open(key), velos::RegistryResult::ok);
+        ASSERT_EQ(k.set("SecurityProviders", velos::kRegSz, providers), velos::RegistryResult::ok);
+        field_span(cfg, config::kSslFlag)[0] = c.flag;
+        write_config(cfg);
+
+        CallRecord call = make_call("VELP001", '1');
+        run(call, {log_on(), gs::script::panel("FTPSCRN").expect(4, "Connected").press(kExit)});
+        EXPECT_EQ(callrec::overall_result(call), 0);
+
+        std::array<char, 200> value{};
+        ASSERT_EQ(k.query("SecurityProviders", value.data(), value.size()), velos::RegistryResult::ok);
+        EXPECT_EQ(std::string(value.data()),
+                  c.secure ? std::string(providers) + ",schannel.dll" : std::string(providers));
+        if (c.secure) ++tls_sessions;
+        EXPECT_EQ(log_of(*sim, "AUTH").size(), tls_sessions);
+        EXPECT_EQ(log_of(*sim, "PASS").size(), static_cast<std::size_t>(&c - cases + 1));
+    }
     ::unsetenv("VELXFR_REGISTRY_DIR");
+    ::unsetenv("VELXFR_SYSTEM_DIR");
 }
 
 }  // namespace

@@ -1,0 +1,162 @@
+#include "engine/file_checks.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "shared/result_codes.h"
+#include "velos/module.h"
+#include "velos/path.h"
+
+namespace velxfr::engine {
+namespace {
+
+// The verification module's entry: call record, status record, summary text.
+using VerifyEntry = void(char* call_record, char* status_record, char* summary_text);
+
+inline constexpr std::size_t kMessageNameWidth = 120;
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+FieldView cfg(const Session& s, Field f) { return field_view(s.config, f); }
+
+void copy_field(FieldSpan to, FieldView from) noexcept {
+    std::copy_n(from.begin(), std::min(to.size(), from.size()), to.begin());
+}
+
+// The path as the notices show it, also when the settings leave the folder
+// or the name empty (the check then finds no file).
+std::string shown_path(const Session& s, int type) {
+    return velos::join(text_to_nul(cfg(s, config::spec_field(type, config::kUploadFolder))),
+                       text_to_blank(cfg(s, config::spec_field(type, config::kUploadName))));
+}
+
+void fill_verify_record(const Session& s, int type, std::uint64_t size, verifyrec::Span record) {
+    std::fill(record.begin(), record.end(), '\0');
+    field_span(record, verifyrec::kMode)[0] = verifyrec::kModeBeforeUpload;
+    field_span(record, verifyrec::kFileType)[0] = static_cast<char>('0' + type);
+    copy_field(field_span(record, verifyrec::kFolder), cfg(s, config::spec_field(type, config::kUploadFolder)));
+    copy_field(field_span(record, verifyrec::kFileName), cfg(s, config::spec_field(type, config::kUploadName)));
+    write_u64le(field_span(record, verifyrec::kFileSize), size);
+    write_i32le(field_span(record, verifyrec::kFtpHandle), s.handle);
+    set_text(field_span(record, verifyrec::kEngineFlags), "22");
+    field_span(record, verifyrec::kResult)[0] = verifyrec::kResultVerified;
+}
+
+// The rewritten file replaces the original in the settings held for this
+// call; the file on disk keeps the user's own settings.
+void take_rewritten_file(Session& s, int type, verifyrec::View record) {
+    copy_field(field_span(s.config, config::spec_field(type, config::kUploadFolder)),
+               field_view(record, verifyrec::kFolder));
+    copy_field(field_span(s.config, config::spec_field(type, config::kUploadName)),
+               field_view(record, verifyrec::kFileName));
+    // File Settings would show, and could save, the rewritten file's name.
+    s.main.disable(panels::kMainFileSettings);
+}
+
+void fail_entry(Session& s, int entry, std::int16_t code) {
+    callrec::set_entry_result(s.call, entry, code);
+    s.set_overall(result::kSomeFailed);
+}
+
+void check_entry(Session& s, int entry, int type, SendChecks& out) {
+    const FoundFile found = lookup_file_size(s, config::upload_pc_path(s.config, type), shown_path(s, type));
+    if (found.size == 0) {
+        s.append_summary("ERROR - " +
+                         upper(text_to_blank(cfg(s, config::spec_field(type, config::kUploadName)))) +
+                         " does not exist or\r\nFilesize is equal to zero!\r\n");
+        fail_entry(s, entry, result::kMissing);
+        return;
+    }
+    const std::string name = upper(found.name);
+    std::uint64_t size = found.size;
+
+    if (!config::flag_on(s.config, config::kVerifyFiles)) {
+        s.append_summary("Adding - " + name + "   Size: " + size_text(size) + "\r\n");
+        out.total_bytes += size;
+        return;
+    }
+
+    s.append_summary("Verifying - " + name + "   Size: " + size_text(size) + "\r\n");
+    std::array<char, verifyrec::kSize> record{};
+    fill_verify_record(s, type, size, record);
+    const std::string problem = call_verification_module(s, record);
+    const char result = problem.empty() ? record[verifyrec::kResult.offset] : verifyrec::kResultError;
+    if (!problem.empty()) s.append_summary("     " + problem + "\r\n");
+
+    if (result == verifyrec::kResultRewritten) {
+        take_rewritten_file(s, type, record);
+        const FoundFile rewritten =
+            lookup_file_size(s, config::upload_pc_path(s.config, type), shown_path(s, type));
+        size = rewritten.size;
+        s.append_summary("  Converted to " + upper(text_to_nul(field_view(record, verifyrec::kFileName))) +
+                         "   Size: " + size_text(size) + "\r\n");
+    } else if (result == verifyrec::kResultVerified) {
+        s.append_summary("   (Ok)\r\n");
+    } else {
+        // 'E', or a module that left no verdict: the file is not known to be good.
+        fail_entry(s, entry, result::kVerifyError);
+        s.append_summary("     (Error)\r\n");
+    }
+
+    const char digit = static_cast<char>('0' + type);
+    const int entries = verifyrec::entries_in_use(record);
+    for (int i = 1; i <= entries; ++i) {
+        const auto e = verifyrec::count_entry(record, i);
+        if (!out.submissions.add(digit, countentry::View(e.data(), countentry::kSize))) break;
+    }
+    out.total_bytes += size;
+}
+
+}  // namespace
+
+std::string size_text(std::uint64_t bytes) { return format_grouped(bytes, 15); }
+
+FoundFile lookup_file_size(Session& s, const std::string& path) { return lookup_file_size(s, path, path); }
+
+FoundFile lookup_file_size(Session& s, const std::string& path, std::string_view shown) {
+    FoundFile found;
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        (void)s.ask_on_main(std::string(shown.substr(0, kMessageNameWidth)) + " does not exist!", kStyleErrorOk);
+        return found;
+    }
+    if (S_ISDIR(st.st_mode)) return found;
+    found.name = path.substr(path.find_last_of(velos::kSeparator) + 1);
+    if (st.st_size <= 0) {
+        (void)s.ask_on_main(found.name.substr(0, kMessageNameWidth) + " has a File Size of Zero!", kStyleErrorOk);
+        found.name.clear();
+        return found;
+    }
+    found.size = static_cast<std::uint64_t>(st.st_size);
+    return found;
+}
+
+std::string call_verification_module(Session& s, verifyrec::Span record) {
+    const std::string name = upper(text_trimmed(cfg(s, config::kVerifyModule)));
+    const std::string shown = name.empty() ? std::string("(none)") : name;
+    velos::Module module;
+    if (name.empty() || !module.load(name).ok())
+        return "Verification module " + shown + " cannot be loaded!";
+    auto* entry = module.entry<VerifyEntry>(name.c_str());
+    if (entry == nullptr) return "Verification module " + shown + " has no entry " + name + "!";
+    entry(record.data(), s.status_record.data(), s.summary().data());
+    return {};
+}
+
+void check_files(Session& s, SendChecks& out) {
+    out.submissions.count = 0;
+    out.total_bytes = 0;
+    for (int entry = 1; entry <= std::min(s.file_type_count, callrec::kEntryCount); ++entry) {
+        const std::int16_t type = callrec::entry_type(s.call, entry);
+        if (type < 1 || type > config::kMaxFileTypes) continue;
+        check_entry(s, entry, type, out);
+    }
+}
+
+}  // namespace velxfr::engine

@@ -1,0 +1,234 @@
+#include "engine/logon.h"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/connection.h"
+#include "engine/main_panel.h"
+#include "engine/status_callback.h"
+#include "shared/result_codes.h"
+
+namespace velxfr::engine {
+namespace {
+
+enum class Effect : std::uint8_t { alert_user, alert_password, change, change_no_cancel, none };
+
+struct RefusalRow {
+    std::string_view fragment;
+    std::int32_t result;
+    std::string_view message;
+    Effect effect;
+};
+
+// The security service's errno codes in a refused logon's reply. Order
+// matters: a later row found in the same reply decides the code and the text.
+constexpr RefusalRow kRefusals[] = {
+    {"errno=143", -21, "The Username is unknown!\r\n\r\nTry Again!", Effect::alert_user},
+    {"errno=111", -22, "The PASSWORD is not valid\r\nfor the User ID entered...\r\n\r\nTry Again!",
+     Effect::alert_password},
+    {"errno=169", -23,
+     "The NEW PASSWORD is not valid!\r\n\r\n(Used within past twelve months, Equal to\r\n"
+     " current password, Invalid format!)\r\n\r\nTry Again!",
+     Effect::change},
+    {"errno=168", -24, "Your Password has Expired!\r\nPlease Enter a new password...",
+     Effect::change_no_cancel},
+    {"errno=163", -25,
+     "Password Revoked!\r\n\r\nPlease call VEL Network Services to\r\nre-instate your password...",
+     Effect::none},
+};
+static_assert(kRefusals[0].result == result::kLogonRefusedFirst);
+static_assert(kRefusals[4].result == result::kLogonRefusedLast);
+
+inline constexpr char kStyleErrorOk[] = "10";
+inline constexpr char kStyleQuestionYesNo[] = "24";
+
+// A value that cannot be sent: the field is marked and the user told on the
+// panel itself, before anything reaches the server.
+void refuse_input(gs::Panel& panel, int field, std::string_view text) {
+    panel.set_colours(field, kAlertColours);
+    panel.set_focus(field);
+    panel.set_message(text, kStyleErrorOk);
+    (void)panel.refresh();
+}
+
+void logged_on(Session& s) {
+    s.set_overall(result::kSuccess);
+    s.logged_on = true;
+    s.main.disable(panels::kMainOk, false);
+    // The user ID as sent, NULs in place of its blanks, is offered next time.
+    const std::span<char> user = s.logon.fields().bytes(panels::kLogonUserField);
+    const FieldSpan stored = field_span(s.config, config::kUserId);
+    if (!std::equal(user.begin(), user.end(), stored.begin(), stored.end())) {
+        std::copy_n(user.begin(), std::min(user.size(), stored.size()), stored.begin());
+        s.save_config();
+    }
+    set_session_options(s);
+    register_status_callback(s);
+}
+
+void refused(Session& s) {
+    std::array<char, VELFTP_REPLY_BUFFER_SIZE> reply{};
+    (void)velftp_last_reply_text(s.handle, reply.data(), static_cast<std::int32_t>(reply.size()));
+    const Refusal r = classify_refusal(std::string_view(reply.data()));
+    if (r.result) s.set_overall(*r.result);
+    if (r.alert_user) s.logon.set_colours(panels::kLogonUserField, kAlertColours);
+    if (r.alert_password) s.logon.set_colours(panels::kLogonPasswordField, kAlertColours);
+    if (r.focus != 0) s.logon.set_focus(r.focus);
+    if (r.change_password) {
+        s.logon.fields().set_checked(panels::kLogonChangeField, true);
+        s.password_retry = true;
+    }
+    if (r.disable_change_cancel) s.change.disable(panels::kChangeCancel);
+    s.show_error(r.message);
+}
+
+// One logon attempt with what the panel holds.
+void attempt(Session& s) {
+    const gs::FieldArea fields = s.logon.fields();
+    if (holds_command_break(fields.bytes(panels::kLogonUserField))) {
+        refuse_input(s.logon, panels::kLogonUserField, kUserIdUnusableText);
+        return;
+    }
+    if (holds_command_break(fields.bytes(panels::kLogonPasswordField))) {
+        refuse_input(s.logon, panels::kLogonPasswordField, kPasswordUnusableText);
+        return;
+    }
+    std::string password = password_string(fields.bytes(panels::kLogonPasswordField));
+    const std::string user = user_id_string(fields.bytes(panels::kLogonUserField));
+    if (fields.checked(panels::kLogonChangeField)) {
+        fields.set_checked(panels::kLogonChangeField, false);
+        password = run_password_change(s, password);
+    }
+    if (velftp_log_on(s.handle, user.c_str(), password.c_str(), 0) != -1) {
+        logged_on(s);
+    } else {
+        refused(s);
+    }
+}
+
+}  // namespace
+
+Refusal classify_refusal(std::string_view reply) {
+    Refusal r;
+    r.message = std::string(reply);
+    for (const RefusalRow& row : kRefusals) {
+        if (reply.find(row.fragment) == std::string_view::npos) continue;
+        r.result = row.result;
+        r.message = std::string(row.message);
+        switch (row.effect) {
+            case Effect::alert_user:
+                r.alert_user = true;
+                r.focus = panels::kLogonUserField;
+                break;
+            case Effect::alert_password:
+                r.alert_password = true;
+                r.focus = panels::kLogonPasswordField;
+                break;
+            case Effect::change_no_cancel:
+                r.disable_change_cancel = true;
+                [[fallthrough]];
+            case Effect::change:
+                r.change_password = true;
+                break;
+            case Effect::none:
+                break;
+        }
+    }
+    return r;
+}
+
+std::string user_id_string(std::span<char> user_field) {
+    blanks_to_nul(user_field);
+    return std::string(text_to_nul(user_field));
+}
+
+std::string password_string(FieldView password_field) { return std::string(text_to_blank(password_field)); }
+
+std::string change_password_string(FieldView old_password, FieldView first, FieldView again) {
+    std::string text(text_to_blank(old_password));
+    text.append("/").append(text_to_blank(again));
+    text.append("/").append(text_to_blank(first));
+    return text;
+}
+
+bool holds_command_break(FieldView field) noexcept {
+    std::size_t end = field.size();
+    while (end > 0 && (field[end - 1] == ' ' || field[end - 1] == '\0')) --end;
+    return std::any_of(field.begin(), field.begin() + static_cast<std::ptrdiff_t>(end),
+                       [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+}
+
+std::string run_password_change(Session& s, const std::string& plain) {
+    const gs::FieldArea fields = s.change.fields();
+    const FieldView first = fields.bytes(panels::kNewPasswordField);
+    const FieldView again = fields.bytes(panels::kNewPasswordAgainField);
+    std::string result = plain;
+    for (;;) {
+        const std::uint16_t event = s.change.show();
+        const bool equal = std::equal(first.begin(), first.end(), again.begin(), again.end());
+        if (event == panels::kChangeOk) {
+            if (holds_command_break(first) || holds_command_break(again)) {
+                refuse_input(s.change,
+                             holds_command_break(first) ? panels::kNewPasswordField
+                                                        : panels::kNewPasswordAgainField,
+                             kPasswordUnusableText);
+                continue;
+            }
+            s.change.set_colours(panels::kNewPasswordField, kNormalColours);
+            s.change.set_colours(panels::kNewPasswordAgainField, kNormalColours);
+            if (equal) {
+                result = change_password_string(FieldView(plain.data(), plain.size()), first, again);
+                break;
+            }
+            s.show_error(kPasswordsDifferText);
+            s.set_overall(result::kSomeFailed);
+            continue;
+        }
+        // Cancel, or the window closed: the logon goes on with the plain
+        // password. Closing never reopens the panel, so a runtime that can
+        // show nothing more cannot keep the engine here.
+        if (event == panels::kChangeCancel || gs::is_close_event(event) || equal) break;
+    }
+    s.change.close();
+    return result;
+}
+
+void run_logon(Session& s) {
+    show_connection_status(s);
+    (void)s.main.refresh();
+    s.logon.set_focus(panels::kLogonPasswordField);
+    for (;;) {
+        const bool retry = s.password_retry;
+        // After the server asked for a new password the panel only shows
+        // itself: the password change opens at once.
+        const std::uint16_t event = retry ? s.logon.refresh() : s.logon.show();
+        s.logon.set_colours(panels::kLogonUserField, kNormalColours);
+        s.logon.set_colours(panels::kLogonPasswordField, kNormalColours);
+        if (gs::is_close_event(event)) {
+            // Closing is giving up, like Cancel; a failure the user has just
+            // been shown stays the call's result, so the caller learns why.
+            s.password_retry = false;
+            if (!s.logged_on && s.overall() == result::kSuccess) s.set_overall(result::kLogonCancelled);
+            break;
+        }
+        if (event == panels::kLogonOk || retry) {
+            s.password_retry = false;
+            if (s.connected) attempt(s);
+        }
+        const bool cancel = event == panels::kLogonCancel;
+        if (cancel && !s.logged_on) s.set_overall(result::kLogonCancelled);
+        if (s.logged_on || cancel) break;
+    }
+    s.logon.close();
+}
+
+void run_connect_item(Session& s) {
+    if (s.logged_on) {
+        if (s.ask_on_main(kAlreadyConnectedText, kStyleQuestionYesNo) != gs::kReplyYesOfYesNo) return;
+        reconnect(s);
+    }
+    s.message_refresh = true;
+    run_logon(s);
+}
+
+}  // namespace velxfr::engine

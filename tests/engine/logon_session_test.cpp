@@ -1,0 +1,325 @@
+// The logon in whole engine calls against velsim: FTPLOGON and CHGPSWD
+// answered by the scripted back end, what reached the server read from
+// velsim's command log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "shared/call_record.h"
+#include "shared/config_record.h"
+#include "tests/engine/engine_fixture.h"
+#include "velpanels/script.h"
+
+namespace velxfr::test {
+namespace {
+
+namespace sc = gs::script;
+using sc::Step;
+
+inline constexpr std::uint16_t kMainOk = 1, kMainExit = 2, kMainConnect = 5;
+inline constexpr std::uint16_t kChangeCancel = 3;
+inline constexpr int kUserField = 1, kPasswordField = 2, kChangeBox = 3;
+inline constexpr char kAlert[] = "F4";      // white on red
+inline constexpr char kConnected[] = "2 ";  // green
+
+Step logon(const std::string& user, const std::string& password) {
+    return sc::panel("FTPLOGON").set(kUserField, user).set(kPasswordField, password).press("&Ok");
+}
+Step error_panel(const std::string& fragment) { return sc::panel("FTPERROR").expect(1, fragment).press(1); }
+Step main_panel(const std::string& status) { return sc::panel("FTPSCRN").expect(4, status).press(kMainExit); }
+
+std::string colours_of(const sc::Entry& e, int field) {
+    for (const auto& [f, pair] : e.colours)
+        if (f == field) return pair;
+    return "";
+}
+
+// A number in one of velsim's JSON log lines; -1 when the key is missing.
+long json_number(const std::string& line, const std::string& key) {
+    const std::string tag = "\"" + key + "\": ";
+    const auto at = line.find(tag);
+    if (at == std::string::npos) return -1;
+    std::size_t end = at + tag.size();
+    long value = 0;
+    bool any = false;
+    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) {
+        value = value * 10 + (line[end++] - '0');
+        any = true;
+    }
+    return any ? value : -1;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class Logon : public EngineWithServer {
+protected:
+    std::vector<std::string> args() override {
+        return {"--user", "VELP001:SECRET1", "--user", "ABCD:SECRET1",  "--user",    "VELX002:SECRET1",
+                "--expired", "VELX002",     "--user", "VELR003:SECRET1", "--revoked", "VELR003"};
+    }
+    std::string stored_user_id() const { return saved_config().substr(config::kUserId.offset, 8); }
+    void offer_user_id(std::string_view id) {
+        set_text(field_span(cfg, config::kUserId), id, '\0');
+        write_config(cfg);
+    }
+};
+
+TEST_F(Logon, GoodLogonStoresTheUserIdAsSentAndSetsUpTheSession) {
+    write_config(cfg);  // no user ID offered
+    CallRecord call = make_call("VELP001", '1', {{1, 0}});
+    run(call, {logon("ABCD", "secret1"), main_panel("Connected")});
+
+    EXPECT_EQ(callrec::overall_result(call), 0);
+    // A four-character user ID goes as four characters and is kept NUL-padded.
+    EXPECT_EQ(stored_user_id(), std::string("ABCD\0\0\0\0", 8));
+    const auto users = log_of(*sim, "USER");
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_TRUE(has(users[0], "\"arg\": \"ABCD\"")) << users[0];
+    const auto passes = log_of(*sim, "PASS");
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_EQ(json_number(passes[0], "reply"), 230);
+    // The session options: ASCII transfers after the logon.
+    const auto types = log_of(*sim, "TYPE");
+    ASSERT_EQ(types.size(), 1u);
+    EXPECT_TRUE(has(types[0], "\"arg\": \"A\"")) << types[0];
+    EXPECT_GT(json_number(types[0], "seq"), json_number(passes[0], "seq"));
+
+    // Before the logon panel the main panel shows itself not logged on; the
+    // logon panel has the focus on the password.
+    const auto main_all = shows("FTPSCRN");
+    ASSERT_FALSE(main_all.empty());
+    EXPECT_EQ(main_all.front().function, 1);
+    EXPECT_EQ(main_all.front().field(4), "DisConnected");
+    const auto logons = waits("FTPLOGON");
+    ASSERT_EQ(logons.size(), 1u);
+    EXPECT_EQ(logons[0].focus, kPasswordField);
+    ASSERT_EQ(main_shows.size(), 1u);
+    EXPECT_EQ(colours_of(main_shows[0], 4), kConnected);
+    EXPECT_FALSE(main_shows[0].is_disabled(kMainOk));
+    EXPECT_FALSE(main_shows[0].is_disabled(kMainConnect));
+
+    // The password is nowhere the engine writes or shows.
+    for (const std::string& where : {transcript, saved_config(), history(), read_or_empty(sim->log_file())}) {
+        std::string upper = where;
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+        EXPECT_FALSE(has(upper, "SECRET1"));
+    }
+}
+
+TEST_F(Logon, RefusalsShowTheirMessageMarkTheFieldAndCloseKeepsTheCode) {
+    const struct {
+        const char* name;
+        const char* user;
+        const char* password;
+        const char* message;
+        std::int32_t result;
+        const char* user_colours;
+        const char* password_colours;
+        int focus;
+    } cases[] = {
+        {"unknown user", "NOBODY", "SECRET1", "The Username is unknown!\r\n\r\nTry Again!", -21, kAlert, "", kUserField},
+        {"wrong password", "VELP001", "WRONG12",
+         "The PASSWORD is not valid\r\nfor the User ID entered...\r\n\r\nTry Again!", -22, "", kAlert, kPasswordField},
+        {"revoked", "VELR003", "SECRET1",
+         "Password Revoked!\r\n\r\nPlease call VEL Network Services to\r\nre-instate your password...", -25, "", "",
+         kPasswordField},
+        // No code in the reply: the reply itself is shown and nothing is in
+        // force, so closing the panel counts as a cancel.
+        {"reply without a code", "VELP001", "AB/CDEF", "new password format invalid", -5, "", "", kPasswordField},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_config(cfg);
+        CallRecord call = make_call("VELP001", '2');
+        run(call, {logon(c.user, c.password), error_panel(c.message), sc::panel("FTPLOGON").close(),
+                   main_panel("DisConnected")});
+        EXPECT_EQ(callrec::overall_result(call), c.result);
+        const auto logons = waits("FTPLOGON");
+        ASSERT_EQ(logons.size(), 2u);
+        EXPECT_EQ(colours_of(logons[1], kUserField), c.user_colours);
+        EXPECT_EQ(colours_of(logons[1], kPasswordField), c.password_colours);
+        EXPECT_EQ(logons[1].focus, c.focus);
+        EXPECT_TRUE(main_shows.at(0).is_disabled(kMainOk));
+    }
+}
+
+TEST_F(Logon, RetryAfterARefusalLogsOnWithNormalColours) {
+    write_config(cfg);
+    CallRecord call = make_call("VELP001", '1');
+    run(call, {logon("NOBODY", "SECRET1"), error_panel("The Username is unknown!"), logon("VELP001", "SECRET1"),
+               main_panel("Connected")});
+    EXPECT_EQ(callrec::overall_result(call), 0);
+    EXPECT_EQ(stored_user_id(), std::string("VELP001\0", 8));
+    const auto logons = waits("FTPLOGON");
+    ASSERT_EQ(logons.size(), 2u);
+    EXPECT_EQ(colours_of(logons[1], kUserField), kAlert);
+    // The alert lasted one show: the retry was sent on the same connection.
+    const auto passes = log_of(*sim, "PASS");
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_EQ(json_number(passes[1], "session"), json_number(passes[0], "session"));
+    EXPECT_EQ(json_number(passes[1], "reply"), 230);
+}
+
+TEST_F(Logon, PasswordChangeIsSentAsOldNewNewAndTheNewPasswordHolds) {
+    set_text(field_span(cfg, config::kProviderId), "VELP001");
+    offer_user_id("VELP001");
+    const std::string before = saved_config();
+    CallRecord call = make_call("VELP001", '1');
+    run(call, {sc::panel("FTPLOGON").expect(kUserField, "VELP001").set(kPasswordField, "SECRET1").tick(kChangeBox).press("&Ok"),
+               sc::panel("CHGPSWD").set(1, "NEWPW12").set(2, "NEWPW12").press("&Ok"),
+               sc::panel("FTPSCRN").expect(4, "Connected").press(kMainConnect),
+               sc::message(gs::Reply::yes).with_style("24"),
+               // The box was unticked by the change: this logon is a plain one.
+               sc::panel("FTPLOGON").expect(kChangeBox, "0").set(kPasswordField, "NEWPW12").press("&Ok"),
+               main_panel("Connected")});
+    EXPECT_EQ(callrec::overall_result(call), 0);
+    const auto passes = log_of(*sim, "PASS");
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_TRUE(has(passes[0], "\"password_changed\": true")) << passes[0];
+    EXPECT_EQ(json_number(passes[1], "reply"), 230);
+    EXPECT_TRUE(has(passes[1], "\"password_changed\": false")) << passes[1];
+    EXPECT_EQ(saved_config(), before) << "the user ID is unchanged and nothing else is stored";
+    ASSERT_EQ(waits("CHGPSWD").size(), 1u);
+    EXPECT_FALSE(waits("CHGPSWD")[0].is_disabled(kChangeCancel));
+}
+
+TEST_F(Logon, ServerAskingForANewPasswordOpensTheChangeAtOnce) {
+    const struct {
+        const char* name;
+        const char* user;
+        bool tick;
+        const char* first_new;  // what the first change sends
+        const char* message;
+        long errno_code;
+        bool cancel_disabled;
+        Step second_change;
+        bool changed;
+    } cases[] = {
+        {"expired", "VELX002", false, nullptr, "Your Password has Expired!\r\nPlease Enter a new password...", 168, true,
+         sc::panel("CHGPSWD").set(1, "NEWPW12").set(2, "NEWPW12").press("&Ok"), true},
+        {"new password refused", "VELP001", true, "SECRET1",
+         "The NEW PASSWORD is not valid!\r\n\r\n(Used within past twelve months, Equal to\r\n current password, "
+         "Invalid format!)\r\n\r\nTry Again!",
+         169, false, sc::panel("CHGPSWD").press("&Cancel"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_config(cfg);
+        std::vector<Step> steps;
+        Step first = sc::panel("FTPLOGON").set(kUserField, c.user).set(kPasswordField, "SECRET1");
+        if (c.tick) first.tick(kChangeBox);
+        steps.push_back(first.press("&Ok"));
+        if (c.first_new) steps.push_back(sc::panel("CHGPSWD").set(1, c.first_new).set(2, c.first_new).press("&Ok"));
+        steps.push_back(error_panel(c.message));
+        steps.push_back(c.second_change);  // no wait on FTPLOGON in between
+        steps.push_back(main_panel("Connected"));
+        CallRecord call = make_call("VELP001", '1');
+        run(call, steps);
+
+        EXPECT_EQ(callrec::overall_result(call), 0);
+        const auto logons = shows("FTPLOGON");
+        ASSERT_GE(logons.size(), 2u);
+        EXPECT_EQ(logons[1].function, 1);
+        EXPECT_EQ(logons[1].field(kChangeBox), "1");
+        const auto changes = waits("CHGPSWD");
+        ASSERT_FALSE(changes.empty());
+        EXPECT_EQ(changes.back().is_disabled(kChangeCancel), c.cancel_disabled);
+        const auto passes = log_of(*sim, "PASS");
+        ASSERT_GE(passes.size(), 2u);
+        EXPECT_EQ(json_number(passes[passes.size() - 2], "errno"), c.errno_code);
+        EXPECT_EQ(json_number(passes.back(), "reply"), 230);
+        EXPECT_EQ(has(passes.back(), "\"password_changed\": true"), c.changed);
+    }
+}
+
+TEST_F(Logon, UserIdThatWouldBreakTheCommandIsRefusedOnThePanel) {
+    const std::string unusable[] = {"AB\rCD", "AB\nCD", std::string("AB\0CD", 5)};
+    for (const std::string& id : unusable) {
+        SCOPED_TRACE(::testing::PrintToString(id));
+        sim = start_velsim(args());
+        ASSERT_NE(sim, nullptr);
+        cfg = config_for_port(sim->port());
+        offer_user_id(id);
+        CallRecord call = make_call("VELP001", '1');
+        run(call, {sc::panel("FTPLOGON").set(kPasswordField, "SECRET1").press("&Ok"),
+                   sc::message(gs::Reply::ok).with_style("10").with_text("line break or a NUL").over("FTPLOGON"),
+                   logon("VELP001", "SECRET1"), main_panel("Connected")});
+        EXPECT_EQ(callrec::overall_result(call), 0);
+        const auto logons = waits("FTPLOGON");
+        ASSERT_EQ(logons.size(), 2u);
+        EXPECT_EQ(colours_of(logons[1], kUserField), kAlert);
+        EXPECT_EQ(logons[1].focus, kUserField);
+        const auto users = log_of(*sim, "USER");
+        ASSERT_EQ(users.size(), 1u) << "nothing of the unusable ID reached the server";
+        EXPECT_TRUE(has(users[0], "\"arg\": \"VELP001\""));
+        EXPECT_EQ(stored_user_id(), std::string("VELP001\0", 8));
+    }
+}
+
+TEST_F(Logon, ConnectMenuItem) {
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        std::size_t sessions;
+        std::size_t logons;
+    } cases[] = {
+        {"logged on, Yes: a fresh connection",
+         {logon("VELP001", "SECRET1"), sc::panel("FTPSCRN").press(kMainConnect),
+          sc::message(gs::Reply::yes).with_style("24").with_text("You are already connected...\r\n\r\nDo you want to disconnect?"),
+          sc::panel("FTPLOGON").press("&Ok"), main_panel("Connected")},
+         2, 2},
+        {"logged on, No: nothing changes",
+         {logon("VELP001", "SECRET1"), sc::panel("FTPSCRN").press(kMainConnect),
+          sc::message(gs::Reply::no).with_style("24"), main_panel("Connected")},
+         1, 1},
+        {"not logged on: the logon panel",
+         {sc::panel("FTPLOGON").press("&Cancel"), sc::panel("FTPSCRN").expect(4, "DisConnected").press(kMainConnect),
+          logon("VELP001", "SECRET1"), main_panel("Connected")},
+         1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim = start_velsim(args());
+        ASSERT_NE(sim, nullptr);
+        cfg = config_for_port(sim->port());
+        write_config(cfg);
+        CallRecord call = make_call("VELP001", '1');
+        run(call, c.steps);
+        EXPECT_EQ(callrec::overall_result(call), 0);
+        const auto passes = log_of(*sim, "PASS");
+        ASSERT_EQ(passes.size(), c.logons);
+        EXPECT_EQ(json_number(passes.back(), "session"), static_cast<long>(c.sessions));
+        EXPECT_EQ(json_number(passes.back(), "reply"), 230);
+        if (c.sessions == 2) {
+            const auto quits = log_of(*sim, "QUIT");
+            ASSERT_FALSE(quits.empty());
+            EXPECT_EQ(json_number(quits.front(), "session"), 1) << "the first connection was closed";
+        }
+    }
+}
+
+// A server that refuses every logon without naming a reason.
+class LogonRefusedWithoutReason : public Logon {
+protected:
+    std::vector<std::string> args() override { return {"--user", "VELP001:SECRET1", "--refuse", "PASS:530"}; }
+};
+
+TEST_F(LogonRefusedWithoutReason, MismatchedNewPasswordsShowTheChangeAgainAndSetMinusOne) {
+    write_config(cfg);
+    CallRecord call = make_call("VELP001", '1');
+    run(call, {sc::panel("FTPLOGON").set(kUserField, "VELP001").set(kPasswordField, "SECRET1").tick(kChangeBox).press("&Ok"),
+               sc::panel("CHGPSWD").set(1, "NEWPW12").set(2, "NEWPW34").press("&Ok"),
+               error_panel("Passwords do not match!\r\n\r\nTry Again..."),
+               sc::panel("CHGPSWD").press("&Cancel"),
+               // The plain password goes; the refusal names no code, so -1 stays.
+               error_panel("PASS command refused"), sc::panel("FTPLOGON").close(), main_panel("DisConnected")});
+    EXPECT_EQ(callrec::overall_result(call), -1);
+    EXPECT_EQ(waits("CHGPSWD").size(), 2u);
+    EXPECT_EQ(log_of(*sim, "PASS").size(), 1u);
+}
+
+}  // namespace
+}  // namespace velxfr::test

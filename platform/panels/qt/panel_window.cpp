@@ -184,7 +184,7 @@ PanelWindow::~PanelWindow() {
 }
 
 bool PanelWindow::same_layout(const PanelDef& def) {
-    if (&def == last_source_) return true;
+    if (&def == last_source_ && def.controls.size() == def_.size()) return true;
     if (signature(def) != def_.signature()) return false;
     last_source_ = &def;
     return true;
@@ -255,7 +255,12 @@ void PanelWindow::build() {
                 edit->setMinimumWidth(char_width(edit, shown) + 8);
                 edit->setSizePolicy(c.width <= 12 ? QSizePolicy::Fixed : QSizePolicy::Expanding,
                                     QSizePolicy::Fixed);
-                if (c.width <= 12) edit->setFixedWidth(char_width(edit, std::max(shown, 4)) + 8);
+                if (c.width <= 12) {
+                    // Short fields hold codes and IDs: room for their widest characters.
+                    const QFontMetrics fm = edit->fontMetrics();
+                    edit->setFixedWidth(fm.horizontalAdvance(QLatin1Char('W')) * std::max(shown, 4) * 4 / 5 +
+                                        fm.horizontalAdvance(QLatin1Char('M')) + 8);
+                }
                 if (!c.help_text.empty()) edit->setToolTip(field_text(c.help_text));
                 w = edit;
                 break;
@@ -307,7 +312,10 @@ void PanelWindow::build() {
                 } else {
                     button->setMinimumWidth(std::max(button->sizeHint().width(),
                                                      char_width(button, 9)));
-                    if (default_button < 0 && !has_list) default_button = static_cast<int>(i);
+                    // Enter presses the first button of a dialog panel; on a
+                    // main panel (menu bar) or a list panel it starts nothing.
+                    if (default_button < 0 && !has_list && !has_menu)
+                        default_button = static_cast<int>(i);
                 }
                 if (!c.help_text.empty()) button->setToolTip(field_text(c.help_text));
                 button->setObjectName(QStringLiteral("button%1").arg(c.event));

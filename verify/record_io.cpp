@@ -2,15 +2,23 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
 #include <utility>
 
 namespace velxfr::fileaud {
+namespace {
+
+// Pieces gathered for one flush: a few writev calls' worth.
+constexpr std::size_t kMaxPieces = 4096;
+
+}  // namespace
 
 FileStatus status_of_errno(int error) noexcept {
     switch (error) {
@@ -59,6 +67,7 @@ FileStatus RecordReader::open(const std::string& path) {
     eof_ = false;
     status_ = kStatusOk;
     record_ = {};
+    line_ = {};
     return kStatusOk;
 }
 
@@ -67,6 +76,7 @@ void RecordReader::close() {
 }
 
 bool RecordReader::fill() {
+    if (on_refill_) on_refill_();
     if (begin_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
@@ -94,6 +104,7 @@ ReadResult RecordReader::next() {
         return ReadResult::failure;
     }
     const std::size_t window = length_ + 2;  // record, CR, LF
+    line_ = {};
     for (;;) {
         const std::size_t avail = end_ - begin_;
         const char* start = buffer_.data() + begin_;
@@ -129,6 +140,7 @@ ReadResult RecordReader::next() {
         }
         if (line == length_) {
             record_ = {start, length_};
+            if (lf == start + length_ + 1) line_ = {buffer_.data() + (start - buffer_.data()), window};
         } else {
             std::memcpy(padded_.data(), start, line);
             std::fill(padded_.begin() + static_cast<std::ptrdiff_t>(line), padded_.end(), ' ');
@@ -167,22 +179,44 @@ FileStatus RecordWriter::open(const std::string& path, std::uint64_t expected_si
     return status_ = kStatusOk;
 }
 
+void RecordWriter::queue(const char* data, std::size_t size) {
+    if (!pieces_.empty()) {
+        iovec& last = pieces_.back();
+        if (static_cast<const char*>(last.iov_base) + last.iov_len == data) {
+            last.iov_len += size;
+            return;
+        }
+    }
+    pieces_.push_back({const_cast<char*>(data), size});
+}
+
 bool RecordWriter::flush() {
-    const char* p = buffer_.data();
-    std::size_t left = used_;
-    used_ = 0;
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, p, left);
+    if (fd_ < 0 || !status_.ok()) {
+        pieces_.clear();
+        used_ = 0;
+        return false;
+    }
+    std::size_t first = 0;
+    while (first < pieces_.size()) {
+        const int count = static_cast<int>(std::min<std::size_t>(pieces_.size() - first, IOV_MAX));
+        const ssize_t n = ::writev(fd_, pieces_.data() + first, count);
         if (n < 0) {
             if (errno == EINTR) continue;
             status_ = status_of_errno(errno);
-            return false;
+            break;
         }
-        p += n;
-        left -= static_cast<std::size_t>(n);
         written_ += static_cast<std::uint64_t>(n);
+        // Step over what went out; a short write leaves part of a piece.
+        auto left = static_cast<std::size_t>(n);
+        while (first < pieces_.size() && left >= pieces_[first].iov_len) left -= pieces_[first++].iov_len;
+        if (left > 0) {
+            pieces_[first].iov_base = static_cast<char*>(pieces_[first].iov_base) + left;
+            pieces_[first].iov_len -= left;
+        }
     }
-    return true;
+    pieces_.clear();
+    used_ = 0;
+    return status_.ok();
 }
 
 char* RecordWriter::add(std::size_t size) {
@@ -191,12 +225,20 @@ char* RecordWriter::add(std::size_t size) {
         if (status_.ok()) status_ = kStatusOther;
         return nullptr;
     }
-    if (used_ + need > buffer_.size() && !flush()) return nullptr;
+    if ((used_ + need > buffer_.size() || pieces_.size() >= kMaxPieces) && !flush()) return nullptr;
     char* out = buffer_.data() + used_;
     out[size] = '\r';
     out[size + 1] = '\n';
     used_ += need;
+    queue(out, need);
     return out;
+}
+
+bool RecordWriter::add_from(const char* data, std::size_t size) {
+    if (fd_ < 0 || !status_.ok()) return false;
+    if (pieces_.size() >= kMaxPieces && !flush()) return false;
+    queue(data, size);
+    return true;
 }
 
 FileStatus RecordWriter::write(std::span<const char> record, std::size_t pad) {
@@ -251,6 +293,7 @@ void RecordWriter::abandon() {
         (void)::unlink(temp_path_.c_str());
         temp_path_.clear();
     }
+    pieces_.clear();
     used_ = 0;
     status_ = kStatusOk;
 }

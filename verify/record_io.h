@@ -10,10 +10,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/uio.h>
 
 
 namespace velxfr::fileaud {
@@ -51,6 +54,13 @@ public:
     [[nodiscard]] ReadResult next();
     // The record just read: record_length characters, valid until next().
     [[nodiscard]] std::span<const char> record() const { return record_; }
+    // The same record with its CR LF, where it lies whole in the buffer (a
+    // full-length line ended by CR LF); empty otherwise. A caller may change
+    // it in place and hand it on, until the buffer is refilled.
+    [[nodiscard]] std::span<char> line_in_place() const { return line_; }
+    // Called before the buffer is refilled, while what was handed out still
+    // holds; a writer that refers to the buffer writes it out here.
+    void on_refill(std::function<void()> hook) { on_refill_ = std::move(hook); }
     [[nodiscard]] FileStatus status() const { return status_; }
 
 private:
@@ -64,6 +74,8 @@ private:
     bool eof_ = false;
     int fd_ = -1;
     std::span<const char> record_;
+    std::span<char> line_;
+    std::function<void()> on_refill_;
     FileStatus status_ = kStatusOk;
 };
 
@@ -82,6 +94,11 @@ public:
     // Room for one record of `size` characters followed by CR LF, to be
     // filled in place; nullptr after a write failure (status()).
     [[nodiscard]] char* add(std::size_t size);
+    // Bytes written as they are, from memory that stays unchanged until the
+    // next flush(); false after a write failure.
+    [[nodiscard]] bool add_from(const char* data, std::size_t size);
+    // Writes out what has been added; false after a write failure.
+    bool flush();
     // Writes `record`, then `pad` blanks, then CR LF.
     [[nodiscard]] FileStatus write(std::span<const char> record, std::size_t pad = 0);
     [[nodiscard]] FileStatus status() const { return status_; }
@@ -93,9 +110,10 @@ public:
     void abandon();
 
 private:
-    [[nodiscard]] bool flush();
+    void queue(const char* data, std::size_t size);
 
     std::vector<char> buffer_;
+    std::vector<iovec> pieces_;
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;
     std::uint64_t reserved_ = 0;

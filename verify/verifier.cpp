@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -41,6 +42,16 @@ std::uint64_t refresh_step(std::uint64_t file_size, std::size_t record_length) {
     const std::uint64_t per_refresh = file_size / record_length / kRefreshesPerPass;
     return std::max(kRefreshEvery, (per_refresh + kRefreshEvery - 1) / kRefreshEvery * kRefreshEvery);
 }
+
+// The blanks after a record of a longer output record, and its line end.
+constexpr std::size_t kMaxPad = 75;
+constexpr auto kPadLine = [] {
+    std::array<char, kMaxPad + 2> line{};
+    for (std::size_t i = 0; i < kMaxPad; ++i) line[i] = ' ';
+    line[kMaxPad] = '\r';
+    line[kMaxPad + 1] = '\n';
+    return line;
+}();
 
 // True when both paths name one file: a rewrite that replaces its own input.
 bool same_file(const std::string& a, const std::string& b) {
@@ -213,6 +224,8 @@ private:
             stop(L.writing_message, s);
             return false;
         }
+        // Lines handed to the writer in place go out before the buffer moves on.
+        reader_->on_refill([this] { (void)writer_.flush(); });
         state_.output_open = true;
         return true;
     }
@@ -240,19 +253,33 @@ private:
             const bool trailer = is_trailer(L, rec);
             if (!trailer && !is_header(L, rec)) state_.count_detail(L, rec);
             if (state_.output_open) {
-                // The record is built where it is written: the copy, the
-                // marker, a raised trailer count, the blanks after it.
-                char* out = writer_.add(out_length);
-                if (out == nullptr) return stop_writing(L);
-                const std::span<char> copy(out, L.record_length);
-                std::memcpy(out, rec.data(), rec.size());
-                std::memset(out + L.record_length, ' ', L.output_pad);
+                // A whole CR LF line is changed where it was read and written
+                // from there; any other line is built in the writer's buffer.
+                const std::span<char> line = reader_->line_in_place();
+                std::span<char> copy;
+                bool queued = true;
+                if (!line.empty()) {
+                    copy = line.first(L.record_length);
+                } else {
+                    char* out = writer_.add(out_length);
+                    if (out == nullptr) return stop_writing(L);
+                    std::memcpy(out, rec.data(), rec.size());
+                    std::memset(out + L.record_length, ' ', L.output_pad);
+                    copy = std::span<char>(out, L.record_length);
+                }
                 const FieldSpan mark = field_span(copy, L.marker);
                 std::copy_n(marker_.begin(), mark.size(), mark.begin());
                 if (trailer && state_.header_inserted && !raise_trailer_count(L, copy)) {
                     stop(L.reading_message, kStatusOther);
                     return false;
                 }
+                if (!line.empty()) {
+                    queued = L.output_pad == 0
+                                 ? writer_.add_from(line.data(), line.size())
+                                 : writer_.add_from(copy.data(), copy.size()) &&
+                                       writer_.add_from(kPadLine.data() + kMaxPad - L.output_pad, L.output_pad + 2);
+                }
+                if (!queued) return stop_writing(L);
                 rec = copy;
             }
             if (state_.records_read % refresh_step_ == 0) report_progress(false);
@@ -263,6 +290,7 @@ private:
                 take_date(L, rec);
             }
             if (!read_next(L, more)) return false;
+            if (!writer_.status().ok()) return stop_writing(L);
         }
         return true;
     }

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Rewrite, ServRecordsAreWrittenAt525) {
     Harness h;
-    h.write("SERV.DAT", file(2, "header\nS date=20100315\ntrailer count=3", "\n"));
+    h.write("SERV.DAT", file(2, "header\nS date=20100315\ntrailer count=3"));
     const Outcome o = h.run('1', 2, "SERV.DAT");
     EXPECT_EQ(o.result(), 'U');
     const auto out = lines_of(read(h.dir() / "UPLOAD" / "VELSERV.TRN"));
@@ -147,6 +147,29 @@ TEST(Rewrite, ServRecordsAreWrittenAt525) {
     for (const auto& r : out) {
         EXPECT_EQ(r.size(), 525u);
         EXPECT_EQ(r.substr(450), std::string(75, ' '));
+    }
+}
+
+TEST(Rewrite, LongFileWithMixedLineEndsIsWrittenWhole) {
+    // More than one read buffer of records, CR LF and bare LF lines and a
+    // short line mixed, so that records changed in place and records built
+    // anew alternate across refills.
+    Harness h;
+    const auto in = records(1, "header\nA date=20100315 @100=a *1500\nB date=20100315 @100=b *1500\ntrailer count=3002");
+    std::string content;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const std::string r = i == 7 ? in[i].substr(0, 300) : in[i];
+        content += r + (i % 3 == 0 ? "\n" : "\r\n");
+    }
+    h.write("CASE.DAT", content);
+    const Outcome o = h.run('1', 1, "CASE.DAT");
+    ASSERT_EQ(o.result(), 'U');
+    const auto out = lines_of(read(h.dir() / "UPLOAD" / "VELCASE.TRN"));
+    ASSERT_EQ(out.size(), in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        std::string expected = i == 7 ? in[i].substr(0, 300) + std::string(150, ' ') : in[i];
+        expected.replace(444, 6, marker());
+        ASSERT_EQ(out[i], expected) << "record " << i;
     }
 }
 

@@ -5,6 +5,7 @@
 // end of a pass is not part of the figures.
 //
 //   fileaud_bench [MiB]   (default 1024; files are made in $TMPDIR or /tmp)
+//   fileaud_bench MiB verify|rewrite   one pass only, for a profiler
 //
 // Each pass runs in a child process of its own, so its peak memory (maximum
 // resident set) is its own; a pass over a file an eighth of the size shows
@@ -161,6 +162,14 @@ int main(int argc, char** argv) {
     const double size_mib = static_cast<double>(fs::file_size(big)) / (1 << 20);
     std::printf("Case file: %.0f MiB, %llu records (and %llu for the memory check)\n", size_mib,
                 static_cast<unsigned long long>(records), static_cast<unsigned long long>(small_records));
+
+    if (argc > 2) {
+        const Run r = fileaud_pass(folder, "CASE.DAT", std::string(argv[2]) == "rewrite" ? '1' : '2');
+        std::printf("%s: %.3f s, result '%c'\n", argv[2], r.seconds, r.result);
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        return 0;
+    }
 
     // Rounds alternate between the peers and the passes, so that a busy
     // machine weighs on both alike; each figure is the best of its rounds.

@@ -5,6 +5,7 @@
 
 #include "engine/logon.h"
 #include "engine/main_panel.h"
+#include "engine/send_driver.h"
 #include "shared/result_codes.h"
 
 namespace velxfr::engine {
@@ -28,8 +29,8 @@ void receive_header(Session& s) {
                      "\r\nAccessing VEL to check for Results...\r\nSelect OK to begin...\r\n\r\n");
 }
 
-// The transactions are not part of this engine yet: Ok does nothing.
-constexpr Driver kSendDriver{panels::kTitleSend, false, send_header, nullptr};
+// The receive transaction is not part of this engine yet: its Ok does nothing.
+constexpr Driver kSendDriver{panels::kTitleSend, false, send_header, run_send_transaction};
 constexpr Driver kReceiveDriver{panels::kTitleReceive, true, receive_header, nullptr};
 
 void run_driver(Session& s, const Driver& driver) {

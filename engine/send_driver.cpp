@@ -1,0 +1,72 @@
+#include "engine/send_driver.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/file_checks.h"
+#include "engine/logs_tool.h"
+#include "engine/upload.h"
+#include "shared/result_codes.h"
+
+namespace velxfr::engine {
+namespace {
+
+int entry_count(const Session& s) { return std::min(s.file_type_count, callrec::kEntryCount); }
+
+// The result code of the entry that holds `type`; 0 when none does.
+std::int16_t result_of_type(const Session& s, int type) {
+    for (int k = 1; k <= entry_count(s); ++k)
+        if (callrec::entry_type(s.call, k) == type) return callrec::entry_result(s.call, k);
+    return result::kNotHandled;
+}
+
+// Entries whose put failed wait again for the next pass.
+void reset_failed_entries(Session& s) {
+    for (int k = 1; k <= entry_count(s); ++k)
+        if (callrec::entry_result(s.call, k) == result::kTransferError)
+            callrec::set_entry_result(s.call, k, result::kNotHandled);
+    s.set_overall(result::kSuccess);
+}
+
+void send_checked_files(Session& s, const SendChecks& checks) {
+    s.append_summary("\r\nTransferring " + size_text(checks.total_bytes) + " Bytes to VEL... \r\n\r\n");
+    for (;;) {
+        run_upload_pass(s);
+        if (s.overall() != result::kSomeFailed) break;
+        if (s.ask_on_main(kRetransmitQuestion, kStyleQuestionYesNoCancel) != gs::kReplyYes) break;
+        reset_failed_entries(s);
+    }
+    s.append_summary(s.overall() == result::kSuccess ? kCompletedText : kDoneText);
+}
+
+void log_submissions(Session& s, const SubmissionList& list) {
+    std::vector<logs::CsvRow> rows;
+    rows.reserve(list.count);
+    for (const SubmissionList::Entry& e : list.used()) {
+        const int type = SubmissionList::type_of(e);
+        rows.push_back(csv_row(s, logs::kTranTypeSend, type, result_of_type(s, type),
+                               SubmissionList::count_entry_of(e)));
+    }
+    if (!rows.empty()) append_csv_rows(s, rows);
+}
+
+}  // namespace
+
+void run_send_transaction(Session& s) {
+    SendChecks checks;
+    check_files(s, checks);
+    if (s.overall() != result::kSuccess) {
+        // Nothing is sent, not even the files that passed.
+        s.append_summary(kAbortedText);
+    } else {
+        send_checked_files(s, checks);
+    }
+    append_transcript(s);
+    log_submissions(s, checks.submissions);
+    advance_transaction_number(s);
+    s.transfer_done = true;
+    s.main.disable(panels::kMainOk);
+    s.main.disable(panels::kMainConnect);
+}
+
+}  // namespace velxfr::engine

@@ -573,6 +573,19 @@ class FaultTest(unittest.TestCase):
         self.assertEqual([(r["cmd"], r.get("deferred")) for r in sim.log_records()[-4:]],
                          [("RETR", None), ("NOOP", True), ("SYST", True), ("NOOP", None)])
 
+    def test_also_errno_names_a_second_code(self):
+        sim = self.start("--also-errno", "163")
+        ftp = sim.connect(user=None)
+        self.addCleanup(ftp.close)
+        ftp.sendcmd("USER ALICE")
+        lines = error_text(ftp.sendcmd, "PASS wrongpw1").splitlines()
+        self.assertRegex(lines[0], r"^530-.*errno=111, rsncode=090C02AF$")
+        self.assertRegex(lines[1], r"^530-.*errno=163, rsncode=090C029A$")
+        self.assertEqual(lines[2], "530 PASS command failed")
+        self.assertEqual(sim.records("PASS")[0]["errno"], 111)
+        ftp.sendcmd("USER ALICE")
+        self.assertTrue(ftp.sendcmd("PASS secret1").startswith("230 "))  # logons still work
+
     def test_first_stors_fail_with_451(self):
         sim = self.start("--fail-stor", "1")
         ftp = sim.connect()

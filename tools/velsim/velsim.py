@@ -675,8 +675,12 @@ class SessionMixin:
         errno_, rsn = REFUSALS[outcome]
         if entry is not None:
             entry.record["errno"] = errno_
-        self.push_lines(530, ["Error on __passwd function call, errno=%d, rsncode=%s"
-                              % (errno_, rsn)], "PASS command failed")
+        codes = [(errno_, rsn)]
+        also = self.sim.opts.also_errno
+        if also is not None and also != errno_:
+            codes += [c for c in REFUSALS.values() if c[0] == also]
+        self.push_lines(530, ["Error on __passwd function call, errno=%d, rsncode=%s" % c
+                              for c in codes], "PASS command failed")
 
     # -- session settings
 
@@ -1016,6 +1020,9 @@ def parse_args(argv):
                    help="users as USER:PASSWORD lines, kept out of the process list")
     p.add_argument("--expired", action="append", default=[], metavar="USER")
     p.add_argument("--revoked", action="append", default=[], metavar="USER")
+    p.add_argument("--also-errno", type=int, metavar="N",
+                   choices=sorted(code for code, _ in REFUSALS.values()),
+                   help="every refused logon names errno N on a second line after its own")
     p.add_argument("--tls", action="store_true", help="offer explicit TLS (AUTH TLS)")
     p.add_argument("--certfile")
     p.add_argument("--keyfile")

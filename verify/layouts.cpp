@@ -64,11 +64,6 @@ constexpr Layout kLayouts[] = {
      ""},
 };
 
-bool field_is(std::span<const char> record, Field f, std::string_view text) noexcept {
-    const FieldView v = field_view(record, f);
-    return !text.empty() && v.size() == text.size() && std::memcmp(v.data(), text.data(), text.size()) == 0;
-}
-
 void copy_field(std::span<char> out, Field to, FieldView from) noexcept {
     const FieldSpan dst = field_span(out, to);
     std::copy_n(from.begin(), std::min(dst.size(), from.size()), dst.begin());
@@ -92,36 +87,6 @@ std::span<const RecordClass> classes_of(ClassSet set) noexcept {
         case ClassSet::data_only: return {};
     }
     return {};
-}
-
-bool is_trailer(const Layout& layout, std::span<const char> record) noexcept {
-    return field_is(record, layout.tag, layout.trailer_tag);
-}
-
-bool is_header(const Layout& layout, std::span<const char> record) noexcept {
-    return field_is(record, layout.header_field, layout.header_tag);
-}
-
-std::optional<int> class_of(const Layout& layout, std::span<const char> record) noexcept {
-    const FieldView tag = field_view(record, layout.tag);
-    if (tag.empty()) return std::nullopt;
-    switch (layout.classes) {
-        case ClassSet::case_classes: {
-            constexpr std::string_view kLetters = "ABMDPQ";
-            const auto at = kLetters.find(tag[0]);
-            if (at == std::string_view::npos) return std::nullopt;
-            return static_cast<int>(at);
-        }
-        case ClassSet::serv_classes: {
-            // Medicaid Billing: tag 'D' or 'S' unless position 47 holds 'D'.
-            const FieldView p47 = field_view(record, at_position(47, 1));
-            const bool medicaid = (tag[0] == 'D' || tag[0] == 'S') && !p47.empty() && p47[0] != 'D';
-            return medicaid ? 1 : 0;
-        }
-        case ClassSet::data_only:
-            return std::nullopt;
-    }
-    return std::nullopt;
 }
 
 std::optional<std::uint64_t> trailer_count(const Layout& layout, std::span<const char> record) noexcept {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -55,14 +56,45 @@ struct Layout {
 
 [[nodiscard]] std::span<const RecordClass> classes_of(ClassSet set) noexcept;
 
-[[nodiscard]] bool is_trailer(const Layout& layout, std::span<const char> record) noexcept;
-[[nodiscard]] bool is_header(const Layout& layout, std::span<const char> record) noexcept;
+// These run for every record of a pass, so they are kept inline.
+
+// True when the record holds `text` at `field`.
+[[nodiscard]] inline bool holds_tag(std::span<const char> record, Field field, std::string_view text) noexcept {
+    if (text.empty() || text.size() != field.width || field.end() > record.size()) return false;
+    const char* at = record.data() + field.offset;
+    // Most records differ in the first character already.
+    return at[0] == text[0] && std::memcmp(at + 1, text.data() + 1, text.size() - 1) == 0;
+}
+
+[[nodiscard]] inline bool is_trailer(const Layout& layout, std::span<const char> record) noexcept {
+    return holds_tag(record, layout.tag, layout.trailer_tag);
+}
+[[nodiscard]] inline bool is_header(const Layout& layout, std::span<const char> record) noexcept {
+    return holds_tag(record, layout.header_field, layout.header_tag);
+}
 [[nodiscard]] inline bool is_detail(const Layout& layout, std::span<const char> record) noexcept {
     return !is_trailer(layout, record) && !is_header(layout, record);
 }
-// Class index of a detail record within classes_of(); nothing when it only
-// counts in the detail count.
-[[nodiscard]] std::optional<int> class_of(const Layout& layout, std::span<const char> record) noexcept;
+
+// Class index of a detail record within classes_of(); -1 when it only counts
+// in the detail count.
+[[nodiscard]] inline int class_of(const Layout& layout, std::span<const char> record) noexcept {
+    if (layout.classes == ClassSet::data_only || layout.tag.end() > record.size() || record.size() < 47) return -1;
+    const char tag = record[layout.tag.offset];
+    if (layout.classes == ClassSet::serv_classes) {
+        // Medicaid Billing: tag 'D' or 'S' unless position 47 holds 'D'.
+        return (tag == 'D' || tag == 'S') && record[46] != 'D' ? 1 : 0;
+    }
+    switch (tag) {
+        case 'A': return 0;
+        case 'B': return 1;
+        case 'M': return 2;
+        case 'D': return 3;
+        case 'P': return 4;
+        case 'Q': return 5;
+        default: return -1;
+    }
+}
 
 // The trailer's record count; nothing when the field holds a non-digit.
 [[nodiscard]] std::optional<std::uint64_t> trailer_count(const Layout& layout,

@@ -301,6 +301,28 @@ TEST_F(Logon, ConnectMenuItem) {
     }
 }
 
+// A server whose refusals name a revocation after their own reason.
+class LogonRefusedTwice : public Logon {
+protected:
+    std::vector<std::string> args() override { return {"--user", "VELP001:SECRET1", "--also-errno", "163"}; }
+};
+
+TEST_F(LogonRefusedTwice, ReplyWithTwoCodesEndsWithTheLaterRow) {
+    write_config(cfg);
+    CallRecord call = make_call("VELP001", '1');
+    run(call, {logon("VELP001", "WRONG12"),
+               error_panel("Password Revoked!\r\n\r\nPlease call VEL Network Services to\r\nre-instate your password..."),
+               sc::panel("FTPLOGON").close(), main_panel("DisConnected")});
+    EXPECT_EQ(callrec::overall_result(call), -25);
+    const auto passes = log_of(*sim, "PASS");
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_EQ(json_number(passes[0], "errno"), 111);
+    // The wrong password still marks its field.
+    const auto logons = waits("FTPLOGON");
+    ASSERT_EQ(logons.size(), 2u);
+    EXPECT_EQ(colours_of(logons[1], kPasswordField), kAlert);
+}
+
 // A server that refuses every logon without naming a reason.
 class LogonRefusedWithoutReason : public Logon {
 protected:

@@ -37,10 +37,12 @@
 //
 // File status in the error messages ("Return Code: nn")
 // -----------------------------------------------------
+//   10  end of file on the first read (the "EOF upon Opening" messages)
 //   35  file not found (no such file or folder)
 //   37  no permission (access refused, read-only file system)
 //   34  no space left (disk full, quota, file too large for the file system)
-//   30  any other failure, including the record faults listed above
+//   30  any other failure, including the record faults listed above and a
+//       data file that is a folder or a device
 //
 // FFS BILL and FFS INCOME headers
 // -------------------------------
@@ -60,6 +62,13 @@
 // upload folder path that does not fit the 100 characters of the call record
 // is reported as a folder that could not be created, rather than cut into a
 // name that points elsewhere.
+//
+// Panels
+// ------
+// TRANSDLG ("File Verification") is refreshed every 10th record; on a file
+// of more than about 10,000 records every n-th (n a multiple of 10) so that
+// a pass refreshes about a thousand times. Closing FTPIDSET's window counts
+// as Cancel.
 //
 // The pause at the end of a pass goes through the platform clock
 // (velos::pause_seconds), so a fake clock makes it free in tests.

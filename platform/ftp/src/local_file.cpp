@@ -98,6 +98,14 @@ Status PartialFile::write(const char* buf, std::size_t len) {
     }
     buf += n;
     len -= static_cast<std::size_t>(n);
+    written_ += static_cast<std::uint64_t>(n);
+  }
+  // Start writing finished stretches to disk while the transfer goes on,
+  // so that the fsync before the rename has little left to wait for.
+  if (written_ - flushed_ >= kWritebackStep) {
+    sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
+                    SYNC_FILE_RANGE_WRITE);
+    flushed_ = written_;
   }
   return Status::ok();
 }

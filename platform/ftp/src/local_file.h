@@ -46,9 +46,12 @@ class PartialFile {
   const std::string& temporary_path() const { return temp_; }
 
  private:
+  static constexpr std::uint64_t kWritebackStep = 8u << 20;
   int fd_ = -1;
   std::string target_;
   std::string temp_;
+  std::uint64_t written_ = 0;
+  std::uint64_t flushed_ = 0;
 };
 
 }  // namespace velftp

@@ -85,7 +85,6 @@ Status connect_tcp(const std::string& host, std::uint16_t port, Deadline deadlin
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_ADDRCONFIG;
   addrinfo* found = nullptr;
   const std::string service = std::to_string(port);
   const int gai = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);

@@ -1,6 +1,9 @@
 #include "tls.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstdint>
+#include <sys/socket.h>
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 
@@ -22,6 +25,62 @@ int context_index() {
 }
 
 char control_marker = 'c';
+
+// A socket BIO that sends with MSG_NOSIGNAL: OpenSSL's own writes with
+// write(), which raises SIGPIPE on a connection the peer has closed and
+// would end the caller's process.
+int socket_fd(BIO* bio) { return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio))); }
+
+int bio_write(BIO* bio, const char* buf, int len) {
+  BIO_clear_retry_flags(bio);
+  for (;;) {
+    const ssize_t n = ::send(socket_fd(bio), buf, static_cast<std::size_t>(len), MSG_NOSIGNAL);
+    if (n >= 0) return static_cast<int>(n);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_write(bio);
+    return -1;
+  }
+}
+
+int bio_read(BIO* bio, char* buf, int len) {
+  BIO_clear_retry_flags(bio);
+  for (;;) {
+    const ssize_t n = ::recv(socket_fd(bio), buf, static_cast<std::size_t>(len), 0);
+    if (n >= 0) return static_cast<int>(n);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_read(bio);
+    return -1;
+  }
+}
+
+long bio_ctrl(BIO*, int cmd, long, void*) {
+  switch (cmd) {
+    case BIO_CTRL_FLUSH:
+    case BIO_CTRL_DUP:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int bio_create(BIO* bio) {
+  BIO_set_init(bio, 1);
+  return 1;
+}
+
+const BIO_METHOD* socket_method() {
+  static BIO_METHOD* method = [] {
+    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "velftp socket");
+    if (m != nullptr) {
+      BIO_meth_set_write(m, bio_write);
+      BIO_meth_set_read(m, bio_read);
+      BIO_meth_set_ctrl(m, bio_ctrl);
+      BIO_meth_set_create(m, bio_create);
+    }
+    return m;
+  }();
+  return method;
+}
 
 std::string drain_errors() {
   std::string text;
@@ -52,6 +111,10 @@ Status TlsContext::create(const std::string& host, std::unique_ptr<TlsContext>& 
     return Status::fail(VELFTP_ERROR_TLS, "Cannot load the trusted certificates: " + drain_errors());
   }
   SSL_CTX_set_mode(c->ctx_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  // Whole bursts per receive instead of a record header and body apart;
+  // safe because reads wait on the socket only after OpenSSL wants more.
+  SSL_CTX_set_read_ahead(c->ctx_, 1);
+  SSL_CTX_set_default_read_buffer_len(c->ctx_, 64 * 1024);
   SSL_CTX_set_session_cache_mode(c->ctx_, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
   SSL_CTX_sess_set_new_cb(c->ctx_, &TlsContext::on_new_session);
   SSL_CTX_set_ex_data(c->ctx_, context_index(), c.get());
@@ -97,7 +160,13 @@ SSL* TlsContext::new_connection(int fd, bool control, std::string& error) {
     error = "Cannot set up TLS: " + drain_errors();
     return nullptr;
   }
-  bool ok = SSL_set_fd(ssl, fd) == 1;
+  const BIO_METHOD* method = socket_method();
+  BIO* bio = method != nullptr ? BIO_new(method) : nullptr;
+  bool ok = bio != nullptr;
+  if (ok) {
+    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
+    SSL_set_bio(ssl, bio, bio);  // ssl owns it now
+  }
   if (host_is_ip_) {
     ok = ok && X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host_.c_str()) == 1;
   } else {

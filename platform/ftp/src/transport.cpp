@@ -1,11 +1,8 @@
 #include "transport.h"
 
 #include <cerrno>
-#include <csignal>
-#include <ctime>
 #include <openssl/err.h>
 #include <poll.h>
-#include <pthread.h>
 
 #include "tls.h"
 #include "velftp_options.h"
@@ -13,39 +10,6 @@
 namespace velftp {
 
 namespace {
-
-// OpenSSL writes with write(), which raises SIGPIPE on a connection the peer
-// closed. The signal is blocked for this thread while OpenSSL writes, and a
-// pending one is taken away, so the caller's process is never killed and
-// its own SIGPIPE handling stays as it was.
-class SigpipeGuard {
- public:
-  SigpipeGuard() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
-    blocked_ = pthread_sigmask(SIG_BLOCK, &pipe_, &old_) == 0;
-  }
-  ~SigpipeGuard() {
-    if (!blocked_) return;
-    if (!was_pending_) {
-      const timespec zero{0, 0};
-      while (sigtimedwait(&pipe_, nullptr, &zero) == SIGPIPE) {
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-  }
-  SigpipeGuard(const SigpipeGuard&) = delete;
-  SigpipeGuard& operator=(const SigpipeGuard&) = delete;
-
- private:
-  sigset_t pipe_{};
-  sigset_t old_{};
-  bool blocked_ = false;
-  bool was_pending_ = false;
-};
 
 IoResult io_error(const std::string& what) { return IoResult{Io::Error, 0, what}; }
 
@@ -193,11 +157,7 @@ IoResult Transport::write_some(const char* buf, std::size_t len, Deadline deadli
     short events = POLLOUT;
     if (ssl_ != nullptr) {
       ERR_clear_error();
-      int n = 0;
-      {
-        SigpipeGuard guard;
-        n = SSL_write(ssl_, buf, static_cast<int>(len > INT32_MAX ? INT32_MAX : len));
-      }
+      const int n = SSL_write(ssl_, buf, static_cast<int>(len > INT32_MAX ? INT32_MAX : len));
       if (n > 0) return IoResult{Io::Ok, static_cast<std::size_t>(n), {}};
       IoResult r = tls_result(n, "Sending failed");
       if (r.kind == Io::Eof || r.kind == Io::Truncated) {
@@ -235,7 +195,6 @@ Status Transport::write_all(const char* buf, std::size_t len, Deadline deadline)
 void Transport::notify_close() {
   if (ssl_ == nullptr || (SSL_get_shutdown(ssl_) & SSL_SENT_SHUTDOWN) != 0) return;
   ERR_clear_error();
-  SigpipeGuard guard;
   SSL_shutdown(ssl_);  // a non-blocking socket: it goes out or it does not
   ERR_clear_error();
 }
@@ -244,11 +203,7 @@ Status Transport::finish_sending(Deadline deadline) {
   if (ssl_ != nullptr) {
     for (;;) {
       ERR_clear_error();
-      int r = 0;
-      {
-        SigpipeGuard guard;
-        r = SSL_shutdown(ssl_);
-      }
+      const int r = SSL_shutdown(ssl_);
       if (r >= 0) break;  // 0: our close_notify is out, 1: both are done
       const IoResult res = tls_result(r, "Closing the data connection failed");
       if (res.kind != Io::Timeout) {

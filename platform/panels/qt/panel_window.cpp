@@ -25,6 +25,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSpacerItem>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
 #include <QTextCursor>
 #include <QTreeWidget>
 #include <QValidator>
@@ -165,6 +168,25 @@ QPixmap load_picture(const QString& name, int size) {
 int char_width(const QWidget* w, int chars) {
     const QFontMetrics fm = w->fontMetrics();
     return fm.averageCharWidth() * chars + fm.horizontalAdvance(QLatin1Char('M'));
+}
+
+// The width that shows every entry of a menu bar (its own size hint is the
+// width it has, with the entries that do not fit behind an extension button).
+int menu_bar_width(const QMenuBar& bar) {
+    const QStyle* style = bar.style();
+    const QFontMetrics fm = bar.fontMetrics();
+    const int spacing = style->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, &bar);
+    int width = 2 * (style->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, &bar) +
+                     style->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, &bar));
+    for (QAction* a : bar.actions()) {
+        QStyleOptionMenuItem opt;
+        opt.initFrom(&bar);
+        opt.menuItemType = QStyleOptionMenuItem::Normal;
+        opt.text = a->text();
+        const QSize text = fm.size(Qt::TextShowMnemonic, a->text());
+        width += style->sizeFromContents(QStyle::CT_MenuBarItem, &opt, text, &bar).width() + spacing;
+    }
+    return width + 8;
 }
 
 constexpr int kLongestShownField = 40;  // wider fields scroll inside this width
@@ -405,7 +427,12 @@ void PanelWindow::build() {
         const Control& c = def_.control(b.index);
         if (c.kind == Kind::text_view || c.kind == Kind::list) grid->setRowStretch(c.row - 1, 1);
     }
-    if (has_menu) build_menus();
+    if (has_menu) {
+        build_menus();
+        // Every drop-down of the menu bar stays in view.
+        root->addItem(new QSpacerItem(menu_bar_width(*menu_bar_), 0, QSizePolicy::Fixed,
+                                      QSizePolicy::Fixed));
+    }
     root->setSizeConstraint(QLayout::SetMinimumSize);
 }
 
@@ -574,7 +601,8 @@ void PanelWindow::load_from(const ControlBlock& control, const FieldArea& fields
                 break;
             }
             case Kind::text_view: {
-                const std::string_view value = to_nul(fields.bytes(c.field));
+                // A blank-padded text ends at its last character, not at the field's end.
+                const std::string_view value = trim_right(to_nul(fields.bytes(c.field)));
                 if (value != b.shown) {
                     auto* view = static_cast<QPlainTextEdit*>(b.widget);
                     const bool appended = !b.shown.empty() && value.size() > b.shown.size() &&

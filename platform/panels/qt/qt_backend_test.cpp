@@ -308,6 +308,29 @@ TEST_F(QtPanels, ListsCheckBoxesMenusAndShortcutsReturnTheirEvents) {
     EXPECT_EQ(main.show(), 77);
 }
 
+inline constexpr gs::Control kWideMenuControls[] = {
+    gs::label("Small panel, long menu bar", 1, 1),
+    gs::menu_item("&Connect", 5),
+    gs::menu_item("&File Settings", 3),
+    gs::menu("&Transaction History"),
+    gs::menu_item("View Log", 7, 1),
+    gs::menu_item("&View Result Backups", 9),
+    gs::menu_item("&FTP Server View/Delete", 12),
+    gs::menu("&Help"),
+    gs::menu_item("&About", 11, 1),
+};
+inline constexpr gs::PanelDef kWideMenu{"WIDEMENU", "Menus", kWideMenuControls};
+
+TEST_F(QtPanels, EveryMenuOfTheMenuBarIsInView) {
+    gs::Panel panel(kWideMenu);
+    panel.refresh();
+    QMenuBar* bar = backend_->window("WIDEMENU")->menu_bar();
+    ASSERT_EQ(bar->actions().size(), 6);
+    for (QAction* a : bar->actions()) {
+        EXPECT_TRUE(bar->rect().contains(bar->actionGeometry(a))) << a->text().toStdString();
+    }
+}
+
 TEST_F(QtPanels, SummaryTextIsReadOnlyMonospacedAndShowsTheNewestLine) {
     gs::Panel main(kMain);
     std::string text;

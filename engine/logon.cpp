@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "engine/connection.h"
 #include "engine/main_panel.h"
@@ -82,28 +83,39 @@ void refused(Session& s) {
     s.show_error(r.message);
 }
 
-// One logon attempt with what the panel holds.
-void attempt(Session& s) {
+// One logon attempt with what the panel holds. False when the user gave up
+// the logon on the password change panel.
+bool attempt(Session& s) {
     const gs::FieldArea fields = s.logon.fields();
     if (holds_command_break(fields.bytes(panels::kLogonUserField))) {
         refuse_input(s.logon, panels::kLogonUserField, kUserIdUnusableText);
-        return;
+        return true;
     }
     if (holds_command_break(fields.bytes(panels::kLogonPasswordField))) {
         refuse_input(s.logon, panels::kLogonPasswordField, kPasswordUnusableText);
-        return;
+        return true;
     }
     std::string password = password_string(fields.bytes(panels::kLogonPasswordField));
     const std::string user = user_id_string(fields.bytes(panels::kLogonUserField));
     if (fields.checked(panels::kLogonChangeField)) {
         fields.set_checked(panels::kLogonChangeField, false);
-        password = run_password_change(s, password);
+        std::optional<std::string> changed = run_password_change(s, password);
+        if (!changed) return false;
+        password = std::move(*changed);
     }
     if (velftp_log_on(s.handle, user.c_str(), password.c_str(), 0) != -1) {
         logged_on(s);
     } else {
         refused(s);
     }
+    return true;
+}
+
+// Giving up without Cancel (a closed window): -5 unless a failure the user
+// has just been shown is in force, which then stays the call's result.
+void give_up(Session& s) {
+    s.password_retry = false;
+    if (!s.logged_on && s.overall() == result::kSuccess) s.set_overall(result::kLogonCancelled);
 }
 
 }  // namespace
@@ -158,13 +170,15 @@ bool holds_command_break(FieldView field) noexcept {
                        [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
-std::string run_password_change(Session& s, const std::string& plain) {
+std::optional<std::string> run_password_change(Session& s, const std::string& plain) {
     const gs::FieldArea fields = s.change.fields();
     const FieldView first = fields.bytes(panels::kNewPasswordField);
     const FieldView again = fields.bytes(panels::kNewPasswordAgainField);
-    std::string result = plain;
+    std::optional<std::string> result = plain;
     for (;;) {
         const std::uint16_t event = s.change.show();
+        s.change.set_colours(panels::kNewPasswordField, kNormalColours);
+        s.change.set_colours(panels::kNewPasswordAgainField, kNormalColours);
         const bool equal = std::equal(first.begin(), first.end(), again.begin(), again.end());
         if (event == panels::kChangeOk) {
             if (holds_command_break(first) || holds_command_break(again)) {
@@ -174,8 +188,6 @@ std::string run_password_change(Session& s, const std::string& plain) {
                              kPasswordUnusableText);
                 continue;
             }
-            s.change.set_colours(panels::kNewPasswordField, kNormalColours);
-            s.change.set_colours(panels::kNewPasswordAgainField, kNormalColours);
             if (equal) {
                 result = change_password_string(FieldView(plain.data(), plain.size()), first, again);
                 break;
@@ -186,7 +198,12 @@ std::string run_password_change(Session& s, const std::string& plain) {
         }
         // Cancel, or the window closed: the logon goes on with the plain
         // password. Closing never reopens the panel, so a runtime that can
-        // show nothing more cannot keep the engine here.
+        // show nothing more cannot keep the engine here; and where Cancel is
+        // disabled, closing is the way out of the logon.
+        if (gs::is_close_event(event) && s.change.control().is_disabled(s.change.definition(), panels::kChangeCancel)) {
+            result.reset();
+            break;
+        }
         if (event == panels::kChangeCancel || gs::is_close_event(event) || equal) break;
     }
     s.change.close();
@@ -205,15 +222,15 @@ void run_logon(Session& s) {
         s.logon.set_colours(panels::kLogonUserField, kNormalColours);
         s.logon.set_colours(panels::kLogonPasswordField, kNormalColours);
         if (gs::is_close_event(event)) {
-            // Closing is giving up, like Cancel; a failure the user has just
-            // been shown stays the call's result, so the caller learns why.
-            s.password_retry = false;
-            if (!s.logged_on && s.overall() == result::kSuccess) s.set_overall(result::kLogonCancelled);
+            give_up(s);
             break;
         }
         if (event == panels::kLogonOk || retry) {
             s.password_retry = false;
-            if (s.connected) attempt(s);
+            if (s.connected && !attempt(s)) {
+                give_up(s);
+                break;
+            }
         }
         const bool cancel = event == panels::kLogonCancel;
         if (cancel && !s.logged_on) s.set_overall(result::kLogonCancelled);

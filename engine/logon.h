@@ -62,8 +62,10 @@ struct Refusal {
 
 // The password change: CHGPSWD until the user settles it. Returns the
 // password string to send: old/new/new after Ok with two equal new
-// passwords, the plain password after Cancel or a closed window.
-[[nodiscard]] std::string run_password_change(Session& s, const std::string& plain);
+// passwords, the plain password after Cancel or a closed window. Nothing
+// when the window is closed while Cancel is disabled: the old password is
+// known not to work, so the user is giving up the logon.
+[[nodiscard]] std::optional<std::string> run_password_change(Session& s, const std::string& plain);
 
 // The logon loop; returns when the user is logged on or has given up.
 // Cancel without a logon sets -5. Closing the window ends the loop like

@@ -129,6 +129,13 @@ TEST_F(EnginePasswordChange, CancelOrClosingKeepsThePlainPassword) {
     }
 }
 
+TEST_F(EnginePasswordChange, ClosingWithCancelDisabledGivesUpTheLogon) {
+    s.change.disable(panels::kChangeCancel);
+    sc::Session panels({sc::panel("CHGPSWD").close()});
+    EXPECT_EQ(run_password_change(s, "SECRET1"), std::nullopt);
+    EXPECT_FALSE(panels.failed()) << panels.error();
+}
+
 TEST_F(EnginePasswordChange, FieldsKeepWhatTheyHeldBetweenShows) {
     {
         sc::Session panels({sc::panel("CHGPSWD").set(1, "NEWPW1").set(2, "NEWPW1").press("&Ok")});

@@ -235,6 +235,15 @@ TEST_F(Logon, ServerAskingForANewPasswordOpensTheChangeAtOnce) {
     }
 }
 
+TEST_F(Logon, ClosingTheChangeOfAnExpiredPasswordEndsTheLogonWithItsCode) {
+    write_config(cfg);
+    CallRecord call = make_call("VELP001", '2');
+    run(call, {logon("VELX002", "SECRET1"), error_panel("Your Password has Expired!"), sc::panel("CHGPSWD").close(),
+               main_panel("DisConnected")});
+    EXPECT_EQ(callrec::overall_result(call), -24);
+    EXPECT_EQ(log_of(*sim, "PASS").size(), 1u) << "the expired password is not sent again";
+}
+
 TEST_F(Logon, UserIdThatWouldBreakTheCommandIsRefusedOnThePanel) {
     const std::string unusable[] = {"AB\rCD", "AB\nCD", std::string("AB\0CD", 5)};
     for (const std::string& id : unusable) {

@@ -45,9 +45,11 @@ bool has_platform_plugin(const char* prefix) {
 }  // namespace
 
 std::string display_problem() {
-    // A platform named by the user (offscreen for tests, vnc ...) is Qt's own business.
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return {};
     const QByteArray x = qgetenv("DISPLAY");
+    const QByteArray named = qgetenv("QT_QPA_PLATFORM");
+    if (named.startsWith("xcb")) return x_problem(x);
+    // Another platform named by the user (offscreen for tests, vnc ...) is Qt's own business.
+    if (!named.isEmpty()) return {};
     const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
     if (!wayland.isEmpty() && has_platform_plugin("libqwayland")) return {};
     if (!x.isEmpty()) {

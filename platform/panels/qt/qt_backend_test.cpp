@@ -504,6 +504,8 @@ TEST(QtDisplay, AnUnreachableDisplayIsReportedNotFatal) {
     EXPECT_NE(gs::qt::display_problem(), "");
     qputenv("DISPLAY", ":1999");  // no such X server
     EXPECT_NE(gs::qt::display_problem().find(":1999"), std::string::npos);
+    qputenv("QT_QPA_PLATFORM", "xcb");  // named, and still out of reach
+    EXPECT_NE(gs::qt::display_problem().find(":1999"), std::string::npos);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     EXPECT_EQ(gs::qt::display_problem(), "");
     qputenv("QT_QPA_PLATFORM", platform);

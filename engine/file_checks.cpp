@@ -40,8 +40,12 @@ void fill_verify_record(const Session& s, int type, std::uint64_t size, verifyre
     std::fill(record.begin(), record.end(), '\0');
     field_span(record, verifyrec::kMode)[0] = verifyrec::kModeBeforeUpload;
     field_span(record, verifyrec::kFileType)[0] = static_cast<char>('0' + type);
-    copy_field(field_span(record, verifyrec::kFolder), cfg(s, config::spec_field(type, config::kUploadFolder)));
-    copy_field(field_span(record, verifyrec::kFileName), cfg(s, config::spec_field(type, config::kUploadName)));
+    // The module reads both up to their first NUL; a name stored with
+    // blanks after it would name another file.
+    set_text(field_span(record, verifyrec::kFolder),
+             text_to_nul(cfg(s, config::spec_field(type, config::kUploadFolder))), '\0');
+    set_text(field_span(record, verifyrec::kFileName),
+             text_to_blank(cfg(s, config::spec_field(type, config::kUploadName))), '\0');
     write_u64le(field_span(record, verifyrec::kFileSize), size);
     write_i32le(field_span(record, verifyrec::kFtpHandle), s.handle);
     set_text(field_span(record, verifyrec::kEngineFlags), "22");

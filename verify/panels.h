@@ -3,7 +3,7 @@
 #pragma once
 
 #include "velpanels/definition.h"
-#include "verify/transdlg_panel.h"
+#include "shared/panels/transdlg.h"
 
 namespace velxfr::fileaud {
 

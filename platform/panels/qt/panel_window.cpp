@@ -583,8 +583,9 @@ void PanelWindow::load_from(const ControlBlock& control, const FieldArea& fields
                 break;
             case Kind::picture: {
                 const std::string_view value = fields.text(c.field);
-                if (value != b.shown || b.shown.empty()) {
+                if (value != b.shown || !b.loaded_checked) {
                     b.shown.assign(value);
+                    b.loaded_checked = true;  // drawn once at least
                     auto* label = static_cast<QLabel*>(b.widget);
                     label->setPixmap(load_picture(field_text(value), fontMetrics().height() * 4));
                 }

@@ -62,6 +62,7 @@ public:
     [[nodiscard]] bool shown_without_wait() const { return shown_without_wait_; }
 
     std::chrono::steady_clock::time_point last_drawn{};
+    std::chrono::steady_clock::time_point last_refreshed{};  // drawn or kept for later
 
     // Where tests and the PNG tool find the widgets.
     [[nodiscard]] QWidget* field_widget(int field) const;

@@ -203,6 +203,14 @@ void QtBackend::hide_progress_panels(const PanelWindow* except) {
             w->hide();
 }
 
+void QtBackend::hide_quiet_progress_panels(const PanelWindow* except) {
+    const auto now = std::chrono::steady_clock::now();
+    for (auto& [handle, w] : windows_)
+        if (w.get() != except && w->progress_only() && w->shown_without_wait() && w->isVisible() &&
+            now - w->last_refreshed >= quiet_)
+            w->hide();
+}
+
 std::uint16_t QtBackend::show_and_wait(PanelCall& call) {
     if (call.definition.hidden) return kEventClose;  // nothing on screen can answer
     draw_deferred();
@@ -225,6 +233,7 @@ std::uint16_t QtBackend::show_and_return(PanelCall& call) {
     if (w && !call.opened && !call.refill && !message && list_count(call.definition) == 0 &&
         w->isVisible() && w->same_layout(call.definition)) {
         const auto now = std::chrono::steady_clock::now();
+        w->last_refreshed = now;
         if (now - w->last_drawn < frame_) {
             if (!w->deferred()) ++deferred_;
             w->defer(call);
@@ -236,12 +245,13 @@ std::uint16_t QtBackend::show_and_return(PanelCall& call) {
     draw_deferred();
     w = ensure(call);
     w->load(call);
+    hide_quiet_progress_panels(w);
     if (!w->isVisible() || message) {
         w->set_shown_without_wait(true);
         present(w);
     }
     pump();
-    w->last_drawn = std::chrono::steady_clock::now();
+    w->last_drawn = w->last_refreshed = std::chrono::steady_clock::now();
     last_ = w;
     last_handle_ = call.window;
     return kEventNone;
@@ -260,6 +270,7 @@ void QtBackend::close(std::string_view, std::uint32_t window, bool) {
     std::erase(shown_order_, window);
     gone->hide();
     gone.reset();
+    hide_quiet_progress_panels(nullptr);
     pump();
 }
 

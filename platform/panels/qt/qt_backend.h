@@ -8,7 +8,8 @@
 // every window is dropped, so nothing can start a second action inside the
 // one that refreshes. A panel without commands or input shown by function 1
 // (a progress notice) leaves the screen as soon as another panel waits or a
-// message box or dialog opens; its next refresh shows it again.
+// message box or dialog opens, or when another panel is refreshed or closed
+// after it has gone quiet; its next refresh shows it again.
 //
 // The back end lives in its own library (libvelpanels_qt.so) that the runtime
 // loads only when it chooses Qt; tests link the same code statically.
@@ -48,6 +49,9 @@ public:
     // The shortest time between two drawn refreshes of one panel.
     void set_frame_interval(std::chrono::nanoseconds interval) { frame_ = interval; }
     static constexpr std::chrono::milliseconds kFrameInterval{40};
+    // A progress panel not refreshed for this long has finished its work.
+    void set_quiet_interval(std::chrono::nanoseconds interval) { quiet_ = interval; }
+    static constexpr std::chrono::milliseconds kQuietProgress{1500};
 
     // The open window of a panel, for tests and the PNG tool.
     [[nodiscard]] PanelWindow* window(std::string_view panel) const;
@@ -64,6 +68,8 @@ private:
     void pump();
     void draw_deferred();
     void hide_progress_panels(const PanelWindow* except);
+    // Progress panels whose work has gone quiet while another panel is used.
+    void hide_quiet_progress_panels(const PanelWindow* except);
     [[nodiscard]] QWidget* owner_widget(std::uint32_t handle) const;
 
     // Qt keeps a reference to argc: both outlive the application.
@@ -79,6 +85,7 @@ private:
     int deferred_ = 0;  // windows holding a refresh not drawn yet
     bool gate_ = false;  // user input is dropped while set
     std::chrono::nanoseconds frame_ = kFrameInterval;
+    std::chrono::nanoseconds quiet_ = kQuietProgress;
 };
 
 // Decides whether Qt can open a display without ending the process (Qt

@@ -387,6 +387,20 @@ TEST_F(QtPanels, RefreshesDrawAtMostOncePerFrameAndTheLastOneIsNotLost) {
     EXPECT_EQ(backend_->window("TRANSDLG")->windowTitle(), "File Verification");
 }
 
+TEST_F(QtPanels, ProgressPanelLeavesTheScreenOnceItsWorkHasGoneQuiet) {
+    gs::Panel progress(kProgress);
+    gs::Panel main(kMain);
+    progress.refresh();
+    main.refresh();  // refreshed just now: a transfer still running
+    PanelWindow* w = backend_->window("TRANSDLG");
+    EXPECT_TRUE(w->isVisible());
+    backend_->set_quiet_interval(std::chrono::nanoseconds(0));
+    main.refresh();  // the progress panel has gone quiet
+    EXPECT_FALSE(w->isVisible());
+    progress.refresh();  // and comes back with its next refresh
+    EXPECT_TRUE(w->isVisible());
+}
+
 TEST_F(QtPanels, InputDuringARefreshIsNotDelivered) {
     gs::Panel logon(kLogon);
     logon.refresh();  // on screen, nobody waits on it

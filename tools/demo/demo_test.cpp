@@ -118,7 +118,7 @@ TEST(DemoConfig, RefusesWhatTheRecordCannotHold) {
         {"a five-digit port", dir.path(), "10000", kAccount},
         {"port 0", dir.path(), "0", kAccount},
         {"a folder the fields cannot hold", deep, "4321", kAccount},
-        {"a relative folder", "demo-run", "4321", kAccount},
+        {"a relative folder", "relative-demo-folder", "4321", kAccount},
         {"no account file", dir.path(), "4321", (dir / "missing").string()},
         {"an account file without an account", dir.path(), "4321", dir.write("empty", "# none\n\n").string()},
     };

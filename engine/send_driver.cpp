@@ -39,6 +39,18 @@ void send_checked_files(Session& s, const SendChecks& checks) {
     s.append_summary(s.overall() == result::kSuccess ? kCompletedText : kDoneText);
 }
 
+// A rewritten file stands in for the user's own only for this send: the
+// settings saved with the next transaction number keep naming the user's
+// files, so the next send checks the data the user has prepared by then.
+void restore_upload_files(Session& s, const config::Record& before) {
+    for (int type = 1; type <= config::kMaxFileTypes; ++type)
+        for (const Field part : {config::kUploadFolder, config::kUploadName}) {
+            const Field f = config::spec_field(type, part);
+            std::copy_n(before.begin() + static_cast<std::ptrdiff_t>(f.offset), f.width,
+                        s.config.begin() + static_cast<std::ptrdiff_t>(f.offset));
+        }
+}
+
 void log_submissions(Session& s, const SubmissionList& list) {
     std::vector<logs::CsvRow> rows;
     rows.reserve(list.count);
@@ -53,6 +65,7 @@ void log_submissions(Session& s, const SubmissionList& list) {
 }  // namespace
 
 void run_send_transaction(Session& s) {
+    const config::Record before = s.config;
     SendChecks checks;
     check_files(s, checks);
     if (s.overall() != result::kSuccess) {
@@ -63,6 +76,7 @@ void run_send_transaction(Session& s) {
     }
     append_transcript(s);
     log_submissions(s, checks.submissions);
+    restore_upload_files(s, before);
     advance_transaction_number(s);
     s.transfer_done = true;
     s.main.disable(panels::kMainOk);

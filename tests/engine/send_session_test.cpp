@@ -1,0 +1,279 @@
+// Whole sends: VELXFR.SO called in mode '1' with FILEAUD loaded for real,
+// the panels answered by the scripted back end, velsim as the server. Each
+// test checks what the user saw (summary text, notices, result codes) and
+// what reached the server (SITE, the data set names, the bytes), and what
+// the run left in the logs and the configuration.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shared/call_record.h"
+#include "shared/config_record.h"
+#include "shared/logs.h"
+#include "support/child_process.h"
+#include "tests/engine/engine_fixture.h"
+#include "velpanels/script.h"
+
+namespace velxfr::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace sc = gs::script;
+using sc::Step;
+
+inline constexpr std::uint16_t kMainOk = 1, kMainExit = 2, kMainFileSettings = 3, kMainConnect = 5;
+inline constexpr char kProvider[] = "PR012345";
+inline constexpr char kStamp[] = "U3661030";  // 10:30 on 31 December 2024, a leap year
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// ---- data files ------------------------------------------------------------
+
+// A record of `length` blanks with texts at positions counted from 1.
+std::string record(std::size_t length, std::initializer_list<std::pair<std::size_t, std::string>> texts) {
+    std::string r(length, ' ');
+    for (const auto& [position, text] : texts) r.replace(position - 1, text.size(), text);
+    return r;
+}
+std::string lines(const std::vector<std::string>& records) {
+    std::string out;
+    for (const std::string& r : records) out += r + "\r\n";
+    return out;
+}
+std::vector<std::string> times(std::size_t n, const std::string& r) { return std::vector<std::string>(n, r); }
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Case (type 1): 450-character records, the record tag at 23, the date key
+// at 395, the trailer's count at 24. This one has no header.
+std::string case_file_without_header() {
+    const std::string demographic = record(450, {{1, "123456789"}, {23, "A"}, {395, "20241230"}});
+    const std::string guardian = record(450, {{1, "123456789"}, {23, "B"}, {395, "20241230"}});
+    return lines(times(2, demographic) + times(1, guardian) + times(1, record(450, {{23, "T"}, {24, "00000004"}})));
+}
+// SERV/MH Billable (type 2) with its header "A" at 23.
+std::string serv_file() {
+    return lines({record(450, {{23, "A"}}), record(450, {{23, "S"}, {357, "20241230"}}),
+                  record(450, {{23, "T"}, {24, "00000003"}})});
+}
+// FFS PROV (type 3), already carrying the provider's submission marker:
+// it is only counted.
+std::string prov_file_marked() {
+    const std::string marker = "F12345";
+    return lines(times(1, record(400, {{24, "HEADER "}, {373, marker}})) +
+                 times(3, record(400, {{1, "P1"}, {365, "20241230"}, {373, marker}})) +
+                 times(1, record(400, {{24, "TRAILER"}, {31, "0000005"}, {373, marker}})));
+}
+
+// ---- the CSV log, read back with Python's csv module -----------------------
+
+std::vector<std::vector<std::string>> read_csv(const fs::path& file) {
+    ChildProcess python;
+    const bool started = python.start(
+        {VELXFR_PYTHON, "-c",
+         "import csv, sys\n"
+         "for row in csv.reader(open(sys.argv[1], newline='', encoding='ascii')):\n"
+         "    print('\\x1f'.join(row), flush=True)\n",
+         file.string()});
+    EXPECT_TRUE(started);
+    std::vector<std::vector<std::string>> rows;
+    while (auto line = python.read_line(std::chrono::seconds(20))) {
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        for (std::size_t sep; (sep = line->find('\x1f', start)) != std::string::npos; start = sep + 1)
+            fields.push_back(line->substr(start, sep - start));
+        fields.push_back(line->substr(start));
+        rows.push_back(std::move(fields));
+    }
+    return rows;
+}
+
+std::string padded(std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
+
+// ---- the fixture -----------------------------------------------------------
+
+class Send : public EngineWithServer {
+protected:
+    void SetUp() override {
+        EngineWithServer::SetUp();
+        constexpr const char* kDescriptions[] = {"Case", "SERV/MH Billable", "FFS PROV",
+                                                 "FFS BILL", "FFS INCOME", "FFS VOUCHER"};
+        for (int t = 1; t <= 6; ++t) set_text(field_span(cfg, config::description_field(t)), kDescriptions[t - 1]);
+        set_text(field_span(cfg, config::kPrimaryEmail), "office@provider.example");
+        set_text(field_span(cfg, config::kTransactionNumber), "000000042");
+        fs::create_directory(dir / "data");
+    }
+
+    // File type `type` sends data/name with the record length `recl` to
+    // 'VELP.<qualifier>.@.#'.
+    void file_type(int type, const std::string& name, const std::string& recl, const std::string& qualifier) {
+        set_text(field_span(cfg, config::spec_field(type, config::kUploadFolder)), (dir / "data").string(), '\0');
+        set_text(field_span(cfg, config::spec_field(type, config::kUploadName)), name);
+        set_text(field_span(cfg, config::spec_field(type, config::kRecordLength)), recl);
+        set_text(field_span(cfg, config::spec_field(type, config::kUploadServerName)),
+                 "'VELP." + qualifier + ".@.#'");
+    }
+    void verify_files(bool on) {
+        field_span(cfg, config::kVerifyFiles)[0] = on ? '1' : '0';
+        set_text(field_span(cfg, config::kVerifyModule), "FILEAUD", '\0');
+    }
+    fs::path data(const std::string& name) const { return dir / "data" / name; }
+
+    // Logs on, presses Ok, gives `during` (notices and questions of the
+    // transaction) and leaves the main panel.
+    void send(CallRecord& call, std::vector<Step> during = {}) {
+        write_config(cfg);
+        std::vector<Step> steps{
+            sc::panel("FTPLOGON").set(1, "VELP001").set(2, "SECRET1").press("&Ok"),
+            sc::panel("FTPSCRN").expect(1, "Click OK to begin File Verification and Transfer...").press(kMainOk)};
+        steps.insert(steps.end(), during.begin(), during.end());
+        steps.push_back(sc::panel("FTPSCRN").press(kMainExit));
+        run(call, std::move(steps));
+        ASSERT_FALSE(main_shows.empty());
+        shown = main_shows.back().field(1);
+    }
+
+    static Step notice(const std::string& text) {
+        return sc::message(gs::Reply::ok).with_style("10").with_text(text).over("FTPSCRN");
+    }
+    static Step retransmit(gs::Reply reply) {
+        return sc::message(reply).with_style("23").with_text("Do you wish to re-transmit these files?");
+    }
+
+    std::string data_set(const std::string& qualifier) const {
+        return read_or_empty(sim->root() / ("VELP." + qualifier + "." + kProvider + "." + kStamp));
+    }
+    bool data_set_exists(const std::string& qualifier) const {
+        return fs::exists(sim->root() / ("VELP." + qualifier + "." + kProvider + "." + kStamp));
+    }
+    std::vector<std::string> commands(std::string_view cmd) const { return log_of(*sim, cmd); }
+    // The commands of the transfers, in order.
+    std::vector<std::string> transfer_commands() const {
+        std::vector<std::string> out;
+        for (const std::string& line : sim->log_lines())
+            for (const char* cmd : {"SITE", "STOR", "DELE"})
+                if (has(line, std::string("\"cmd\": \"") + cmd + "\"")) out.emplace_back(cmd);
+        return out;
+    }
+    std::string transaction_number() const { return saved_config().substr(config::kTransactionNumber.offset, 9); }
+
+    std::string shown;  // the summary text on the last main panel
+};
+
+std::string header_text() {
+    return "Transaction #: 000000042    Date: 12/31/2024  Time: 10:30\r\n"
+           "Click OK to begin File Verification and Transfer...\r\n\r\n";
+}
+
+// ---- sends -------------------------------------------------------------------
+
+TEST_F(Send, ThreeVerifiedTypesOneRewrittenSentInTypeOrder) {
+    verify_files(true);
+    file_type(1, "CASE.DAT", "0450", "CASE");
+    file_type(2, "SERV.DAT", "0525", "SERV");
+    file_type(3, "PROV.DAT", "0400", "PROV");
+    ASSERT_TRUE(write_file(data("CASE.DAT"), case_file_without_header()));
+    ASSERT_TRUE(write_file(data("SERV.DAT"), serv_file()));
+    ASSERT_TRUE(write_file(data("PROV.DAT"), prov_file_marked()));
+    CallRecord call = make_call(kProvider, '1', {{3, 0}, {1, 0}, {2, 0}});
+    send(call);
+
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(callrec::entry_result(call, k), 1) << "entry " << k;
+    EXPECT_EQ(callrec::overall_result(call), 0);
+
+    // What the user saw: the checks in entry order, the sends in type order.
+    const std::string case_trn = read_or_empty(dir / "UPLOAD" / "VELCASE.TRN");
+    const std::string serv_trn = read_or_empty(dir / "UPLOAD" / "VELSERV.TRN");
+    ASSERT_FALSE(case_trn.empty());
+    ASSERT_FALSE(serv_trn.empty());
+    const std::string prov = prov_file_marked();
+    const auto size = [](std::size_t n) { return format_grouped(n, 15); };
+    EXPECT_TRUE(shown.starts_with(header_text() + "Verifying - PROV.DAT   Size: " + size(prov.size()) + "\r\n"))
+        << shown;
+    const std::vector<std::string> in_order{
+        "   (Ok)\r\n",
+        "Verifying - CASE.DAT   Size: " + size(case_file_without_header().size()) + "\r\n",
+        "  Converted to VELCASE.TRN   Size: " + size(case_trn.size()) + "\r\n",
+        "Verifying - SERV.DAT   Size: " + size(serv_file().size()) + "\r\n",
+        "  Converted to VELSERV.TRN   Size: " + size(serv_trn.size()) + "\r\n",
+        "\r\nTransferring " + size(prov.size() + case_trn.size() + serv_trn.size()) + " Bytes to VEL... \r\n\r\n",
+        "Transferring Case                           file to VEL...\r\n  Transfer Successful - ",
+        "Transferring SERV/MH Billable               file to VEL...\r\n  Transfer Successful - ",
+        "Transferring FFS PROV                       file to VEL...\r\n  Transfer Successful - ",
+        "KiB/sec)\r\n\r\nTransfer Completed Successfully... Click Exit!\r\n",
+    };
+    std::size_t at = 0;
+    for (const std::string& part : in_order) {
+        const auto found = shown.find(part, at);
+        ASSERT_NE(found, std::string::npos) << "missing after " << at << ": " << part << "\n" << shown;
+        at = found + part.size();
+    }
+    EXPECT_EQ(at, shown.size());
+
+    // What reached the server: the rewritten files for types 1 and 2, the
+    // marked file as it stands for type 3.
+    EXPECT_EQ(transfer_commands(), (std::vector<std::string>{"SITE", "STOR", "SITE", "STOR", "SITE", "STOR"}));
+    const auto sites = commands("SITE");
+    const auto stors = commands("STOR");
+    ASSERT_EQ(stors.size(), 3u);
+    const char* qualifiers[] = {"CASE", "SERV", "PROV"};
+    const char* recls[] = {"0450", "0525", "0400"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(has(sites[i], std::string("\"arg\": \"RECFM=FB LRECL=") + recls[i] +
+                                      " BLOCKSIZE=0 PRIMARY=15 SECONDARY=25 TRACKS\""));
+        EXPECT_TRUE(has(stors[i], std::string("\"arg\": \"'VELP.") + qualifiers[i] + ".PR012345.U3661030'\""))
+            << stors[i];
+        EXPECT_TRUE(has(stors[i], "\"type\": \"A\""));
+    }
+    EXPECT_EQ(data_set("CASE"), case_trn);
+    EXPECT_EQ(data_set("SERV"), serv_trn);
+    EXPECT_EQ(data_set("PROV"), prov);
+
+    // The run's end: transcript, one CSV line per count-table entry, the next
+    // number; the user's own settings still name the original files.
+    EXPECT_EQ(history(), shown + "\r\n\r\n");
+    const auto rows = read_csv(dir / "FTPLOG.CSV");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"Transaction #", "Current Date", "TranType", "PC Filename",
+                                                 "TranFile Name", "Submit Date", "Record Type",
+                                                 "Submission Count", "Return Code" + std::string(18, ' ')}));
+    std::vector<std::vector<std::string>> data_rows(rows.begin() + 1, rows.end());
+    for (auto& row : data_rows) {
+        ASSERT_EQ(row.size(), 9u);
+        row[8] = row[8].substr(0, 3);  // the record's blank padding
+    }
+    const auto row = [](const char* description, const char* name, const char* cls, const char* count) {
+        return std::vector<std::string>{"000000042",        "12/31/2024", "SEND", padded(description, 30),
+                                        padded(name, 20),   "12/30/2024", cls,    count, "001"};
+    };
+    EXPECT_EQ(data_rows, (std::vector<std::vector<std::string>>{
+                             row("FFS PROV", "PROV.DAT", " ", "000003"),
+                             row("Case", "CASE.DAT", "A", "000002"),
+                             row("Case", "CASE.DAT", "B", "000001"),
+                             row("SERV/MH Billable", "SERV.DAT", "M", "000001"),
+                         }));
+    EXPECT_EQ(transaction_number(), "000000043");
+    const Field case_spec = config::spec_field(1, config::kUploadFolder);
+    EXPECT_EQ(saved_config().substr(case_spec.offset, 120),
+              std::string(cfg.data() + case_spec.offset, 120));
+
+    // One transaction per call: Ok and Connect are off afterwards, and so is
+    // File Settings, which would show the rewritten file's name.
+    const auto& last = main_shows.back();
+    EXPECT_TRUE(last.is_disabled(kMainOk));
+    EXPECT_TRUE(last.is_disabled(kMainConnect));
+    EXPECT_TRUE(last.is_disabled(kMainFileSettings));
+}
+
+}  // namespace
+}  // namespace velxfr::test

@@ -14,6 +14,9 @@
 #include "shared/verify_record.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
+#ifdef XFRDEMO_WITH_VELSIM
+#include "tests/engine/engine_fixture.h"
+#endif
 #include "tools/demo/demo_config.h"
 #include "velos/clock.h"
 #include "velos/module.h"
@@ -258,7 +261,10 @@ std::string run_xfrdemo(const fs::path& folder, const std::vector<std::string>& 
     const fs::path steps_file = folder / "steps.txt";
     EXPECT_TRUE(test::write_file(steps_file, steps));
     std::vector<std::string> argv = {"/usr/bin/env", "-C", folder.string(),
-                                     "VELXFR_PANELS=script:" + steps_file.string(), XFRDEMO};
+                                     "VELXFR_PANELS=script:" + steps_file.string(),
+                                     "VELXFR_PANELS_TRANSCRIPT=" + (folder / "transcript.txt").string(),
+                                     // FILEAUD's pause after each file moves this clock on instead of sleeping.
+                                     std::string(velos::kFakeNowEnv) + "=2024-03-11T09:30", XFRDEMO};
     argv.insert(argv.end(), args.begin(), args.end());
     test::ChildProcess child;
     if (!child.start(argv, (folder / "stderr.txt").string())) return "xfrdemo did not start";
@@ -275,6 +281,45 @@ TEST(Xfrdemo, PrintsTheResultOfTheCallInWords) {
     EXPECT_NE(output.find("mode 9 (transaction number)"), std::string::npos) << output;
     EXPECT_NE(output.find("overall -99  no connection to the server"), std::string::npos) << output;
 }
+
+#ifdef XFRDEMO_WITH_VELSIM
+// The demo's send, with the user's clicks from a steps file: log on with the
+// demo account, Ok, Exit. Every sample file reaches the server byte for byte
+// as FILEAUD rewrote it.
+TEST(Xfrdemo, SendsEverySampleFileToTheSimulator) {
+    auto sim = test::start_velsim({"--user-file", kAccount});
+    ASSERT_TRUE(sim) << "velsim did not start";
+    TempDir dir("demo");
+    ASSERT_EQ(generate(dir.path(), std::to_string(sim->port())), 0);
+    fs::copy(kData + "/upload", dir / "data");
+    ASSERT_TRUE(fs::is_directory(dir / "backups"));
+    const std::string steps = "panel FTPLOGON\n  set 2 \"" + account_line().password +
+                              "\"\n  press &Ok\n"
+                              "panel FTPSCRN\n  expect 4 Connected\n  press &Ok\n"
+                              "panel FTPSCRN\n  press &Exit\n";
+    const std::string output = run_xfrdemo(dir.path(), {"1"}, steps);
+    EXPECT_NE(output.find("5 file type(s)"), std::string::npos) << output;
+    for (const char* line : {"type 1 Case                 1  sent", "type 5 FFS INCOME           1  sent",
+                             "overall 0  success"})
+        EXPECT_NE(output.find(line), std::string::npos)
+            << line << "\n" << output << read_file(dir / "transcript.txt").value_or("");
+
+    const std::pair<const char*, const char*> sent[] = {
+        {"VELP.CASE.DEM12345.", "VELCASE.TRN"}, {"VELP.SERV.DEM12345.", "VELSERV.TRN"},
+        {"VELP.PROV.DEM12345.", "VELPROV.TRN"}, {"VELP.BILL.DEM12345.", "VELBILL.TRN"},
+        {"VELP.INCOME.DEM12345.", "VELINCM.TRN"}};
+    for (const auto& [prefix, rewritten] : sent) {
+        SCOPED_TRACE(rewritten);
+        std::vector<fs::path> found;
+        for (const auto& e : fs::directory_iterator(sim->root()))
+            if (e.path().filename().string().starts_with(prefix)) found.push_back(e.path());
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(read_file(found.front()), read_file(dir / "UPLOAD" / rewritten));
+    }
+    EXPECT_NE(read_file(dir / "VELXFR-H.LOG").value_or("").find("Transfer Completed Successfully"),
+              std::string::npos);
+}
+#endif
 
 TEST(Xfrdemo, RefusesAnUnknownModeAndAFolderWithoutConfiguration) {
     TempDir dir("demo");

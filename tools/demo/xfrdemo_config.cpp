@@ -2,7 +2,8 @@
 // data sets the simulator starts with.
 //
 //   xfrdemo-config --folder DIR --port N --account FILE
-//       writes DIR/VELXFR.CFG for a server on 127.0.0.1:N; the FTP user ID is
+//       writes DIR/VELXFR.CFG for a server on 127.0.0.1:N and makes the
+//       folders it names (data, DOWNLOAD, backups); the FTP user ID is
 //       the first account of FILE (USER:PASSWORD a line; the password is not
 //       read, and it never goes into the configuration)
 //   xfrdemo-config --seeds RESULTS_DIR
@@ -10,6 +11,8 @@
 //
 // Exit status: 0 done, 2 bad arguments or settings, 1 the file could not be written.
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <string_view>
 
@@ -68,6 +71,17 @@ int main(int argc, char** argv) {
     if (!record) {
         std::fprintf(stderr, "xfrdemo-config: %s\n", why.c_str());
         return 2;
+    }
+    // The folders the configuration names exist before the engine checks them.
+    for (const std::string_view sub : {velxfr::demo::kDataFolder, velxfr::demo::kDownloadFolder,
+                                       velxfr::demo::kBackupFolder}) {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(folder) / sub, error);
+        if (error) {
+            std::fprintf(stderr, "xfrdemo-config: %s/%s: %s\n", folder.c_str(), std::string(sub).c_str(),
+                         error.message().c_str());
+            return 1;
+        }
     }
     const std::string file = folder + "/" + std::string(velxfr::config::kFileName);
     const auto saved = velxfr::config::rewrite_config(file, *record);

@@ -232,6 +232,7 @@ void PanelWindow::build() {
         const Kind k = def_.control(i).kind;
         if (k == Kind::menu || k == Kind::menu_item || k == Kind::sub_menu) has_menu = true;
         if (k == Kind::list) has_list = true;
+        if (k == Kind::gauge) gauges_.push_back(def_.control(i).field);
         if (is_field_input(k) || k == Kind::button || k == Kind::menu_item ||
             k == Kind::shortcut)
             progress_only_ = false;
@@ -515,6 +516,28 @@ std::span<char> whole_fields(const FieldArea& fields, const PanelDef& def) {
 }
 }  // namespace
 
+namespace {
+int gauge_percent(std::span<const char> bytes) {
+    int percent = 0;
+    for (const char ch : trim_right(to_nul(bytes))) {
+        if (ch == ' ') continue;
+        if (ch < '0' || ch > '9') break;
+        percent = std::min(percent * 10 + (ch - '0'), 1000);
+    }
+    return std::clamp(percent, 0, 100);
+}
+}  // namespace
+
+bool PanelWindow::must_draw(const PanelCall& call) const {
+    if (call.definition.title != title_) return true;
+    for (const int field : gauges_) {
+        if (gauge_percent(call.fields.bytes(field)) != 100) continue;
+        const QWidget* w = field_widget(field);
+        if (w && static_cast<const QProgressBar*>(w)->value() != 100) return true;
+    }
+    return false;
+}
+
 void PanelWindow::defer(const PanelCall& call) {
     deferred_control_ = call.control;
     const std::span<char> bytes = whole_fields(call.fields, def_.def());
@@ -591,16 +614,9 @@ void PanelWindow::load_from(const ControlBlock& control, const FieldArea& fields
                 }
                 break;
             }
-            case Kind::gauge: {
-                int percent = 0;
-                for (const char ch : trim_right(to_nul(fields.bytes(c.field)))) {
-                    if (ch == ' ') continue;
-                    if (ch < '0' || ch > '9') break;
-                    percent = std::min(percent * 10 + (ch - '0'), 1000);
-                }
-                static_cast<QProgressBar*>(b.widget)->setValue(std::clamp(percent, 0, 100));
+            case Kind::gauge:
+                static_cast<QProgressBar*>(b.widget)->setValue(gauge_percent(fields.bytes(c.field)));
                 break;
-            }
             case Kind::text_view: {
                 // A blank-padded text ends at its last character, not at the field's end.
                 const std::string_view value = trim_right(to_nul(fields.bytes(c.field)));

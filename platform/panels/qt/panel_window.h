@@ -43,6 +43,10 @@ public:
 
     // Loads every field, list and attribute from the call's areas.
     void load(const PanelCall& call);
+    // True when a refresh must be drawn now even if it comes soon after the
+    // last one: a gauge that reaches 100 (the end of a pass or a transfer,
+    // which may be followed by a pause with no more calls) or a new title.
+    [[nodiscard]] bool must_draw(const PanelCall& call) const;
     // Keeps a copy of the areas for a refresh that is not drawn now.
     void defer(const PanelCall& call);
     [[nodiscard]] bool deferred() const { return deferred_; }
@@ -105,6 +109,7 @@ private:
     QMenuBar* menu_bar_ = nullptr;
     std::string title_;
     bool progress_only_ = true;
+    std::vector<int> gauges_;  // field numbers of the gauges
     bool shown_without_wait_ = false;
 
     QEventLoop* loop_ = nullptr;

@@ -234,7 +234,7 @@ std::uint16_t QtBackend::show_and_return(PanelCall& call) {
         w->isVisible() && w->same_layout(call.definition)) {
         const auto now = std::chrono::steady_clock::now();
         w->last_refreshed = now;
-        if (now - w->last_drawn < frame_) {
+        if (now - w->last_drawn < frame_ && !w->must_draw(call)) {
             if (!w->deferred()) ++deferred_;
             w->defer(call);
             last_ = w;

@@ -361,7 +361,7 @@ TEST_F(QtPanels, RefreshesDrawAtMostOncePerFrameAndTheLastOneIsNotLost) {
     ASSERT_NE(w, nullptr);
     auto* gauge = static_cast<QProgressBar*>(w->field_widget(1));
     EXPECT_TRUE(w->isVisible());
-    for (int i = 1; i <= 100; ++i) {
+    for (int i = 1; i <= 99; ++i) {
         char digits[4];
         std::snprintf(digits, sizeof digits, "%03d", i);
         progress.fields().set(1, digits);
@@ -373,11 +373,18 @@ TEST_F(QtPanels, RefreshesDrawAtMostOncePerFrameAndTheLastOneIsNotLost) {
     // does not stay on screen under it.
     gs::Panel logon(kLogon);
     when_waiting("FTPLOGON", [&](QWidget& l) {
-        EXPECT_EQ(gauge->value(), 100);
+        EXPECT_EQ(gauge->value(), 99);
         EXPECT_FALSE(w->isVisible());
         click(l, 2);
     });
     EXPECT_EQ(logon.show(), 2);
+
+    // The end of a pass (gauge at 100, often followed by a pause without
+    // calls) is drawn at once, however soon it comes.
+    progress.refresh();
+    progress.fields().set(1, "100");
+    progress.refresh();
+    EXPECT_EQ(gauge->value(), 100);
 
     // Another module's copy of the panel under another title.
     gs::Panel verifying(kVerifying);

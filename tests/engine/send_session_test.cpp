@@ -275,5 +275,203 @@ TEST_F(Send, ThreeVerifiedTypesOneRewrittenSentInTypeOrder) {
     EXPECT_TRUE(last.is_disabled(kMainFileSettings));
 }
 
+TEST_F(Send, WithoutVerificationTheTranscriptIsWholeAndNoCsvLineIsWritten) {
+    verify_files(false);
+    file_type(1, "CASE.DAT", "0450", "CASE");
+    file_type(4, "BILL.DAT", "0400", "BILL");
+    ASSERT_TRUE(write_file(data("CASE.DAT"), "case record\r\n"));
+    ASSERT_TRUE(write_file(data("BILL.DAT"), "bill record\r\n"));
+    CallRecord call = make_call(kProvider, '1', {{4, 0}, {1, 0}});
+    send(call);
+
+    EXPECT_EQ(callrec::entry_result(call, 1), 1);
+    EXPECT_EQ(callrec::entry_result(call, 2), 1);
+    EXPECT_EQ(callrec::overall_result(call), 0);
+    EXPECT_TRUE(shown.starts_with(header_text() + "Adding - BILL.DAT   Size:              13\r\n"
+                                                  "Adding - CASE.DAT   Size:              13\r\n"
+                                                  "\r\nTransferring              26 Bytes to VEL... \r\n\r\n"
+                                                  "Transferring Case "))
+        << shown;
+    EXPECT_TRUE(shown.ends_with("Transfer Completed Successfully... Click Exit!\r\n")) << shown;
+    EXPECT_EQ(history(), shown + "\r\n\r\n");
+    EXPECT_EQ(read_or_empty(dir / "FTPLOG.CSV"), logs::csv_header_line());
+    EXPECT_EQ(data_set("CASE"), "case record\r\n");
+    EXPECT_EQ(data_set("BILL"), "bill record\r\n");
+    EXPECT_EQ(transaction_number(), "000000043");
+    EXPECT_FALSE(fs::exists(dir / "UPLOAD"));  // FILEAUD was never called
+}
+
+TEST_F(Send, OneMissingFileAmongThreeSendsNothing) {
+    verify_files(true);
+    file_type(1, "CASE.DAT", "0450", "CASE");
+    file_type(2, "SERV.DAT", "0525", "SERV");
+    file_type(3, "PROV.DAT", "0400", "PROV");
+    ASSERT_TRUE(write_file(data("CASE.DAT"), case_file_without_header()));
+    ASSERT_TRUE(write_file(data("PROV.DAT"), prov_file_marked()));
+    CallRecord call = make_call(kProvider, '1', {{1, 0}, {2, 0}, {3, 0}});
+    send(call, {notice(data("SERV.DAT").string() + " does not exist!")});
+
+    EXPECT_EQ(callrec::entry_result(call, 1), 0);
+    EXPECT_EQ(callrec::entry_result(call, 2), -3);
+    EXPECT_EQ(callrec::entry_result(call, 3), 0);
+    EXPECT_EQ(callrec::overall_result(call), -1);
+    // The good files are checked, the missing one reported, and the
+    // transaction stops there.
+    const auto case_at = shown.find("Verifying - CASE.DAT");
+    const auto error_at = shown.find("ERROR - SERV.DAT does not exist or\r\nFilesize is equal to zero!\r\n");
+    const auto prov_at = shown.find("Verifying - PROV.DAT");
+    EXPECT_LT(case_at, error_at);
+    EXPECT_LT(error_at, prov_at);
+    EXPECT_NE(prov_at, std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with("   (Ok)\r\n\r\nTransfer aborted due to Errors!\r\n\r\n")) << shown;
+    EXPECT_FALSE(has(shown, "Transferring"));
+    EXPECT_TRUE(transfer_commands().empty());
+    EXPECT_TRUE(fs::is_empty(sim->root()));
+
+    // The transaction still counts: transcript, CSV lines of the verified
+    // files (not sent: return code 000), a new number.
+    EXPECT_EQ(history(), shown + "\r\n\r\n");
+    const auto rows = read_csv(dir / "FTPLOG.CSV");
+    ASSERT_EQ(rows.size(), 4u);  // the header, Case A and B, FFS PROV
+    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].at(8).substr(0, 3), "000");
+    EXPECT_EQ(transaction_number(), "000000043");
+}
+
+TEST_F(Send, EmptyFileAndFolderNamedLikeTheFileCountAsMissing) {
+    verify_files(true);
+    file_type(1, "CASE.DAT", "0450", "CASE");
+    file_type(3, "PROV.DAT", "0400", "PROV");
+    ASSERT_TRUE(write_file(data("CASE.DAT"), ""));
+    fs::create_directory(data("PROV.DAT"));
+    CallRecord call = make_call(kProvider, '1', {{1, 0}, {3, 0}});
+    // Only the empty file has a notice of its own.
+    send(call, {notice("CASE.DAT has a File Size of Zero!")});
+
+    EXPECT_EQ(callrec::entry_result(call, 1), -3);
+    EXPECT_EQ(callrec::entry_result(call, 2), -3);
+    EXPECT_EQ(callrec::overall_result(call), -1);
+    EXPECT_EQ(shown, header_text() +
+                         "ERROR - CASE.DAT does not exist or\r\nFilesize is equal to zero!\r\n"
+                         "ERROR - PROV.DAT does not exist or\r\nFilesize is equal to zero!\r\n"
+                         "\r\nTransfer aborted due to Errors!\r\n\r\n");
+    EXPECT_TRUE(transfer_commands().empty());
+    EXPECT_EQ(read_or_empty(dir / "FTPLOG.CSV"), logs::csv_header_line());
+}
+
+class SendRecordFormats : public Send, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SendRecordFormats, UndefinedAndFixedLengthWithAndWithoutTheTypeOverride) {
+    const bool override_type = GetParam();
+    field_span(cfg, config::kUploadTypeOverride)[0] = override_type ? '1' : ' ';
+    verify_files(false);
+    file_type(1, "CASE.DAT", "0450", "CASE");
+    file_type(5, "INCM.DAT", "0000", "INCM");
+    const std::string binary = pattern_bytes(3000);
+    ASSERT_TRUE(write_file(data("CASE.DAT"), "case\r\n"));
+    ASSERT_TRUE(write_file(data("INCM.DAT"), binary));
+    CallRecord call = make_call(kProvider, '1', {{5, 0}, {1, 0}});
+    send(call);
+
+    const auto sites = commands("SITE");
+    const auto stors = commands("STOR");
+    ASSERT_EQ(sites.size(), 2u);
+    ASSERT_EQ(stors.size(), 2u);
+    // The allocation follows the record length whatever the override says.
+    EXPECT_TRUE(has(sites[0], "\"arg\": \"RECFM=FB LRECL=0450 BLOCKSIZE=0 PRIMARY=15 SECONDARY=25 TRACKS\""));
+    EXPECT_TRUE(has(sites[1], "\"arg\": \"RECFM=U BLOCKSIZE=26640 PRIMARY=15 SECONDARY=25 TRACKS\""));
+    EXPECT_TRUE(has(stors[0], override_type ? "\"type\": \"I\"" : "\"type\": \"A\"")) << stors[0];
+    EXPECT_TRUE(has(stors[1], "\"type\": \"I\"")) << stors[1];
+    EXPECT_EQ(data_set("CASE"), "case\r\n");
+    EXPECT_EQ(data_set("INCM"), binary);
+    EXPECT_EQ(callrec::overall_result(call), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TypeOverride, SendRecordFormats, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "On" : "Off"; });
+
+class SendFailingOnce : public Send {
+protected:
+    std::vector<std::string> args() override { return {"--user", "VELP001:SECRET1", "--fail-stor", "1"}; }
+};
+
+TEST_F(SendFailingOnce, YesSendsTheFailedFileAgain) {
+    verify_files(false);
+    file_type(1, "CASE.DAT", "0450", "CASE");
+    file_type(2, "SERV.DAT", "0525", "SERV");
+    const std::string content(20'000, 'c');
+    ASSERT_TRUE(write_file(data("CASE.DAT"), content));
+    ASSERT_TRUE(write_file(data("SERV.DAT"), "serv\r\n"));
+    CallRecord call = make_call(kProvider, '1', {{1, 0}, {2, 0}});
+    send(call, {retransmit(gs::Reply::yes)});
+
+    EXPECT_EQ(callrec::entry_result(call, 1), 1);
+    EXPECT_EQ(callrec::entry_result(call, 2), 1);
+    EXPECT_EQ(callrec::overall_result(call), 0);
+    // The second pass sends only the file that failed.
+    EXPECT_EQ(transfer_commands(),
+              (std::vector<std::string>{"SITE", "STOR", "DELE", "SITE", "STOR", "SITE", "STOR"}));
+    EXPECT_TRUE(has(commands("STOR").at(2), "VELP.CASE.PR012345"));
+    EXPECT_EQ(data_set("CASE"), content);
+    // Every attempt stays in the report.
+    const auto failed_at = shown.find("  Error transferring " + data("CASE.DAT").string() +
+                                      "\r\nResult Code: 000000451\r\n451 Transfer aborted");
+    const auto again_at = shown.rfind("Transferring Case ");
+    EXPECT_NE(failed_at, std::string::npos) << shown;
+    EXPECT_LT(failed_at, again_at);
+    EXPECT_TRUE(shown.ends_with("KiB/sec)\r\n\r\nTransfer Completed Successfully... Click Exit!\r\n")) << shown;
+}
+
+class SendAlwaysFailing : public Send, public ::testing::WithParamInterface<bool> {
+protected:
+    std::vector<std::string> args() override { return {"--user", "VELP001:SECRET1", "--fail-stor", "9"}; }
+};
+
+TEST_P(SendAlwaysFailing, CancelEndsWithTheFailureAndTheRemainsDeletedUnlessKept) {
+    const bool keep = GetParam();
+    field_span(cfg, config::kKeepServerFiles)[0] = keep ? '1' : ' ';
+    verify_files(false);
+    file_type(1, "CASE.DAT", "0450", "CASE");
+    const std::string content(9000, 'c');
+    ASSERT_TRUE(write_file(data("CASE.DAT"), content));
+    CallRecord call = make_call(kProvider, '1', {{1, 0}});
+    send(call, {retransmit(gs::Reply::cancel)});
+
+    EXPECT_EQ(callrec::entry_result(call, 1), -1);
+    EXPECT_EQ(callrec::overall_result(call), -1);
+    EXPECT_TRUE(shown.ends_with("451 Transfer aborted due to file error: data set VELP.CASE.PR012345.U3661030 "
+                                "not written.\r\n\r\nDone... Click Exit!\r\n"))
+        << shown;
+    if (keep) {
+        EXPECT_EQ(transfer_commands(), (std::vector<std::string>{"SITE", "STOR"}));
+        EXPECT_EQ(data_set("CASE"), content);  // what arrived stays for the user to sort out
+    } else {
+        EXPECT_EQ(transfer_commands(), (std::vector<std::string>{"SITE", "STOR", "DELE"}));
+        EXPECT_FALSE(data_set_exists("CASE"));
+    }
+    EXPECT_EQ(history(), shown + "\r\n\r\n");
+    EXPECT_EQ(transaction_number(), "000000043");
+}
+
+INSTANTIATE_TEST_SUITE_P(KeepServerFiles, SendAlwaysFailing, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "Kept" : "Deleted"; });
+
+TEST_F(Send, WithoutALogonOkCannotStartATransaction) {
+    verify_files(false);
+    file_type(1, "CASE.DAT", "0450", "CASE");
+    ASSERT_TRUE(write_file(data("CASE.DAT"), "case\r\n"));
+    write_config(cfg);
+    CallRecord call = make_call(kProvider, '1', {{1, 0}});
+    run(call, {sc::panel("FTPLOGON").press("&Cancel"),
+               sc::panel("FTPSCRN").expect(1, "Logon required for Transfer!").press(kMainExit)});
+
+    ASSERT_EQ(main_shows.size(), 1u);
+    EXPECT_TRUE(main_shows[0].is_disabled(kMainOk));
+    EXPECT_EQ(callrec::entry_result(call, 1), 0);
+    EXPECT_EQ(callrec::overall_result(call), -5);
+    EXPECT_TRUE(transfer_commands().empty());
+    EXPECT_EQ(history(), "");
+    EXPECT_EQ(transaction_number(), "000000042");
+}
+
 }  // namespace
 }  // namespace velxfr::test

@@ -189,6 +189,27 @@ int menu_bar_width(const QMenuBar& bar) {
     return width + 8;
 }
 
+// A label that shows a field: room for `chars` characters from the start, so
+// the panel does not jump as values change, and room for all of a longer
+// value (the window grows rather than cut it).
+class FieldLabel final : public QLabel {
+public:
+    explicit FieldLabel(int chars) : chars_(chars) {}
+    [[nodiscard]] QSize minimumSizeHint() const override {
+        QSize hint = QLabel::minimumSizeHint();
+        hint.setWidth(std::max(hint.width(), char_width(this, chars_)));
+        return hint;
+    }
+    [[nodiscard]] QSize sizeHint() const override {
+        QSize hint = QLabel::sizeHint();
+        hint.setWidth(std::max(hint.width(), char_width(this, chars_)));
+        return hint;
+    }
+
+private:
+    int chars_;
+};
+
 constexpr int kLongestShownField = 40;  // wider fields scroll inside this width
 
 }  // namespace
@@ -256,11 +277,14 @@ void PanelWindow::build() {
         QWidget* w = nullptr;
         switch (c.kind) {
             case Kind::label: {
-                auto* label = new QLabel(c.has_field() ? QString() : multi_line(c.caption));
+                QLabel* label = nullptr;
+                if (c.has_field()) {
+                    label = new FieldLabel(c.width <= 80 ? std::min<int>(c.width, 50) : 0);
+                } else {
+                    label = new QLabel(multi_line(c.caption));
+                }
                 label->setTextFormat(Qt::PlainText);  // a field's value is never markup
                 label->setTextInteractionFlags(Qt::NoTextInteraction);
-                if (c.has_field() && c.width <= 80)
-                    label->setMinimumWidth(char_width(label, std::min<int>(c.width, 50)));
                 if (!c.has_field() && c.caption.size() > 70) {
                     label->setWordWrap(true);
                     label->setMinimumWidth(char_width(label, 56));

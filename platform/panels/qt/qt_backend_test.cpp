@@ -394,6 +394,19 @@ TEST_F(QtPanels, RefreshesDrawAtMostOncePerFrameAndTheLastOneIsNotLost) {
     EXPECT_EQ(backend_->window("TRANSDLG")->windowTitle(), "File Verification");
 }
 
+TEST_F(QtPanels, ALongerValueWidensTheWindowRatherThanBeingCut) {
+    backend_->set_frame_interval(std::chrono::nanoseconds(0));
+    gs::Panel progress(kProgress);
+    progress.fields().set(2, "Verifying Record count of Case file...");
+    progress.refresh();
+    auto* line = static_cast<QLabel*>(backend_->window("TRANSDLG")->field_widget(2));
+    progress.fields().set(2, "Verifying Record count of FFS INCOME                     file... and "
+                             "then some");
+    progress.refresh();
+    EXPECT_GE(line->width(), line->sizeHint().width());
+    EXPECT_TRUE(line->text().endsWith("then some"));
+}
+
 TEST_F(QtPanels, ProgressPanelLeavesTheScreenOnceItsWorkHasGoneQuiet) {
     gs::Panel progress(kProgress);
     gs::Panel main(kMain);

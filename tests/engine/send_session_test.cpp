@@ -129,6 +129,18 @@ protected:
     }
     fs::path data(const std::string& name) const { return dir / "data" / name; }
 
+    // Verification on; a Case file without a header (rewritten), a SERV
+    // file with one (rewritten) and an FFS PROV file already marked (counted).
+    void three_verified_types() {
+        verify_files(true);
+        file_type(1, "CASE.DAT", "0450", "CASE");
+        file_type(2, "SERV.DAT", "0525", "SERV");
+        file_type(3, "PROV.DAT", "0400", "PROV");
+        ASSERT_TRUE(write_file(data("CASE.DAT"), case_file_without_header()));
+        ASSERT_TRUE(write_file(data("SERV.DAT"), serv_file()));
+        ASSERT_TRUE(write_file(data("PROV.DAT"), prov_file_marked()));
+    }
+
     // Logs on, presses Ok, gives `during` (notices and questions of the
     // transaction) and leaves the main panel.
     void send(CallRecord& call, std::vector<Step> during = {}) {
@@ -178,13 +190,7 @@ std::string header_text() {
 // ---- sends -------------------------------------------------------------------
 
 TEST_F(Send, ThreeVerifiedTypesOneRewrittenSentInTypeOrder) {
-    verify_files(true);
-    file_type(1, "CASE.DAT", "0450", "CASE");
-    file_type(2, "SERV.DAT", "0525", "SERV");
-    file_type(3, "PROV.DAT", "0400", "PROV");
-    ASSERT_TRUE(write_file(data("CASE.DAT"), case_file_without_header()));
-    ASSERT_TRUE(write_file(data("SERV.DAT"), serv_file()));
-    ASSERT_TRUE(write_file(data("PROV.DAT"), prov_file_marked()));
+    three_verified_types();
     CallRecord call = make_call(kProvider, '1', {{3, 0}, {1, 0}, {2, 0}});
     send(call);
 
@@ -302,12 +308,8 @@ TEST_F(Send, WithoutVerificationTheTranscriptIsWholeAndNoCsvLineIsWritten) {
 }
 
 TEST_F(Send, OneMissingFileAmongThreeSendsNothing) {
-    verify_files(true);
-    file_type(1, "CASE.DAT", "0450", "CASE");
-    file_type(2, "SERV.DAT", "0525", "SERV");
-    file_type(3, "PROV.DAT", "0400", "PROV");
-    ASSERT_TRUE(write_file(data("CASE.DAT"), case_file_without_header()));
-    ASSERT_TRUE(write_file(data("PROV.DAT"), prov_file_marked()));
+    three_verified_types();
+    fs::remove(data("SERV.DAT"));
     CallRecord call = make_call(kProvider, '1', {{1, 0}, {2, 0}, {3, 0}});
     send(call, {notice(data("SERV.DAT").string() + " does not exist!")});
 

@@ -53,7 +53,7 @@ void fill_verify_record(const Session& s, int type, std::uint64_t size, verifyre
 }
 
 // The rewritten file replaces the original in the settings held for this
-// call; the file on disk keeps the user's own settings.
+// call; the send driver puts the user's own back before it saves them.
 void take_rewritten_file(Session& s, int type, verifyrec::View record) {
     copy_field(field_span(s.config, config::spec_field(type, config::kUploadFolder)),
                field_view(record, verifyrec::kFolder));

@@ -162,6 +162,16 @@ TEST_F(FileChecks, VerificationResults) {
                                                        "1" + entry17("03/17/2010", 'M', 7)}));
 }
 
+TEST_F(FileChecks, AVerdictOutsideTheThreeIsAnError) {
+    verify_with("SENDAUD");
+    dir.write("IN.DAT", "RESULT Z\n");
+    entry(1, 1, "IN.DAT");
+    check();
+    EXPECT_TRUE(summary().ends_with("   Size:               9\r\n     (Error)\r\n")) << summary();
+    EXPECT_EQ(result(1), -2);
+    EXPECT_EQ(overall(), -1);
+}
+
 TEST_F(FileChecks, VerificationCallRecordAsTheModuleGetsIt) {
     verify_with("SENDAUD");
     dir.write("IN.DAT", "TELL\n");

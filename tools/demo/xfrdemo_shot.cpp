@@ -75,13 +75,15 @@ int main(int argc, char** argv) {
         std::fputs("usage: xfrdemo-shot OUT.png [--settle MS] [--timeout SECONDS]\n", stderr);
         return 2;
     }
-    // The screen of the X server the demo draws on, whatever the caller chose for its own windows.
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    // The screen of the X server the demo draws on, whatever the caller chose
+    // for its own windows. Qt ends a program whose only platform fails, so a
+    // display that cannot be reached falls back to one that draws nothing.
+    qputenv("QT_QPA_PLATFORM", "xcb;minimal");
     int qt_argc = 1;
     QGuiApplication app(qt_argc, argv);
     QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-        std::fputs("xfrdemo-shot: no screen\n", stderr);
+    if (QGuiApplication::platformName() != "xcb" || screen == nullptr) {
+        std::fprintf(stderr, "xfrdemo-shot: cannot reach the X display \"%s\"\n", qgetenv("DISPLAY").constData());
         return 2;
     }
 

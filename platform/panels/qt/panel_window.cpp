@@ -447,6 +447,19 @@ void PanelWindow::build() {
         }
         bound_.push_back(std::move(b));
     }
+    // An input is known by the text left of it (screen readers say it).
+    for (const Bound& b : bound_) {
+        const Control& c = def_.control(b.index);
+        if (!b.widget || !(is_field_input(c.kind) || c.kind == Kind::text_view)) continue;
+        for (const Bound& l : bound_) {
+            const Control& lc = def_.control(l.index);
+            if (lc.kind == Kind::label && !lc.caption.empty() && lc.row == c.row &&
+                lc.column + 1 == c.column) {
+                b.widget->setAccessibleName(multi_line(lc.caption).simplified());
+                break;
+            }
+        }
+    }
     // The text area and lists take the room a larger window gives.
     for (const Bound& b : bound_) {
         const Control& c = def_.control(b.index);

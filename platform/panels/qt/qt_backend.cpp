@@ -177,7 +177,10 @@ void QtBackend::present(PanelWindow* w) {
         w->hide();
         w->show();
     }
-    w->raise();
+    // Screenless platforms (tests, the PNG tool) have no stacking to change.
+    static const bool screenless = QGuiApplication::platformName() == QStringLiteral("offscreen") ||
+                                   QGuiApplication::platformName() == QStringLiteral("minimal");
+    if (!screenless) w->raise();
     w->activateWindow();
 }
 

@@ -464,6 +464,36 @@ TEST_F(QtPanels, ListRefillReloadsTheRows) {
     EXPECT_FALSE(main.lists().refill_requested(1));
 }
 
+inline constexpr gs::Control kPictureControls[] = {gs::picture(1, 25, 1, 1)};
+inline constexpr gs::PanelDef kPicture{"PICTURE", "Picture", kPictureControls};
+
+TEST_F(QtPanels, PictureFieldNamesAFileAndFallsBackToADrawnOne) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("velpanels_pic_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    QImage image(QSize(30, 20), QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString((folder / "TRANSFER.PNG").string())));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+
+    gs::Panel panel(kPicture);
+    panel.fields().set(1, "transfer.png");  // found in another case
+    panel.refresh();
+    auto* label = static_cast<QLabel*>(backend_->window("PICTURE")->field_widget(1));
+    EXPECT_EQ(label->pixmap().size(), QSize(30, 20));
+    EXPECT_EQ(label->pixmap().toImage().pixelColor(5, 5), QColor(Qt::red));
+
+    backend_->set_frame_interval(std::chrono::nanoseconds(0));
+    panel.fields().set(1, "MISSING.GIF");
+    panel.refresh();
+    EXPECT_FALSE(label->pixmap().isNull());
+    EXPECT_NE(label->pixmap().size(), QSize(30, 20));
+
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(QtPanels, HiddenOwnerPanelHasNoWindow) {
     gs::OwnerPanel owner;
     EXPECT_NE(owner.window(), 0u);

@@ -40,27 +40,35 @@ endif()
 
 # Every deliverable built so far: the targets of the module folders whose
 # file carries an upper-case program name (VELXFR.SO, FILEAUD.SO, XFRMENU ...),
-# and the Qt back end of the panel runtime.
+# and the Qt back end of the panel runtime. Collected once every folder of the
+# tree has been added.
 add_custom_target(demo)
 add_dependencies(demo ${demo_targets})
-foreach(dir engine launcher verify serverlist statuscallback bridge tlscheck installer)
-  if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    continue()
-  endif()
-  get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR}/${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(target ${targets})
-    get_target_property(type ${target} TYPE)
-    get_target_property(name ${target} OUTPUT_NAME)
-    if(type MATCHES "^(SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$" AND name MATCHES "^[A-Z0-9]+$")
-      add_dependencies(demo ${target})
+function(velxfr_demo_collect_deliverables)
+  foreach(dir engine launcher verify serverlist statuscallback bridge tlscheck installer)
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      continue()
     endif()
+    get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR}/${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      get_target_property(name ${target} OUTPUT_NAME)
+      if(type MATCHES "^(SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$" AND name MATCHES "^[A-Z0-9]+$")
+        add_dependencies(demo ${target})
+      endif()
+    endforeach()
   endforeach()
-endforeach()
-if(TARGET velpanels_qt)
-  add_dependencies(demo velpanels_qt)
+  if(TARGET velpanels_qt)
+    add_dependencies(demo velpanels_qt)
+  endif()
+endfunction()
+if(VELXFR_DEMO_AT_END)
+  velxfr_demo_collect_deliverables()
+else()
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL velxfr_demo_collect_deliverables)
 endif()
 
-if(TARGET GTest::gtest AND TARGET velxfr_fileaud AND TARGET velxfr_testsupport)
+if(TARGET GTest::gtest AND TARGET velxfr_fileaud AND EXISTS ${CMAKE_SOURCE_DIR}/tests/support/CMakeLists.txt)
   velxfr_test(demo_test
     SOURCES ${demo_src}/demo_test.cpp
     LIBS xfrdemo_settings velos velpanels velxfr_testsupport

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "shared/config_file.h"
 #include "shared/result_codes.h"
 #include "velos/module.h"
 #include "velos/path.h"
@@ -117,6 +118,15 @@ void check_entry(Session& s, int entry, int type, SendChecks& out) {
     out.total_bytes += size;
 }
 
+// The module may have asked the user for the provider's identity and saved
+// it; the engine saves its whole record later, which must not undo that.
+void take_identity_from_file(Session& s) {
+    config::Record saved{};
+    if (config::read_config_as_is(s.config_file, saved) != config::PeekStatus::read) return;
+    for (const Field f : {config::kProviderId, config::kPrimaryEmail, config::kSecondaryEmail})
+        std::ranges::copy(field_view(saved, f), field_span(s.config, f).begin());
+}
+
 }  // namespace
 
 std::string size_text(std::uint64_t bytes) { return format_grouped(bytes, 15); }
@@ -150,6 +160,7 @@ std::string call_verification_module(Session& s, verifyrec::Span record) {
     auto* entry = module.entry<VerifyEntry>(name.c_str());
     if (entry == nullptr) return "Verification module " + shown + " has no entry " + name + "!";
     entry(record.data(), s.status_record.data(), s.summary().data());
+    take_identity_from_file(s);
     return {};
 }
 

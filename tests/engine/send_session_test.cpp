@@ -281,6 +281,24 @@ TEST_F(Send, ThreeVerifiedTypesOneRewrittenSentInTypeOrder) {
     EXPECT_TRUE(last.is_disabled(kMainFileSettings));
 }
 
+TEST_F(Send, IdentityGivenDuringVerificationIsKeptInTheConfiguration) {
+    three_verified_types();
+    set_text(field_span(cfg, config::kPrimaryEmail), "");
+    CallRecord call = make_call(kProvider, '1', {{1, 0}});
+    send(call, {sc::panel("FTPIDSET")
+                    .set(1, kProvider)
+                    .set(2, "clerk@provider.example")
+                    .set(3, "backup@provider.example")
+                    .press("&Save")});
+
+    EXPECT_EQ(callrec::entry_result(call, 1), 1);
+    // The end-of-run save of the transaction number keeps what FILEAUD saved.
+    const std::string saved = saved_config();
+    EXPECT_EQ(saved.substr(config::kPrimaryEmail.offset, 22), "clerk@provider.example");
+    EXPECT_EQ(saved.substr(config::kSecondaryEmail.offset, 23), "backup@provider.example");
+    EXPECT_EQ(transaction_number(), "000000043");
+}
+
 TEST_F(Send, WithoutVerificationTheTranscriptIsWholeAndNoCsvLineIsWritten) {
     verify_files(false);
     file_type(1, "CASE.DAT", "0450", "CASE");

@@ -6,13 +6,18 @@
 // panel draws nothing.
 //
 //   panelshots [--out DIR] [--scale FACTOR] [PANEL ...]
+//   panelshots --missing SOURCE_DIR   lists the panel tables in the sources
+//                                     that the catalogue does not draw yet
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <cstdio>
@@ -158,6 +163,40 @@ QImage with_title(const QPixmap& body, const QString& title) {
     return image;
 }
 
+// Panel tables in the module folders ("inline constexpr gs::PanelDef kX{"NAME",
+// "Title"...") that no catalogue entry draws. Exit status 1 when there are any.
+int list_missing(const QString& source) {
+    std::set<std::pair<std::string, std::string>> drawn;
+    for (const Entry& e : catalogue())
+        drawn.insert({std::string(e.def->name), std::string(e.def->title)});
+    const QRegularExpression table(QString::fromLatin1(
+        R"re(gs::PanelDef\s+\w+\s*\{\s*"([^"]*)"\s*,\s*"([^"]*)")re"));
+    int missing = 0;
+    for (const char* folder : {"shared", "engine", "launcher", "verify", "serverlist",
+                               "statuscallback", "bridge", "tlscheck", "installer"}) {
+        QDirIterator it(QDir(source).filePath(QString::fromLatin1(folder)),
+                        {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QString text = QString::fromUtf8(file.readAll());
+            for (auto m = table.globalMatch(text); m.hasNext();) {
+                const QRegularExpressionMatch found = m.next();
+                const std::pair<std::string, std::string> key{found.captured(1).toStdString(),
+                                                              found.captured(2).toStdString()};
+                if (drawn.count(key)) continue;
+                std::printf("%s: %s \"%s\" is not in the catalogue\n",
+                            qPrintable(QDir(source).relativeFilePath(path)), key.first.c_str(),
+                            key.second.c_str());
+                ++missing;
+            }
+        }
+    }
+    return missing == 0 ? 0 : 1;
+}
+
 bool save(const QImage& image, const QString& path) {
     if (image.isNull() || image.width() < 20 || image.height() < 20 || !image.save(path)) {
         std::fprintf(stderr, "panelshots: %s: nothing drawn or not written\n", qPrintable(path));
@@ -256,8 +295,11 @@ int main(int argc, char** argv) {
             out_dir = QString::fromLocal8Bit(argv[++i]);
         } else if (a == "--scale" && i + 1 < argc) {
             qputenv("QT_SCALE_FACTOR", argv[++i]);
+        } else if (a == "--missing" && i + 1 < argc) {
+            return list_missing(QString::fromLocal8Bit(argv[++i]));
         } else if (a == "--help" || a == "-h") {
-            std::printf("usage: panelshots [--out DIR] [--scale FACTOR] [PANEL ...]\n");
+            std::printf("usage: panelshots [--out DIR] [--scale FACTOR] [PANEL ...]\n"
+                        "       panelshots --missing SOURCE_DIR\n");
             return 0;
         } else {
             only.insert(a);

@@ -8,6 +8,7 @@ function(velxfr_module)
     PREFIX "" OUTPUT_NAME ${M_FILE} SUFFIX ".SO"
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${M_NAME} PRIVATE velxfr_warnings ${M_LIBS})
+  set_property(GLOBAL APPEND PROPERTY VELXFR_DELIVERABLES ${M_NAME})
 endfunction()
 
 # velxfr_test(<target> SOURCES ... LIBS ...): one GoogleTest binary, its cases

@@ -133,6 +133,13 @@ ScriptStep ScriptStep::upload(std::string expect, std::string reply, std::string
   return step;
 }
 
+ScriptStep ScriptStep::hang_data(std::string expect, std::string reply) {
+  ScriptStep step(std::move(expect), std::move(reply));
+  step.use_data = true;
+  step.hang = true;
+  return step;
+}
+
 ScriptedFtpServer::ScriptedFtpServer(std::string greeting, std::vector<ScriptStep> steps,
                                      std::string cert_file, std::string key_file)
     : cert_file_(std::move(cert_file)), key_file_(std::move(key_file)) {
@@ -175,6 +182,7 @@ void ScriptedFtpServer::serve(std::string greeting, std::vector<ScriptStep> step
   std::string in;
   std::size_t next = 0;
   int data_listen = -1;
+  Conn held;  // a data connection left hanging
   bool silent = false;
   while (!stop_) {
     const std::size_t nl = in.find('\n');
@@ -219,6 +227,12 @@ void ScriptedFtpServer::serve(std::string greeting, std::vector<ScriptStep> step
     if (step.use_data && data_listen >= 0 && wait_readable(data_listen, stop_, kAcceptMs)) {
       Conn data;
       data.fd = accept4(data_listen, nullptr, nullptr, SOCK_CLOEXEC);
+      if (step.hang) {
+        held.close_conn();
+        held = data;
+        silent = true;
+        continue;
+      }
       if (data.fd >= 0 && (!step.data_tls || data.start_tls(ctx))) {
         if (step.read_data) {
           char buf[4096];
@@ -238,6 +252,7 @@ void ScriptedFtpServer::serve(std::string greeting, std::vector<ScriptStep> step
     if (step.close_after) break;
   }
   if (data_listen >= 0) close(data_listen);
+  held.close_conn();
   control.close_conn();
   if (ctx != nullptr) SSL_CTX_free(ctx);
 }

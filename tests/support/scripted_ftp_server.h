@@ -38,6 +38,9 @@ struct ScriptStep {
   // After the reply: accepts the data connection, reads it until the client
   // closes it, then sends after.
   static ScriptStep upload(std::string expect, std::string reply, std::string after);
+  // After the reply: accepts the data connection and then neither reads nor
+  // closes it, nor replies again: a server that hangs mid-transfer.
+  static ScriptStep hang_data(std::string expect, std::string reply);
   // Closes the control connection once the step is done.
   ScriptStep& then_close() {
     close_after = true;
@@ -67,6 +70,7 @@ struct ScriptStep {
   bool start_tls = false;
   bool data_tls = false;
   bool cut_tls = false;
+  bool hang = false;
 };
 
 class ScriptedFtpServer {

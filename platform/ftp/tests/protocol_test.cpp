@@ -169,6 +169,33 @@ TEST(ProtocolTest, PutFailsWhenTheServerDoesNotConfirm) {
   EXPECT_EQ(server.mismatches(), Lines{});
 }
 
+int32_t record_value(velftp_handle, int32_t event, int32_t value, void* user_data) {
+  if (event == VELFTP_EVENT_TRANSFER_PROGRESS) static_cast<std::vector<int32_t>*>(user_data)->push_back(value);
+  return 0;
+}
+
+TEST(ProtocolTest, ServerHangingMidTransferTimesOutAndTheCallbackGoesOn) {
+  velxfr::test::TempDir dir("velftp-proto");
+  // More than the socket buffers hold, so that sending must wait.
+  const auto file = dir.write("big.bin", velxfr::test::pattern_bytes(16u << 20));
+  ScriptedFtpServer server("220 Ready\r\n",
+                           {kUser, kPass, ScriptStep("TYPE I", "200 Representation type is Image\r\n"),
+                            ScriptStep::passive("EPSV", "229 Entering Extended Passive Mode (|||%PORT%|)\r\n"),
+                            ScriptStep::hang_data("STOR 'VELT.BIG'", "150 Storing data set\r\n")});
+  const velftp_handle h = connect_to(server, 2);
+  ASSERT_EQ(velftp_log_on(h, "VELT001", "SECRET1", 0), 0);
+  std::vector<int32_t> progress;
+  ASSERT_EQ(velftp_register_event_callback(h, VELFTP_EVENT_TRANSFER_PROGRESS, record_value, &progress), 0);
+  EXPECT_EQ(velftp_put_file(h, file.c_str(), "'VELT.BIG'", VELFTP_TYPE_BINARY, 0), -1);
+  EXPECT_EQ(velftp_last_result_code(h), VELFTP_ERROR_TIMEOUT) << last_reply(h);
+  EXPECT_NE(velftp_is_connected(h), 1);
+  // Called again while nothing moved, so a gauge stays alive and can send NOOP.
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_EQ(progress[progress.size() - 1], progress[progress.size() - 2]);
+  EXPECT_LT(static_cast<std::size_t>(progress.back()), std::size_t{16} << 20);
+  velftp_disconnect(h);
+}
+
 TEST(ProtocolTest, LineBreaksInArgumentsAreRefusedAndNothingIsSent) {
   velxfr::test::TempDir dir("velftp-proto");
   const auto file = dir.write("up.bin", "x");

@@ -11,8 +11,8 @@ function(velxfr_module)
   set_property(GLOBAL APPEND PROPERTY VELXFR_DELIVERABLES ${M_NAME})
 endfunction()
 
-# velxfr_test(<target> SOURCES ... LIBS ...): one GoogleTest binary, its cases
-# registered one by one with CTest.
+# velxfr_test(<target> SOURCES ... LIBS ... [LABELS ...]): one GoogleTest binary,
+# its cases registered one by one with CTest (label "unit" unless given).
 function(velxfr_test target)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
@@ -23,6 +23,9 @@ function(velxfr_test target)
     VELXFR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VELXFR_PYTHON="${VELXFR_PYTHON}"
     VELXFR_VELSIM="${VELXFR_VELSIM}")
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
 endfunction()

@@ -6,8 +6,8 @@
 
      velftp_set_option(h, VELFTP_SET_DATA_CONNECTION, VELFTP_DATA_PASSIVE);
      velftp_set_option(h, VELFTP_SET_CLEAR_STATUS, 0);    (no value)
-     velftp_transfer_type(h, VELFTP_TYPE_ASCII);
-     velftp_set_option(h, VELFTP_SET_KEEP_ALIVE, 1);      (again before every upload)
+     velftp_transfer_type(h, VELFTP_TYPE_ASCII);         (again before every put and get)
+     velftp_set_option(h, VELFTP_SET_KEEP_ALIVE, 1);
      velftp_set_option(h, VELFTP_SET_BUFFER_SIZE, 16384);
 
    velftp_set_option returns 0, or -1 for an unknown option or value (the

@@ -7,7 +7,8 @@
 // of 2,000,000 records of 450 bytes held in memory, cheaper than any real
 // pass, which also reads and checks them).
 //
-//   panels_bench [refreshes]   (default 200000; best of 5 rounds each)
+//   panels_bench [refreshes] [--qt]   (default 200000; best of 5 rounds each;
+//                                     --qt runs the Qt loop alone, for a profiler)
 #include <QApplication>
 
 #include <algorithm>
@@ -90,10 +91,27 @@ unsigned long records_pass(long records) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long count = argc > 1 ? std::max(1L, std::atol(argv[1])) : 200000;
+    long count = 200000;
+    bool qt_only = false;  // --qt: the Qt loop alone, for a profiler
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--qt") == 0) {
+            qt_only = true;
+        } else {
+            count = std::max(1L, std::atol(argv[i]));
+        }
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
+    if (qt_only) {
+        std::string error;
+        std::unique_ptr<gs::qt::QtBackend> qt = gs::qt::QtBackend::create(error);
+        if (!qt) return 1;
+        (void)gs::replace_backend(qt.get());
+        std::printf("Qt back end: %.1f ms\n", best_ms([&] { refreshes(count, true); }));
+        (void)gs::replace_backend(nullptr);
+        return 0;
+    }
     const double floor = best_ms([&] { refreshes(count, false); });
 
     NullBackend null_backend;

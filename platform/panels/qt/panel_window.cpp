@@ -1,6 +1,7 @@
 #include "panel_window.h"
 
 #include <dlfcn.h>
+#include <time.h>
 
 #include <QAction>
 #include <QApplication>
@@ -253,7 +254,10 @@ void PanelWindow::build() {
         const Kind k = def_.control(i).kind;
         if (k == Kind::menu || k == Kind::menu_item || k == Kind::sub_menu) has_menu = true;
         if (k == Kind::list) has_list = true;
-        if (k == Kind::gauge) gauges_.push_back(def_.control(i).field);
+        if (k == Kind::gauge) {
+            const int f = def_.control(i).field;
+            gauges_.push_back({f, field_offset(def_.def(), f), field_width(def_.def(), f)});
+        }
         if (is_field_input(k) || k == Kind::button || k == Kind::menu_item ||
             k == Kind::shortcut)
             progress_only_ = false;
@@ -265,6 +269,7 @@ void PanelWindow::build() {
         setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                        Qt::WindowCloseButtonHint);
     }
+    attributes_ = static_cast<std::size_t>(attribute_count(def_.def()));
     std::map<std::pair<int, int>, QWidget*> cells;
     std::map<std::pair<int, int>, QHBoxLayout*> shared_cells;
 
@@ -565,20 +570,33 @@ int gauge_percent(std::span<const char> bytes) {
 }
 }  // namespace
 
-bool PanelWindow::must_draw(const PanelCall& call) const {
+PanelWindow::Clock::time_point PanelWindow::now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return Clock::time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+}
+
+std::span<char> PanelWindow::field_area(const PanelCall& call) const {
+    return whole_fields(call.fields, def_.def());
+}
+
+bool PanelWindow::must_draw(const PanelCall& call, std::span<const char> fields) const {
     if (call.definition.title != title_) return true;
-    for (const int field : gauges_) {
-        if (gauge_percent(call.fields.bytes(field)) != 100) continue;
-        const QWidget* w = field_widget(field);
+    for (const Gauge& g : gauges_) {
+        if (g.offset + g.width > fields.size() ||
+            gauge_percent(fields.subspan(g.offset, g.width)) != 100)
+            continue;
+        const QWidget* w = field_widget(g.field);
         if (w && static_cast<const QProgressBar*>(w)->value() != 100) return true;
     }
     return false;
 }
 
-void PanelWindow::defer(const PanelCall& call) {
-    deferred_control_ = call.control;
-    const std::span<char> bytes = whole_fields(call.fields, def_.def());
-    deferred_fields_.assign(bytes.begin(), bytes.end());
+void PanelWindow::defer(const PanelCall& call, std::span<const char> fields) {
+    // Only what a refresh draws: the attribute entries, the focus and the fields.
+    std::copy_n(call.control.attributes, attributes_, deferred_control_.attributes);
+    deferred_control_.focus = call.control.focus;
+    deferred_fields_.assign(fields.begin(), fields.end());
     if (call.definition.title != deferred_title_) deferred_title_.assign(call.definition.title);
     deferred_ = true;
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,12 @@ public:
     // True when a refresh must be drawn now even if it comes soon after the
     // last one: a gauge that reaches 100 (the end of a pass or a transfer,
     // which may be followed by a pause with no more calls) or a new title.
-    [[nodiscard]] bool must_draw(const PanelCall& call) const;
-    // Keeps a copy of the areas for a refresh that is not drawn now.
-    void defer(const PanelCall& call);
+    [[nodiscard]] bool must_draw(const PanelCall& call, std::span<const char> fields) const;
+    // Keeps a copy of the field area and attributes for a refresh that is not
+    // drawn now.
+    void defer(const PanelCall& call, std::span<const char> fields);
+    // The call's whole field area (the fields lie from offset 0 in order).
+    [[nodiscard]] std::span<char> field_area(const PanelCall& call) const;
     [[nodiscard]] bool deferred() const { return deferred_; }
     // Draws the copy kept by defer().
     void load_deferred();
@@ -65,8 +69,12 @@ public:
     void set_shown_without_wait(bool on) { shown_without_wait_ = on; }
     [[nodiscard]] bool shown_without_wait() const { return shown_without_wait_; }
 
-    std::chrono::steady_clock::time_point last_drawn{};
-    std::chrono::steady_clock::time_point last_refreshed{};  // drawn or kept for later
+    // Frame times, on the coarse monotonic clock: a refresh asks for the
+    // time on every call, and a few milliseconds are precision enough.
+    using Clock = std::chrono::steady_clock;
+    [[nodiscard]] static Clock::time_point now();
+    Clock::time_point last_drawn{};
+    Clock::time_point last_refreshed{};  // drawn or kept for later
 
     // Where tests and the PNG tool find the widgets.
     [[nodiscard]] QWidget* field_widget(int field) const;
@@ -109,7 +117,13 @@ private:
     QMenuBar* menu_bar_ = nullptr;
     std::string title_;
     bool progress_only_ = true;
-    std::vector<int> gauges_;  // field numbers of the gauges
+    struct Gauge {
+        int field;
+        std::size_t offset;  // in the field area
+        std::size_t width;
+    };
+    std::vector<Gauge> gauges_;
+    std::size_t attributes_ = 0;  // attribute entries the panel uses
     bool shown_without_wait_ = false;
 
     QEventLoop* loop_ = nullptr;

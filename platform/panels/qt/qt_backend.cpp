@@ -137,7 +137,7 @@ PanelWindow* QtBackend::ensure(PanelCall& call) {
 }
 
 void QtBackend::present(PanelWindow* w) {
-    const bool first = !w->isVisible() && w->last_drawn == std::chrono::steady_clock::time_point{};
+    const bool first = !w->isVisible() && w->last_drawn == PanelWindow::Clock::time_point{};
     // The window it opens over: the newest other panel on screen.
     PanelWindow* over = nullptr;
     for (auto it = shown_order_.rbegin(); it != shown_order_.rend(); ++it) {
@@ -195,7 +195,7 @@ void QtBackend::draw_deferred() {
     for (auto& [handle, w] : windows_) {
         if (!w->deferred()) continue;
         w->load_deferred();
-        w->last_drawn = std::chrono::steady_clock::now();
+        w->last_drawn = PanelWindow::now();
     }
     deferred_ = 0;
 }
@@ -207,7 +207,7 @@ void QtBackend::hide_progress_panels(const PanelWindow* except) {
 }
 
 void QtBackend::hide_quiet_progress_panels(const PanelWindow* except) {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = PanelWindow::now();
     for (auto& [handle, w] : windows_)
         if (w.get() != except && w->progress_only() && w->shown_without_wait() && w->isVisible() &&
             now - w->last_refreshed >= quiet_)
@@ -223,7 +223,7 @@ std::uint16_t QtBackend::show_and_wait(PanelCall& call) {
     hide_progress_panels(w);
     present(w);
     const std::uint16_t event = w->wait(call);
-    w->last_drawn = std::chrono::steady_clock::now();
+    w->last_drawn = PanelWindow::now();
     return event;
 }
 
@@ -235,11 +235,12 @@ std::uint16_t QtBackend::show_and_return(PanelCall& call) {
     const bool message = call.control.message[0] != '\0' && call.control.has_message();
     if (w && !call.opened && !call.refill && !message && list_count(call.definition) == 0 &&
         w->isVisible() && w->same_layout(call.definition)) {
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = PanelWindow::now();
         w->last_refreshed = now;
-        if (now - w->last_drawn < frame_ && !w->must_draw(call)) {
+        const std::span<const char> fields = w->field_area(call);
+        if (now - w->last_drawn < frame_ && !w->must_draw(call, fields)) {
             if (!w->deferred()) ++deferred_;
-            w->defer(call);
+            w->defer(call, fields);
             last_ = w;
             last_handle_ = call.window;
             return kEventNone;
@@ -254,7 +255,7 @@ std::uint16_t QtBackend::show_and_return(PanelCall& call) {
         present(w);
     }
     pump();
-    w->last_drawn = w->last_refreshed = std::chrono::steady_clock::now();
+    w->last_drawn = w->last_refreshed = PanelWindow::now();
     last_ = w;
     last_handle_ = call.window;
     return kEventNone;

@@ -37,13 +37,14 @@ constexpr std::size_t kRecordWidth = 450;
 
 // FILEAUD's two lines and the gauge for record `n` of `total`.
 void fill(gs::Panel& p, long n, long total) {
-    char count[32];
-    std::snprintf(count, sizeof count, "%7ld", n % 10000000);
+    char line2[64];
+    const int n2 = std::snprintf(line2, sizeof line2, "Verifying: Processing record - %7ld",
+                                 n % 10000000);
     char gauge[8];
     std::snprintf(gauge, sizeof gauge, "%03ld", std::min(100L, n * 100 / std::max(total, 1L)));
     p.fields().set(vp::kTransDlgGauge, gauge);
     p.fields().set(vp::kTransDlgLine1, "Verifying Record count of VEL Case file...");
-    p.fields().set(vp::kTransDlgLine2, std::string("Verifying: Processing record - ") + count);
+    p.fields().set(vp::kTransDlgLine2, std::string_view(line2, static_cast<std::size_t>(n2)));
 }
 
 double best_ms(const std::function<void()>& run) {
@@ -119,11 +120,6 @@ int main(int argc, char** argv) {
     const double runtime_only = best_ms([&] { refreshes(count, true); });
     (void)gs::replace_backend(nullptr);
 
-    const double scripted = best_ms([&] {
-        gs::script::Session session({});
-        refreshes(count, true);
-    });
-
     std::string error;
     std::unique_ptr<gs::qt::QtBackend> qt = gs::qt::QtBackend::create(error);
     if (!qt) {
@@ -134,6 +130,12 @@ int main(int argc, char** argv) {
     const double with_qt = best_ms([&] { refreshes(count, true); });
     (void)gs::replace_backend(nullptr);
     qt.reset();
+
+    // Last: the scripted back end's record grows with every call.
+    const double scripted = best_ms([&] {
+        gs::script::Session session({});
+        refreshes(count, true);
+    });
 
     volatile unsigned long sink = 0;
     const double work = best_ms([&] { sink = records_pass(count * kRecordsPerRefresh); });
@@ -149,11 +151,16 @@ int main(int argc, char** argv) {
                 per_call(scripted));
     std::printf("  GS, Qt back end           %9.1f ms   %7.0f ns a refresh\n", with_qt,
                 per_call(with_qt));
+    std::printf("  Qt back end's own share   %9.1f ms   %7.0f ns a refresh (opening the window "
+                "and drawing a frame every %lld ms included)\n",
+                with_qt - runtime_only,
+                (with_qt - runtime_only) * 1e6 / static_cast<double>(count),
+                static_cast<long long>(gs::qt::QtBackend::kFrameInterval.count()));
     std::printf("  Qt / scripted             %9.2f\n", with_qt / scripted);
     std::printf("  the pass reported on (%ld records of %zu bytes, in memory) %.1f ms:\n",
                 count * kRecordsPerRefresh, kRecordWidth, work);
-    std::printf("    the refreshes beyond filling the fields cost %.2f%% of it with Qt, "
-                "%.2f%% scripted\n",
-                100.0 * (with_qt - floor) / work, 100.0 * (scripted - floor) / work);
+    std::printf("    GS with Qt %.2f%% of it (the Qt back end alone %.2f%%), GS scripted %.2f%%\n",
+                100.0 * (with_qt - floor) / work, 100.0 * (with_qt - runtime_only) / work,
+                100.0 * (scripted - floor) / work);
     return 0;
 }

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "velos/path.h"
+
 namespace velxfr::config {
 
 namespace {
-
-constexpr char kSeparator = '/';
 
 bool valid_type(int n) noexcept { return n >= 1 && n <= kMaxFileTypes; }
 
@@ -52,10 +52,7 @@ std::string join_folder_and_name(FieldView folder_field, FieldView name_field) {
     const std::string_view folder = text_to_nul(folder_field);
     const std::string_view name = text_to_blank(name_field);
     if (folder.empty() || name.empty()) return {};
-    std::string path(folder);
-    if (path.back() != kSeparator) path += kSeparator;
-    path += name;
-    return path;
+    return velos::join(folder, name);
 }
 
 std::string upload_pc_path(View record, int type) {

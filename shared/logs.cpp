@@ -7,11 +7,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "velos/path.h"
+
 namespace velxfr::logs {
 
 namespace {
 
-constexpr char kSeparator = '/';
 constexpr std::string_view kCrLf = "\r\n";
 
 WriteResult failed(int err) { return WriteResult{WriteStatus::failed, err}; }
@@ -81,10 +82,7 @@ std::string cut_line(std::string line) {
 std::string log_path(FieldView log_folder, std::string_view current_dir, std::string_view file_name) {
     std::string_view folder = text_to_nul(log_folder);
     if (is_all_blank(log_folder) || folder.empty()) folder = text_to_nul(FieldView(current_dir.data(), current_dir.size()));
-    std::string path(folder);
-    if (path.empty() || path.back() != kSeparator) path += kSeparator;
-    path += file_name;
-    return path;
+    return velos::join(folder, file_name);
 }
 
 std::string history_log_path(FieldView log_folder, std::string_view current_dir) {

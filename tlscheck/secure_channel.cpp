@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "shared/fixed_width.h"
 #include "velos/file_search.h"
 #include "velos/path.h"
 #include "velos/registry.h"
@@ -25,7 +26,7 @@ bool lists_provider(std::string_view providers) noexcept {
 }
 
 std::string with_provider(std::string_view providers) {
-    std::string list(velos::up_to_nul(providers));
+    std::string list(text_to_nul(providers));
     list.append(",").append(kProviderFile);
     return list;
 }
@@ -48,7 +49,7 @@ Outcome check_secure_channel(const Environment& env) {
     if (read != velos::RegistryResult::ok) return Outcome::no_value;
 
     // Read as the registry hands it over: up to its first NUL.
-    const std::string_view providers = velos::up_to_nul(std::string_view(buffer.data(), length - 1));
+    const std::string_view providers = text_to_nul(FieldView(buffer.data(), length - 1));
     if (lists_provider(providers)) return Outcome::already_listed;
 
     const std::string list = with_provider(providers);

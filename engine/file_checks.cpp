@@ -137,13 +137,13 @@ FoundFile lookup_file_size(Session& s, const std::string& path, std::string_view
     FoundFile found;
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) {
-        (void)s.ask_on_main(std::string(shown.substr(0, kMessageNameWidth)) + " does not exist!", kStyleErrorOk);
+        (void)s.ask_on_main(std::string(shown.substr(0, kMessageNameWidth)) + " does not exist!", panels::kStyleErrorOk);
         return found;
     }
     if (S_ISDIR(st.st_mode)) return found;
     found.name = path.substr(path.find_last_of(velos::kSeparator) + 1);
     if (st.st_size <= 0) {
-        (void)s.ask_on_main(found.name.substr(0, kMessageNameWidth) + " has a File Size of Zero!", kStyleErrorOk);
+        (void)s.ask_on_main(found.name.substr(0, kMessageNameWidth) + " has a File Size of Zero!", panels::kStyleErrorOk);
         found.name.clear();
         return found;
     }

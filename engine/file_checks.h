@@ -20,9 +20,6 @@
 
 namespace velxfr::engine {
 
-// Message style of the file notices: error icon, one OK button.
-inline constexpr std::string_view kStyleErrorOk = "10";
-
 // What verification handed back for the CSV log: every count-table entry,
 // with its file type in front. 40 entries; further ones are dropped.
 struct SubmissionList {

@@ -40,15 +40,12 @@ constexpr RefusalRow kRefusals[] = {
 static_assert(kRefusals[0].result == result::kLogonRefusedFirst);
 static_assert(kRefusals[4].result == result::kLogonRefusedLast);
 
-inline constexpr char kStyleErrorOk[] = "10";
-inline constexpr char kStyleQuestionYesNo[] = "24";
-
 // A value that cannot be sent: the field is marked and the user told on the
 // panel itself, before anything reaches the server.
 void refuse_input(gs::Panel& panel, int field, std::string_view text) {
     panel.set_colours(field, kAlertColours);
     panel.set_focus(field);
-    panel.set_message(text, kStyleErrorOk);
+    panel.set_message(text, panels::kStyleErrorOk);
     (void)panel.refresh();
 }
 
@@ -241,7 +238,7 @@ void run_logon(Session& s) {
 
 void run_connect_item(Session& s) {
     if (s.logged_on) {
-        if (s.ask_on_main(kAlreadyConnectedText, kStyleQuestionYesNo) != gs::kReplyYesOfYesNo) return;
+        if (s.ask_on_main(kAlreadyConnectedText, panels::kStyleQuestionYesNo) != gs::kReplyYesOfYesNo) return;
         reconnect(s);
     }
     s.message_refresh = true;

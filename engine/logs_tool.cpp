@@ -13,9 +13,6 @@
 namespace velxfr::engine {
 namespace {
 
-inline constexpr char kStyleWarningOk[] = "30";
-inline constexpr char kStyleQuestionYesNo[] = "24";
-
 // A new, empty history log. One that someone made meanwhile is kept as it is.
 void create_empty_log(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -34,10 +31,10 @@ void view_log(Session& s) {
 void clear_log(Session& s) {
     // The check box of the log settings panel holds the setting in force.
     if (s.logfile.fields().checked(panels::kDisableClearField)) {
-        (void)s.ask_on_main(kClearDisabledText, kStyleWarningOk);
+        (void)s.ask_on_main(kClearDisabledText, panels::kStyleWarningOk);
         return;
     }
-    if (s.ask_on_main(kClearQuestionText, kStyleQuestionYesNo) != gs::kReplyYesOfYesNo) return;
+    if (s.ask_on_main(kClearQuestionText, panels::kStyleQuestionYesNo) != gs::kReplyYesOfYesNo) return;
     if (!velos::delete_file(s.history_log).ok()) {
         s.show_error(kClearFailedText);
         return;

@@ -12,6 +12,14 @@
 
 namespace velxfr::panels {
 
+// ---- message styles ---------------------------------------------------------
+// Icon then buttons, as the panel runtime reads them.
+
+inline constexpr std::string_view kStyleErrorOk = "10";
+inline constexpr std::string_view kStyleWarningOk = "30";
+inline constexpr std::string_view kStyleQuestionYesNo = "24";
+inline constexpr std::string_view kStyleQuestionYesNoCancel = "23";
+
 // ---- FTPSCRN ----------------------------------------------------------------
 
 inline constexpr int kMainSummaryField = 1;

@@ -33,7 +33,7 @@ void send_checked_files(Session& s, const SendChecks& checks) {
     for (;;) {
         run_upload_pass(s);
         if (s.overall() != result::kSomeFailed) break;
-        if (s.ask_on_main(kRetransmitQuestion, kStyleQuestionYesNoCancel) != gs::kReplyYes) break;
+        if (s.ask_on_main(kRetransmitQuestion, panels::kStyleQuestionYesNoCancel) != gs::kReplyYes) break;
         reset_failed_entries(s);
     }
     s.append_summary(s.overall() == result::kSuccess ? kCompletedText : kDoneText);

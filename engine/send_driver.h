@@ -17,8 +17,6 @@ inline constexpr std::string_view kRetransmitQuestion =
     "Do you wish to re-transmit these files?";
 inline constexpr std::string_view kCompletedText = "Transfer Completed Successfully... Click Exit!\r\n";
 inline constexpr std::string_view kDoneText = "Done... Click Exit!\r\n";
-// Question icon; Yes, No and Cancel.
-inline constexpr std::string_view kStyleQuestionYesNoCancel = "23";
 
 void run_send_transaction(Session& s);
 

@@ -1,8 +1,5 @@
 #include "engine/logs_tool.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 
@@ -11,15 +8,6 @@
 #include "velos/process.h"
 
 namespace velxfr::engine {
-namespace {
-
-// A new, empty history log. One that someone made meanwhile is kept as it is.
-void create_empty_log(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0) ::close(fd);
-}
-
-}  // namespace
 
 void view_log(Session& s) {
     int exit_code = 0;
@@ -39,7 +27,9 @@ void clear_log(Session& s) {
         s.show_error(kClearFailedText);
         return;
     }
-    create_empty_log(s.history_log);
+    // A new, empty log: appending nothing creates it, and keeps one that
+    // another program has started meanwhile.
+    (void)logs::append_bytes(s.history_log, {});
 }
 
 void append_transcript(Session& s) { (void)logs::append_transcript(s.history_log, s.summary()); }

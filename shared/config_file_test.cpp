@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <set>
 #include <string>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,23 +11,16 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/test_folder.h"
+#include "support/temp_dir.h"
 
 namespace velxfr::config {
 namespace {
 
-using velxfr::testing::read_file;
-using velxfr::testing::TestFolder;
-using velxfr::testing::write_file;
+using velxfr::test::read_file;
+using velxfr::test::TempDir;
+using velxfr::test::write_file;
 
 std::string as_string(View r) { return std::string(r.begin(), r.end()); }
-
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 Record sample_record() {
     Record r = default_record();
@@ -38,7 +31,7 @@ Record sample_record() {
 }
 
 TEST(SharedConfigFileTest, MissingFileIsCreatedWithTheDefaultRecord) {
-    TestFolder dir;
+    TempDir dir;
     const std::string cfg = dir.file("VELXFR.CFG");
     Record r{};
     const LoadResult res = read_config(cfg, r);
@@ -46,14 +39,14 @@ TEST(SharedConfigFileTest, MissingFileIsCreatedWithTheDefaultRecord) {
     EXPECT_TRUE(res.default_saved);
     EXPECT_FALSE(res.has_message());
     EXPECT_EQ(as_string(r), as_string(default_record()));
-    const std::string on_disk = read_file(cfg);
+    const std::string on_disk = read_file(cfg).value_or("");
     EXPECT_EQ(on_disk.size(), kSize);  // no line end
     EXPECT_EQ(on_disk, as_string(default_record()));
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"VELXFR.CFG"});  // no temporary left
+    EXPECT_EQ(dir.names(), std::set<std::string>{"VELXFR.CFG"});  // no temporary left
 }
 
 TEST(SharedConfigFileTest, RewriteThenReadGivesTheSameBytes) {
-    TestFolder dir;
+    TempDir dir;
     const std::string cfg = dir.file("VELXFR.CFG");
     write_file(cfg, as_string(default_record()));
     ASSERT_EQ(::chmod(cfg.c_str(), 0640), 0);
@@ -66,21 +59,21 @@ TEST(SharedConfigFileTest, RewriteThenReadGivesTheSameBytes) {
     struct stat st {};
     ASSERT_EQ(::stat(cfg.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);  // the replacement keeps the old permissions
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"VELXFR.CFG"});
+    EXPECT_EQ(dir.names(), std::set<std::string>{"VELXFR.CFG"});
 }
 
 TEST(SharedConfigFileTest, ReadAsIsChangesNothingOnDisk) {
-    TestFolder dir;
+    TempDir dir;
     const std::string cfg = dir.file("VELXFR.CFG");
     Record r{};
     EXPECT_EQ(read_config_as_is(cfg, r), PeekStatus::missing);
-    EXPECT_TRUE(names_in(dir.path()).empty());  // not created
+    EXPECT_TRUE(dir.names().empty());  // not created
 
     write_file(cfg, "short");
     std::string why;
     EXPECT_EQ(read_config_as_is(cfg, r, &why), PeekStatus::unusable);
     EXPECT_NE(why.find("5 bytes"), std::string::npos);
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"VELXFR.CFG"});  // not set aside
+    EXPECT_EQ(dir.names(), std::set<std::string>{"VELXFR.CFG"});  // not set aside
     EXPECT_TRUE(is_all_nul(r));  // untouched
 
     write_file(cfg, as_string(sample_record()));
@@ -89,7 +82,7 @@ TEST(SharedConfigFileTest, ReadAsIsChangesNothingOnDisk) {
 }
 
 TEST(SharedConfigFileTest, ALinkedSettingsFileStaysLinked) {
-    TestFolder dir;
+    TempDir dir;
     ASSERT_TRUE(std::filesystem::create_directory(dir.file("common")));
     const std::string target = dir.file("common/VELXFR.CFG"), link = dir.file("VELXFR.CFG");
     write_file(target, as_string(default_record()));
@@ -108,7 +101,7 @@ TEST(SharedConfigFileTest, BadFileIsKeptAsideReportedAndReplacedByDefaults) {
     };
     for (const auto& bad : cases) {
         SCOPED_TRACE(bad.size());
-        TestFolder dir;
+        TempDir dir;
         const std::string cfg = dir.file("VELXFR.CFG");
         write_file(cfg, bad);
         Record r = sample_record();
@@ -126,7 +119,7 @@ TEST(SharedConfigFileTest, BadFileIsKeptAsideReportedAndReplacedByDefaults) {
 }
 
 TEST(SharedConfigFileTest, ASecondBadFileNeverReplacesTheFirstKeptOne) {
-    TestFolder dir;
+    TempDir dir;
     const std::string cfg = dir.file("VELXFR.CFG");
     write_file(cfg, "first");
     Record r{};
@@ -141,7 +134,7 @@ TEST(SharedConfigFileTest, ASecondBadFileNeverReplacesTheFirstKeptOne) {
 }
 
 TEST(SharedConfigFileTest, AFolderInPlaceOfTheFileIsKeptAside) {
-    TestFolder dir;
+    TempDir dir;
     const std::string cfg = dir.file("VELXFR.CFG");
     ASSERT_TRUE(std::filesystem::create_directory(cfg));
     Record r{};
@@ -179,7 +172,7 @@ int system_rename_noreplace(const char* a, const char* b) {
 }
 
 TEST(SharedConfigFileTest, ABadFileThatCannotBeSetAsideIsLeftAsItIs) {
-    TestFolder dir;
+    TempDir dir;
     const std::string cfg = dir.file("VELXFR.CFG");
     write_file(cfg, "short");
     const FileOps ops{&system_write, &system_fsync, &system_rename, &rename_read_only};
@@ -190,11 +183,11 @@ TEST(SharedConfigFileTest, ABadFileThatCannotBeSetAsideIsLeftAsItIs) {
     EXPECT_TRUE(res.kept_aside_path.empty());
     EXPECT_EQ(as_string(r), as_string(default_record()));
     EXPECT_EQ(read_file(cfg), "short");  // not replaced by the defaults
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"VELXFR.CFG"});
+    EXPECT_EQ(dir.names(), std::set<std::string>{"VELXFR.CFG"});
 }
 
 TEST(SharedConfigFileTest, AdvanceTransactionNumberSavesTheWholeRecord) {
-    TestFolder dir;
+    TempDir dir;
     const std::string cfg = dir.file("VELXFR.CFG");
     Record r = sample_record();
     set_text(field_span(r, kTransactionNumber), "999999999");
@@ -218,7 +211,7 @@ TEST(SharedConfigFileTest, AFailedSaveLeavesTheOldFileWhole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TestFolder dir;
+        TempDir dir;
         const std::string cfg = dir.file("VELXFR.CFG");
         const Record old = sample_record();
         ASSERT_TRUE(rewrite_config(cfg, old).ok());
@@ -227,12 +220,12 @@ TEST(SharedConfigFileTest, AFailedSaveLeavesTheOldFileWhole) {
         EXPECT_EQ(res.error, c.error);
         EXPECT_FALSE(res.message.empty());
         EXPECT_EQ(read_file(cfg), as_string(old));
-        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"VELXFR.CFG"});  // temporary removed
+        EXPECT_EQ(dir.names(), std::set<std::string>{"VELXFR.CFG"});  // temporary removed
     }
 }
 
 TEST(SharedConfigFileTest, SaveIntoAMissingFolderFails) {
-    TestFolder dir;
+    TempDir dir;
     const SaveResult res = rewrite_config(dir.file("nowhere/VELXFR.CFG"), default_record());
     EXPECT_FALSE(res.ok());
     EXPECT_EQ(res.error, ENOENT);

@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/test_folder.h"
+#include "support/temp_dir.h"
 
 namespace velxfr::logs {
 namespace {
 
-using velxfr::testing::read_file;
-using velxfr::testing::TestFolder;
-using velxfr::testing::write_file;
+using velxfr::test::read_file;
+using velxfr::test::TempDir;
+using velxfr::test::write_file;
 
 FieldView view_of(const std::string& s) { return FieldView(s.data(), s.size()); }
 
@@ -43,13 +43,13 @@ TEST(SharedLogPathTest, FolderOrCurrentDirectory) {
 }
 
 TEST(SharedLogFilesTest, FirstStartCreatesBothAndLaterStartsKeepThem) {
-    TestFolder dir;
+    TempDir dir;
     const std::string hist = dir.file("VELXFR-H.LOG"), csv = dir.file("FTPLOG.CSV");
     const CreateResult first = create_logs_if_missing(hist, csv);
     EXPECT_EQ(first.history.status, WriteStatus::written);
     EXPECT_EQ(first.csv.status, WriteStatus::written);
     EXPECT_EQ(read_file(hist), "");
-    const std::string header = read_file(csv);
+    const std::string header = read_file(csv).value_or("");
     ASSERT_EQ(header.size(), 152u);
     EXPECT_EQ(header.substr(0, 132), std::string(kCsvHeader));
     EXPECT_EQ(header.substr(132, 18), std::string(18, ' '));
@@ -64,7 +64,7 @@ TEST(SharedLogFilesTest, FirstStartCreatesBothAndLaterStartsKeepThem) {
 }
 
 TEST(SharedLogFilesTest, AMissingLogFolderIsReportedNotFatal) {
-    TestFolder dir;
+    TempDir dir;
     const std::string hist = dir.file("gone/VELXFR-H.LOG"), csv = dir.file("gone/FTPLOG.CSV");
     const CreateResult created = create_logs_if_missing(hist, csv);
     EXPECT_FALSE(created.history.ok());
@@ -76,7 +76,7 @@ TEST(SharedLogFilesTest, AMissingLogFolderIsReportedNotFatal) {
 }
 
 TEST(SharedHistoryLogTest, TranscriptIsWholeAndStopsAtTheFirstNul) {
-    TestFolder dir;
+    TempDir dir;
     const std::string hist = dir.file("VELXFR-H.LOG");
     std::string full(5000, 'x');
     for (std::size_t i = 0; i < full.size(); i += 100) full[i] = '\r', full[i + 1] = '\n';
@@ -91,7 +91,7 @@ TEST(SharedHistoryLogTest, TranscriptIsWholeAndStopsAtTheFirstNul) {
 }
 
 TEST(SharedHistoryLogTest, ConnectionFailureAndDeletionEntries) {
-    TestFolder dir;
+    TempDir dir;
     const std::string hist = dir.file("VELXFR-H.LOG");
     ASSERT_TRUE(append_connection_failure(hist).ok());
     const std::string description = "Case Records" + std::string(18, '\0');
@@ -154,7 +154,7 @@ std::vector<std::string> parse_with_python(const std::string& path) {
         "with open(sys.argv[1], newline='') as f:\n"
         "    for row in csv.reader(f):\n"
         "        print('\\x1f'.join(row))\n";
-    TestFolder dir;
+    TempDir dir;
     const std::string script_path = dir.file("read.py");
     write_file(script_path, script);
     const std::string command = std::string(VELXFR_PYTHON) + " " + script_path + " " + path;
@@ -184,7 +184,7 @@ std::vector<std::string> split(const std::string& row) {
 }
 
 TEST(SharedCsvLogTest, AStandardCsvReaderSeesNineColumns) {
-    TestFolder dir;
+    TempDir dir;
     const std::string hist = dir.file("VELXFR-H.LOG"), csv = dir.file("FTPLOG.CSV");
     (void)create_logs_if_missing(hist, csv);
 

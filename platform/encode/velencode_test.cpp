@@ -7,13 +7,13 @@
 #include <string>
 
 #include "velos/process.h"
-#include "velos/testing/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-using velos::testing::read_file;
-using velos::testing::TempDir;
-using velos::testing::write_file;
+using velxfr::test::read_file;
+using velxfr::test::TempDir;
+using velxfr::test::write_file;
 
 // Records that look like the result files, with a binary tail: compressible
 // but not trivially so.
@@ -42,13 +42,13 @@ TEST(Velencode, RoundTripKeepsEveryByte) {
     SCOPED_TRACE(size);
     TempDir dir;
     const std::string content = sample(size);
-    write_file(dir / "RESULTS.TXT", content);
-    ASSERT_NE(velencode_encode_file((dir / "RESULTS.TXT").c_str(), (dir / "R.RSLT").c_str()), 0);
-    const std::string backup = read_file(dir / "R.RSLT");
+    write_file(dir.file("RESULTS.TXT"), content);
+    ASSERT_NE(velencode_encode_file((dir.file("RESULTS.TXT")).c_str(), (dir.file("R.RSLT")).c_str()), 0);
+    const std::string backup = read_file(dir.file("R.RSLT")).value_or("");
     ASSERT_GE(backup.size(), 4u);
     EXPECT_EQ(backup.substr(0, 4), std::string("\x28\xb5\x2f\xfd", 4));  // a zstd frame
-    ASSERT_NE(velencode_decode_file((dir / "R.RSLT").c_str(), (dir / "BACK.TXT").c_str()), 0);
-    EXPECT_TRUE(read_file(dir / "BACK.TXT") == content);
+    ASSERT_NE(velencode_decode_file((dir.file("R.RSLT")).c_str(), (dir.file("BACK.TXT")).c_str()), 0);
+    EXPECT_TRUE(read_file(dir.file("BACK.TXT")) == content);
     EXPECT_EQ(dir.names(), (std::set<std::string>{"RESULTS.TXT", "R.RSLT", "BACK.TXT"}));
   }
 }
@@ -56,25 +56,25 @@ TEST(Velencode, RoundTripKeepsEveryByte) {
 TEST(Velencode, ZstdToolReadsOursAndWeReadItsOutput) {
   TempDir dir;
   const std::string content = sample(200000, 7);
-  write_file(dir / "IN.TXT", content);
+  write_file(dir.file("IN.TXT"), content);
 
-  ASSERT_NE(velencode_encode_file((dir / "IN.TXT").c_str(), (dir / "OURS.RSLT").c_str()), 0);
-  ASSERT_TRUE(zstd({"-d", dir / "OURS.RSLT", "-o", dir / "OURS.OUT"}));
-  EXPECT_TRUE(read_file(dir / "OURS.OUT") == content);
+  ASSERT_NE(velencode_encode_file((dir.file("IN.TXT")).c_str(), (dir.file("OURS.RSLT")).c_str()), 0);
+  ASSERT_TRUE(zstd({"-d", dir.file("OURS.RSLT"), "-o", dir.file("OURS.OUT")}));
+  EXPECT_TRUE(read_file(dir.file("OURS.OUT")) == content);
 
-  ASSERT_TRUE(zstd({dir / "IN.TXT", "-o", dir / "TOOL.RSLT"}));
-  ASSERT_NE(velencode_decode_file((dir / "TOOL.RSLT").c_str(), (dir / "TOOL.OUT").c_str()), 0);
-  EXPECT_TRUE(read_file(dir / "TOOL.OUT") == content);
+  ASSERT_TRUE(zstd({dir.file("IN.TXT"), "-o", dir.file("TOOL.RSLT")}));
+  ASSERT_NE(velencode_decode_file((dir.file("TOOL.RSLT")).c_str(), (dir.file("TOOL.OUT")).c_str()), 0);
+  EXPECT_TRUE(read_file(dir.file("TOOL.OUT")) == content);
 }
 
 TEST(Velencode, BadBackupFailsAndLeavesTargetUntouched) {
   TempDir dir;
   const std::string content = sample(300000, 3);
-  write_file(dir / "IN.TXT", content);
-  ASSERT_NE(velencode_encode_file((dir / "IN.TXT").c_str(), (dir / "GOOD.RSLT").c_str()), 0);
-  const std::string good = read_file(dir / "GOOD.RSLT");
-  ASSERT_TRUE(zstd({"--no-check", dir / "IN.TXT", "-o", dir / "NOCHECK.ZST"}));
-  const std::string unchecked = read_file(dir / "NOCHECK.ZST");
+  write_file(dir.file("IN.TXT"), content);
+  ASSERT_NE(velencode_encode_file((dir.file("IN.TXT")).c_str(), (dir.file("GOOD.RSLT")).c_str()), 0);
+  const std::string good = read_file(dir.file("GOOD.RSLT")).value_or("");
+  ASSERT_TRUE(zstd({"--no-check", dir.file("IN.TXT"), "-o", dir.file("NOCHECK.ZST")}));
+  const std::string unchecked = read_file(dir.file("NOCHECK.ZST")).value_or("");
 
   std::string flipped = good;
   flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x5a);
@@ -98,49 +98,49 @@ TEST(Velencode, BadBackupFailsAndLeavesTargetUntouched) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    write_file(dir / "BAD.RSLT", c.bytes);
-    write_file(dir / "TARGET.DAT", "old content");
-    EXPECT_EQ(velencode_decode_file((dir / "BAD.RSLT").c_str(), (dir / "TARGET.DAT").c_str()), 0);
-    EXPECT_EQ(read_file(dir / "TARGET.DAT"), "old content");
+    write_file(dir.file("BAD.RSLT"), c.bytes);
+    write_file(dir.file("TARGET.DAT"), "old content");
+    EXPECT_EQ(velencode_decode_file((dir.file("BAD.RSLT")).c_str(), (dir.file("TARGET.DAT")).c_str()), 0);
+    EXPECT_EQ(read_file(dir.file("TARGET.DAT")), "old content");
     EXPECT_EQ(dir.names(), (std::set<std::string>{"IN.TXT", "GOOD.RSLT", "NOCHECK.ZST", "BAD.RSLT", "TARGET.DAT"}));
   }
 }
 
 TEST(Velencode, MissingSourceOrUnwritableTargetFails) {
   TempDir dir;
-  write_file(dir / "IN.TXT", "data");
-  ASSERT_NE(velencode_encode_file((dir / "IN.TXT").c_str(), (dir / "OK.RSLT").c_str()), 0);
-  write_file(dir / "TARGET", "old");
+  write_file(dir.file("IN.TXT"), "data");
+  ASSERT_NE(velencode_encode_file((dir.file("IN.TXT")).c_str(), (dir.file("OK.RSLT")).c_str()), 0);
+  write_file(dir.file("TARGET"), "old");
 
   const struct {
     const char* name;
     std::string source, target;
   } cases[] = {
-      {"missing source", dir / "NONE.TXT", dir / "TARGET"},
-      {"source is a folder", dir.path(), dir / "TARGET"},
-      {"target folder missing", dir / "IN.TXT", dir / "NO/SUCH/FOLDER/OUT"},
-      {"target folder is a file", dir / "IN.TXT", dir / "IN.TXT/OUT"},
-      {"target is a folder", dir / "IN.TXT", dir.path()},
+      {"missing source", dir.file("NONE.TXT"), dir.file("TARGET")},
+      {"source is a folder", dir.path(), dir.file("TARGET")},
+      {"target folder missing", dir.file("IN.TXT"), dir.file("NO/SUCH/FOLDER/OUT")},
+      {"target folder is a file", dir.file("IN.TXT"), dir.file("IN.TXT/OUT")},
+      {"target is a folder", dir.file("IN.TXT"), dir.path()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string backup = c.source == dir / "IN.TXT" ? dir / "OK.RSLT" : c.source;
+    const std::string backup = c.source == dir.file("IN.TXT") ? dir.file("OK.RSLT") : c.source;
     EXPECT_EQ(velencode_encode_file(c.source.c_str(), c.target.c_str()), 0);
     EXPECT_EQ(velencode_decode_file(backup.c_str(), c.target.c_str()), 0);
-    EXPECT_EQ(read_file(dir / "TARGET"), "old");
+    EXPECT_EQ(read_file(dir.file("TARGET")), "old");
     EXPECT_EQ(dir.names(), (std::set<std::string>{"IN.TXT", "OK.RSLT", "TARGET"}));
   }
-  EXPECT_EQ(velencode_encode_file(nullptr, (dir / "X").c_str()), 0);
-  EXPECT_EQ(velencode_decode_file((dir / "OK.RSLT").c_str(), nullptr), 0);
+  EXPECT_EQ(velencode_encode_file(nullptr, (dir.file("X")).c_str()), 0);
+  EXPECT_EQ(velencode_decode_file((dir.file("OK.RSLT")).c_str(), nullptr), 0);
 }
 
 TEST(Velencode, EncodeReplacesAnExistingBackupWhole) {
   TempDir dir;
-  write_file(dir / "IN.TXT", sample(5000));
-  write_file(dir / "B.RSLT", "an older backup that is longer than the new one will be" + std::string(100000, 'x'));
-  ASSERT_NE(velencode_encode_file((dir / "IN.TXT").c_str(), (dir / "B.RSLT").c_str()), 0);
-  ASSERT_NE(velencode_decode_file((dir / "B.RSLT").c_str(), (dir / "OUT").c_str()), 0);
-  EXPECT_TRUE(read_file(dir / "OUT") == sample(5000));
+  write_file(dir.file("IN.TXT"), sample(5000));
+  write_file(dir.file("B.RSLT"), "an older backup that is longer than the new one will be" + std::string(100000, 'x'));
+  ASSERT_NE(velencode_encode_file((dir.file("IN.TXT")).c_str(), (dir.file("B.RSLT")).c_str()), 0);
+  ASSERT_NE(velencode_decode_file((dir.file("B.RSLT")).c_str(), (dir.file("OUT")).c_str()), 0);
+  EXPECT_TRUE(read_file(dir.file("OUT")) == sample(5000));
 }
 
 }  // namespace

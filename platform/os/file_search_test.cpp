@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "velos/testing/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-using velos::testing::TempDir;
-using velos::testing::write_file;
+using velxfr::test::TempDir;
+using velxfr::test::write_file;
 
 std::vector<std::string> search(const std::string& pattern, int* error = nullptr) {
   std::vector<std::string> names;
@@ -32,7 +32,7 @@ TEST(FileSearch, PatternsMatchAsOnWindowsButCaseSensitively) {
   TempDir dir;
   for (const char* name : {"B.RSLT", "A.RSLT", "c.rslt", "NOEXT", ".hidden", "X[1].TXT", "CASE_01.RSLT"})
     write_file(dir / name, "x");
-  ::mkdir((dir / "SUB").c_str(), 0777);
+  ::mkdir((dir.file("SUB")).c_str(), 0777);
 
   const struct {
     const char* pattern;
@@ -51,22 +51,22 @@ TEST(FileSearch, PatternsMatchAsOnWindowsButCaseSensitively) {
 
 TEST(FileSearch, NothingFoundIsAFailure) {
   TempDir dir;
-  write_file(dir / "A.TXT", "x");
+  write_file(dir.file("A.TXT"), "x");
   int error = 0;
-  for (const std::string& pattern : {dir / "*.RSLT", dir / "B.TXT", dir / "NOFOLDER/*.*", dir / ""}) {
+  for (const std::string& pattern : {dir.file("*.RSLT"), dir.file("B.TXT"), dir.file("NOFOLDER/*.*"), dir.file("")}) {
     EXPECT_TRUE(search(pattern, &error).empty()) << pattern;
     EXPECT_EQ(error, ENOENT) << pattern;
   }
-  EXPECT_TRUE(search(dir / "A.TXT/*.*", &error).empty());
+  EXPECT_TRUE(search(dir.file("A.TXT/*.*"), &error).empty());
   EXPECT_EQ(error, ENOTDIR);
 }
 
 TEST(FileSearch, EntriesCarrySizeAndKind) {
   TempDir dir;
-  write_file(dir / "FIVE", "12345");
-  ::mkdir((dir / "SUB").c_str(), 0777);
+  write_file(dir.file("FIVE"), "12345");
+  ::mkdir((dir.file("SUB")).c_str(), 0777);
   velos::FileSearch s;
-  ASSERT_TRUE(s.first(dir / "*.*").ok());
+  ASSERT_TRUE(s.first(dir.file("*.*")).ok());
   EXPECT_EQ(s.entry().name, "FIVE");
   EXPECT_EQ(s.entry().size, 5u);
   EXPECT_FALSE(s.entry().is_directory);
@@ -92,13 +92,13 @@ TEST(FileSearch, WildcardMatching) {
 
 TEST(FileSearch, FolderTestMeansTheFolderExists) {
   TempDir dir;
-  ::mkdir((dir / "EMPTY").c_str(), 0777);
-  write_file(dir / "FILE", "x");
-  EXPECT_TRUE(velos::folder_searchable(dir / "EMPTY"));  // empty, yet Windows finds "." in it
-  EXPECT_TRUE(velos::folder_searchable(dir.path() + "/"));
+  ::mkdir((dir.file("EMPTY")).c_str(), 0777);
+  write_file(dir.file("FILE"), "x");
+  EXPECT_TRUE(velos::folder_searchable(dir.file("EMPTY")));  // empty, yet Windows finds "." in it
+  EXPECT_TRUE(velos::folder_searchable(dir.path().string() + "/"));
   EXPECT_TRUE(velos::folder_searchable(""));  // the root
-  EXPECT_FALSE(velos::folder_searchable(dir / "MISSING"));
-  EXPECT_FALSE(velos::folder_searchable(dir / "FILE"));
+  EXPECT_FALSE(velos::folder_searchable(dir.file("MISSING")));
+  EXPECT_FALSE(velos::folder_searchable(dir.file("FILE")));
 }
 
 }  // namespace

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "velos/testing/in_directory.h"
-#include "velos/testing/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using velos::testing::InDirectory;
-using velos::testing::TempDir;
-using velos::testing::write_file;
+using velxfr::test::TempDir;
+using velxfr::test::write_file;
 
 const std::string kCallerDir = VELOS_TEST_MODULES "caller";
 const std::string kOtherDir = VELOS_TEST_MODULES "other";
@@ -58,7 +58,7 @@ TEST(Module, CurrentDirectoryWhenNothingIsNextToTheCaller) {
 
 TEST(Module, MissingModuleOrEntryIsAResult) {
   TempDir dir;
-  write_file(dir / "BROKEN.SO", "not a shared library");
+  write_file(dir.file("BROKEN.SO"), "not a shared library");
   InDirectory cwd(dir.path());
   ASSERT_TRUE(cwd.ok());
 

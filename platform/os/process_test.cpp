@@ -12,14 +12,14 @@
 
 #include "velos/testing/env_guard.h"
 #include "velos/testing/in_directory.h"
-#include "velos/testing/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using velos::testing::EnvGuard;
-using velos::testing::read_file;
-using velos::testing::TempDir;
-using velos::testing::write_file;
+using velxfr::test::read_file;
+using velxfr::test::TempDir;
+using velxfr::test::write_file;
 
 // A folder name built to break anything that would pass it through a shell.
 const std::string kHostile = "it's a \"test\"; touch PWNED; $(touch PWNED2) `touch PWNED3` & x";
@@ -58,17 +58,17 @@ TEST(Process, HostilePathsStayOneArgumentEach) {
 
 TEST(Process, ProgramThatCannotStartIsAFailure) {
   TempDir dir;
-  write_file(dir / "NOTEXEC", "#!/bin/sh\n");
-  EXPECT_EQ(velos::run_and_wait({dir / "MISSING"}).error(), ENOENT);
-  EXPECT_EQ(velos::run_and_wait({dir / "NOTEXEC"}).error(), EACCES);
+  write_file(dir.file("NOTEXEC"), "#!/bin/sh\n");
+  EXPECT_EQ(velos::run_and_wait({dir.file("MISSING")}).error(), ENOENT);
+  EXPECT_EQ(velos::run_and_wait({dir.file("NOTEXEC")}).error(), EACCES);
   EXPECT_EQ(velos::run_and_wait({}).error(), EINVAL);
-  EXPECT_EQ(velos::start_program({dir / "MISSING"}).error(), ENOENT);
+  EXPECT_EQ(velos::start_program({dir.file("MISSING")}).error(), ENOENT);
 }
 
 TEST(Process, ChildGetsOnlyTheStandardStreams) {
   TempDir dir;
-  write_file(dir / "OPEN", "x");
-  const int fd = ::open((dir / "OPEN").c_str(), O_RDONLY);  // inheritable, as a careless open would be
+  write_file(dir.file("OPEN"), "x");
+  const int fd = ::open((dir.file("OPEN")).c_str(), O_RDONLY);  // inheritable, as a careless open would be
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::dup2(fd, 57), 57);
   int code = -1;
@@ -82,8 +82,8 @@ TEST(Process, StartedProgramRunsOnAndIsReaped) {
   TempDir dir;
   const std::string program = recorder(dir.path());
   ASSERT_TRUE(velos::start_program({program, "manual.html"}).ok());
-  for (int i = 0; i < 1000 && read_file(dir / "RECORD").empty(); ++i) short_pause();
-  EXPECT_EQ(read_file(dir / "RECORD"), "manual.html\n");
+  for (int i = 0; i < 1000 && read_file(dir.file("RECORD")).value_or("").empty(); ++i) short_pause();
+  EXPECT_EQ(read_file(dir.file("RECORD")), "manual.html\n");
 
   // Each later start reaps what has ended; peek (without reaping) until no
   // child of this process is left, zombie or not.
@@ -107,22 +107,22 @@ TEST(Process, NotepadScriptHandsTheFileToTheViewer) {
   int code = -1;
   ASSERT_TRUE(velos::run_and_wait(command, &code).ok());
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(read_file(dir / "RECORD"), "./-odd name.LOG\n");  // never read as an option
+  EXPECT_EQ(read_file(dir.file("RECORD")), "./-odd name.LOG\n");  // never read as an option
 }
 
 TEST(Process, AssociatedProgram) {
   TempDir dir;
-  write_file(dir / "ftpmanual.html", "<html></html>");
+  write_file(dir.file("ftpmanual.html"), "<html></html>");
   const std::string opener = recorder(dir.path());
   std::string program;
   {
     EnvGuard env(velos::kOpenerEnv, opener);
-    ASSERT_TRUE(velos::find_associated_program(dir / "ftpmanual.html", program).ok());
+    ASSERT_TRUE(velos::find_associated_program(dir.file("ftpmanual.html"), program).ok());
     EXPECT_EQ(program, opener);
-    EXPECT_EQ(velos::find_associated_program(dir / "missing.html", program).error(), ENOENT);
+    EXPECT_EQ(velos::find_associated_program(dir.file("missing.html"), program).error(), ENOENT);
   }
-  EnvGuard env(velos::kOpenerEnv, dir / "no-such-opener");
-  EXPECT_EQ(velos::find_associated_program(dir / "ftpmanual.html", program).error(), ENOENT);
+  EnvGuard env(velos::kOpenerEnv, dir.file("no-such-opener"));
+  EXPECT_EQ(velos::find_associated_program(dir.file("ftpmanual.html"), program).error(), ENOENT);
 }
 
 }  // namespace

@@ -9,15 +9,15 @@
 #include <string>
 
 #include "velos/testing/env_guard.h"
-#include "velos/testing/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using velos::RegistryKey;
 using velos::RegistryResult;
-using velos::testing::read_file;
-using velos::testing::TempDir;
-using velos::testing::write_file;
+using velxfr::test::read_file;
+using velxfr::test::TempDir;
+using velxfr::test::write_file;
 
 constexpr const char* kKey = "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\SecurityProviders";
 
@@ -40,7 +40,7 @@ TEST(Registry, StoreFollowsTheEnvironment) {
 
 TEST(Registry, MissingStoreKeyOrValue) {
   TempDir dir;
-  const std::string store = dir / "cfg/velxfr/REGISTRY";
+  const std::string store = dir.file("cfg/velxfr/REGISTRY");
   RegistryKey key;
   EXPECT_EQ(key.open(kKey, store), RegistryResult::not_found);  // no store yet
   EXPECT_FALSE(key.is_open());
@@ -57,7 +57,7 @@ TEST(Registry, MissingStoreKeyOrValue) {
 
 TEST(Registry, RoundTripKeepsTypeTextAndCaseInsensitiveNames) {
   TempDir dir;
-  const std::string store = dir / "REGISTRY";
+  const std::string store = dir.file("REGISTRY");
   RegistryKey key;
   fresh_key(store, key);
   const std::string awkward = "msapsspc.dll, schannel.dll\\x\r\nline=2\x01";
@@ -82,7 +82,7 @@ TEST(Registry, RoundTripKeepsTypeTextAndCaseInsensitiveNames) {
 
 TEST(Registry, ValueTooLongForTheBufferIsNeverCut) {
   TempDir dir;
-  const std::string store = dir / "REGISTRY";
+  const std::string store = dir.file("REGISTRY");
   RegistryKey key;
   fresh_key(store, key);
   const std::string value(199, 'v');  // needs 200 bytes with its NUL
@@ -99,7 +99,7 @@ TEST(Registry, ValueTooLongForTheBufferIsNeverCut) {
 
 TEST(Registry, StoreIsReplacedWholeNeverEditedInPlace) {
   TempDir dir;
-  const std::string store = dir / "REGISTRY";
+  const std::string store = dir.file("REGISTRY");
   RegistryKey key;
   fresh_key(store, key);
   ASSERT_EQ(key.set("SecurityProviders", velos::kRegSz, "old"), RegistryResult::ok);
@@ -107,7 +107,7 @@ TEST(Registry, StoreIsReplacedWholeNeverEditedInPlace) {
   // A reader that opened the store before the write still reads the whole old store.
   const int reader = ::open(store.c_str(), O_RDONLY);
   ASSERT_GE(reader, 0);
-  const std::string before = read_file(store);
+  const std::string before = read_file(store).value_or("");
   ASSERT_EQ(key.set("SecurityProviders", velos::kRegSz, "new,schannel.dll"), RegistryResult::ok);
   std::string seen(before.size() + 100, '\0');
   const ssize_t n = ::pread(reader, seen.data(), seen.size(), 0);
@@ -115,13 +115,13 @@ TEST(Registry, StoreIsReplacedWholeNeverEditedInPlace) {
   ASSERT_GE(n, 0);
   seen.resize(static_cast<std::size_t>(n));
   EXPECT_EQ(seen, before);
-  EXPECT_NE(read_file(store).find("new,schannel.dll"), std::string::npos);
+  EXPECT_NE(read_file(store).value_or("").find("new,schannel.dll"), std::string::npos);
   EXPECT_EQ(dir.names(), (std::set<std::string>{"REGISTRY", "REGISTRY.lock"}));  // no temporary left
 }
 
 TEST(Registry, DamagedStoreIsAnErrorAndIsNotOverwritten) {
   TempDir dir;
-  const std::string store = dir / "REGISTRY";
+  const std::string store = dir.file("REGISTRY");
   const std::string damaged = std::string("[") + kKey + "]\nSecurityProviders=1:ok\nthis line is not a value\n";
   write_file(store, damaged);
   RegistryKey key;

@@ -23,6 +23,13 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+std::set<std::string> TempDir::names() const {
+  std::set<std::string> result;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(path_, ec)) result.insert(e.path().filename().string());
+  return result;
+}
+
 std::filesystem::path TempDir::write(std::string_view name, std::string_view content) const {
   std::filesystem::path file = path_ / name;
   write_file(file, content);

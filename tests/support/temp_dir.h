@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ class TempDir {
 
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+  // The same path as a string, for the interfaces that take one.
+  std::string file(std::string_view name) const { return (path_ / name).string(); }
+  // The names in the folder, for "nothing else was left behind" checks.
+  std::set<std::string> names() const;
 
   // Writes content to name inside the folder and returns the full path.
   std::filesystem::path write(std::string_view name, std::string_view content) const;

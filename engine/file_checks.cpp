@@ -1,12 +1,12 @@
 #include "engine/file_checks.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 #include "shared/config_file.h"
 #include "shared/result_codes.h"
+#include "velos/file_ops.h"
 #include "velos/module.h"
 #include "velos/path.h"
 
@@ -135,19 +135,22 @@ FoundFile lookup_file_size(Session& s, const std::string& path) { return lookup_
 
 FoundFile lookup_file_size(Session& s, const std::string& path, std::string_view shown) {
     FoundFile found;
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+    std::uint64_t size = 0;
+    const velos::Status looked_up =
+        path.empty() ? velos::Status::failure(ENOENT, "size of a file the settings do not name")
+                     : velos::file_size(path, size);
+    if (looked_up.error() == EISDIR) return found;
+    if (!looked_up.ok()) {
         (void)s.ask_on_main(std::string(shown.substr(0, kMessageNameWidth)) + " does not exist!", panels::kStyleErrorOk);
         return found;
     }
-    if (S_ISDIR(st.st_mode)) return found;
     found.name = path.substr(path.find_last_of(velos::kSeparator) + 1);
-    if (st.st_size <= 0) {
+    if (size == 0) {
         (void)s.ask_on_main(found.name.substr(0, kMessageNameWidth) + " has a File Size of Zero!", panels::kStyleErrorOk);
         found.name.clear();
         return found;
     }
-    found.size = static_cast<std::uint64_t>(st.st_size);
+    found.size = size;
     return found;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,11 +16,10 @@ Status file_error(const std::string& what, const std::string& path, int err) {
   return Status::fail(VELFTP_ERROR_LOCAL_FILE, what + " " + path + ": " + error_text(err));
 }
 
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// velos texts name what was attempted ("write /x/NAME: reason").
+Status local_error(const velos::Status& status) {
+  if (status.ok()) return Status::ok();
+  return Status::fail(VELFTP_ERROR_LOCAL_FILE, "Cannot " + status.text());
 }
 
 std::string name_of(const std::string& path) {
@@ -58,78 +56,29 @@ Status SourceFile::read(char* buf, std::size_t len, std::size_t& got) {
   }
 }
 
-PartialFile::~PartialFile() { discard(); }
-
 Status PartialFile::create(const std::string& target) {
-  target_ = target;
-  const std::string folder = folder_of(target);
   const std::string name = name_of(target);
+  // Refused before the server is asked for anything.
   if (name.empty() || name == "." || name == "..") {
     return Status::fail(VELFTP_ERROR_LOCAL_FILE, "Not a file name: " + target);
   }
-  std::random_device rd;
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    char suffix[9];
-    const unsigned v = rd();
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (int i = 0; i < 8; ++i) suffix[i] = kHex[(v >> (i * 4)) & 0xfu];
-    suffix[8] = '\0';
-    // Hidden, in the target's own folder so that the rename cannot cross
-    // file systems; the mode follows the user's umask like any new file.
-    temp_ = folder + "/." + name + "." + suffix + ".part";
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return Status::ok();
-    if (errno != EEXIST) {
-      const int err = errno;
-      temp_.clear();
-      return file_error("Cannot create a file in", folder, err);
-    }
-  }
-  temp_.clear();
-  return Status::fail(VELFTP_ERROR_LOCAL_FILE, "Cannot create a temporary file in " + folder);
+  return local_error(file_.open(target));
 }
 
 Status PartialFile::write(const char* buf, std::size_t len) {
-  while (len > 0) {
-    const ssize_t n = ::write(fd_, buf, len);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return file_error("Cannot write", target_, errno);
-    }
-    buf += n;
-    len -= static_cast<std::size_t>(n);
-    written_ += static_cast<std::uint64_t>(n);
-  }
+  Status s = local_error(file_.write(buf, len));
+  if (!s) return s;
+  written_ += len;
   // Start writing finished stretches to disk while the transfer goes on,
   // so that the fsync before the rename has little left to wait for.
   if (written_ - flushed_ >= kWritebackStep) {
-    sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
+    sync_file_range(file_.fd(), static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
                     SYNC_FILE_RANGE_WRITE);
     flushed_ = written_;
   }
   return Status::ok();
 }
 
-Status PartialFile::commit() {
-  if (fsync(fd_) != 0) return file_error("Cannot write", target_, errno);
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) return file_error("Cannot write", target_, errno);
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) return file_error("Cannot replace", target_, errno);
-  temp_.clear();
-  const int dir = ::open(folder_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    ::close(dir);
-  }
-  return Status::ok();
-}
-
-void PartialFile::discard() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
-  temp_.clear();
-}
+Status PartialFile::commit() { return local_error(file_.commit()); }
 
 }  // namespace velftp

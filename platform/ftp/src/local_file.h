@@ -9,6 +9,7 @@
 #include <string>
 
 #include "status.h"
+#include "velos/staged_file.h"
 
 namespace velftp {
 
@@ -30,26 +31,18 @@ class SourceFile {
   std::string path_;
 };
 
+// The target of a get: a velos::StagedFile, so that it is renamed over the
+// target only once complete and on disk, and removed otherwise.
 class PartialFile {
  public:
-  PartialFile() = default;
-  // Removes the temporary file unless commit() put it in place.
-  ~PartialFile();
-  PartialFile(const PartialFile&) = delete;
-  PartialFile& operator=(const PartialFile&) = delete;
-
   Status create(const std::string& target);
   Status write(const char* buf, std::size_t len);
   // Flushes to disk, renames over the target and makes the rename durable.
   Status commit();
-  void discard();
-  const std::string& temporary_path() const { return temp_; }
 
  private:
   static constexpr std::uint64_t kWritebackStep = 8u << 20;
-  int fd_ = -1;
-  std::string target_;
-  std::string temp_;
+  velos::StagedFile file_;  // abandoned when it goes uncommitted
   std::uint64_t written_ = 0;
   std::uint64_t flushed_ = 0;
 };

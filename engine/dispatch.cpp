@@ -30,8 +30,8 @@ void receive_header(Session& s) {
 }
 
 // The receive transaction is not part of this engine yet: its Ok does nothing.
-constexpr Driver kSendDriver{panels::kTitleSend, false, send_header, run_send_transaction};
-constexpr Driver kReceiveDriver{panels::kTitleReceive, true, receive_header, nullptr};
+constexpr Driver kSendDriver{panels::kTitleSend, send_header, run_send_transaction};
+constexpr Driver kReceiveDriver{panels::kTitleReceive, receive_header, nullptr};
 
 void run_driver(Session& s, const Driver& driver) {
     prepare_main_panel(s, driver);

@@ -131,8 +131,6 @@ void take_identity_from_file(Session& s) {
 
 std::string size_text(std::uint64_t bytes) { return format_grouped(bytes, 15); }
 
-FoundFile lookup_file_size(Session& s, const std::string& path) { return lookup_file_size(s, path, path); }
-
 FoundFile lookup_file_size(Session& s, const std::string& path, std::string_view shown) {
     FoundFile found;
     std::uint64_t size = 0;

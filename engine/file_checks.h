@@ -61,12 +61,10 @@ struct FoundFile {
     std::string name;        // the file's name as found in its folder
 };
 
-// The size of the file at `path`. A missing file ("... does not exist!") and
-// an empty one ("... has a File Size of Zero!") are told to the user over the
-// main panel; a folder is size 0 without a word.
-FoundFile lookup_file_size(Session& s, const std::string& path);
-// The same, naming the file as `shown` in the notice of a missing file (an
-// empty path: the settings name no folder or no file).
+// The size of the file at `path`. A missing file ("`shown` does not exist!")
+// and an empty one ("... has a File Size of Zero!") are told to the user over
+// the main panel; a folder is size 0 without a word. An empty path (the
+// settings name no folder or no file) counts as missing.
 FoundFile lookup_file_size(Session& s, const std::string& path, std::string_view shown);
 
 // Why the verification module could not check a file; empty when it ran.

@@ -11,8 +11,6 @@ namespace velxfr::engine {
 
 struct Driver {
     std::string_view title;
-    // The receive driver offers the result backups.
-    bool receive = false;
     // Appends the driver's introduction for a user who is logged on and has
     // not yet run the transaction.
     void (*append_header)(Session&) = nullptr;

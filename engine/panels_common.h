@@ -53,11 +53,6 @@ inline constexpr int kSpecsVerifyFiles = 40;
 inline constexpr int kSpecsVerifyModule = 41;
 inline constexpr int kSpecsFieldCount = 41;
 
-// The download folder, name and server name fields of any type 1 to 6.
-[[nodiscard]] constexpr int specs_download_folder_field(int type) {
-    return type == 6 ? kSpecsType6DownloadFolder : specs_field(type, kSpecsDownloadFolder);
-}
-
 inline constexpr std::uint16_t kSpecsSave = 12;
 inline constexpr std::uint16_t kSpecsExit = 13;
 inline constexpr std::uint16_t kSpecsMenuTypes = 14;

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 
+#include "shared/fixed_width.h"
+
 namespace velxfr::panels {
 
 std::string gauge_digits(unsigned percent) {
-    const unsigned p = std::min(percent, 100u);
-    std::string digits(3, '0');
-    digits[0] = static_cast<char>('0' + p / 100);
-    digits[1] = static_cast<char>('0' + p / 10 % 10);
-    digits[2] = static_cast<char>('0' + p % 10);
-    return digits;
+    return digits_text(std::min(percent, 100u), kTransDlgGaugeWidth);
 }
 
 void set_transdlg_fields(const gs::FieldArea& fields, unsigned percent, std::string_view line1,

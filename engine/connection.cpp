@@ -1,5 +1,6 @@
 #include "engine/connection.h"
 
+#include <array>
 #include <string>
 
 #include "shared/logs.h"
@@ -70,6 +71,12 @@ void set_session_options(Session& s) noexcept {
     (void)velftp_transfer_type(s.handle, VELFTP_TYPE_ASCII);
     (void)velftp_set_option(s.handle, VELFTP_SET_KEEP_ALIVE, 1);
     (void)velftp_set_option(s.handle, VELFTP_SET_BUFFER_SIZE, 16384);
+}
+
+std::string last_reply(velftp_handle handle) {
+    std::array<char, VELFTP_REPLY_BUFFER_SIZE> reply{};
+    (void)velftp_last_reply_text(handle, reply.data(), static_cast<std::int32_t>(reply.size()));
+    return std::string(reply.data());
 }
 
 void end_connection(Session& s) noexcept {

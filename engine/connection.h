@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/session.h"
 
@@ -32,6 +33,10 @@ void reconnect(Session& s);
 // data connections, the last transfer's statistics cleared, ASCII transfers,
 // keep-alive probes on the control connection and 16 KiB transfer buffers.
 void set_session_options(Session& s) noexcept;
+
+// The server's last reply on the handle (or the library's own error text),
+// at most the library's 500-byte reply buffer.
+[[nodiscard]] std::string last_reply(velftp_handle handle);
 
 // Disconnects when connected and releases the library: every call ends so,
 // connected or not.

@@ -1,7 +1,6 @@
 #include "engine/logon.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "engine/connection.h"
@@ -65,9 +64,7 @@ void logged_on(Session& s) {
 }
 
 void refused(Session& s) {
-    std::array<char, VELFTP_REPLY_BUFFER_SIZE> reply{};
-    (void)velftp_last_reply_text(s.handle, reply.data(), static_cast<std::int32_t>(reply.size()));
-    const Refusal r = classify_refusal(std::string_view(reply.data()));
+    const Refusal r = classify_refusal(last_reply(s.handle));
     if (r.result) s.set_overall(*r.result);
     if (r.alert_user) s.logon.set_colours(panels::kLogonUserField, kAlertColours);
     if (r.alert_password) s.logon.set_colours(panels::kLogonPasswordField, kAlertColours);

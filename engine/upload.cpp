@@ -1,8 +1,8 @@
 #include "engine/upload.h"
 
 #include <algorithm>
-#include <array>
 
+#include "engine/connection.h"
 #include "engine/transfer_report.h"
 #include "shared/clock_values.h"
 #include "shared/result_codes.h"
@@ -29,12 +29,6 @@ int waiting_entry(const Session& s, int type) {
 std::string timestamp_now() {
     const velos::LocalTime t = velos::now();
     return clock::make_values({t.year, t.month, t.day, t.hour, t.minute}).qualifier;
-}
-
-std::string last_reply(velftp_handle handle) {
-    std::array<char, VELFTP_REPLY_BUFFER_SIZE> reply{};
-    (void)velftp_last_reply_text(handle, reply.data(), static_cast<std::int32_t>(reply.size()));
-    return std::string(reply.data());
 }
 
 void prepare_status_record(Session& s, FieldView description) {

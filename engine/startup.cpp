@@ -27,16 +27,12 @@ FieldView cfg(const Session& s, Field f) { return field_view(s.config, f); }
 
 }  // namespace
 
-void read_clock(Session& s) {
-    const velos::LocalTime now = velos::now();
-    clock::LocalTime t;
-    t.year = now.year;
-    t.month = now.month;
-    t.day = now.day;
-    t.hour = now.hour;
-    t.minute = now.minute;
-    s.clock = clock::make_values(t);
+clock::Values clock_now() {
+    const velos::LocalTime t = velos::now();
+    return clock::make_values({t.year, t.month, t.day, t.hour, t.minute});
 }
+
+void read_clock(Session& s) { s.clock = clock_now(); }
 
 namespace {
 

@@ -18,7 +18,11 @@ void run_startup(Session& s);
 // becomes 0, and so does a type that an earlier entry already names.
 void clean_call_record(callrec::Span record, int file_type_count) noexcept;
 
-// The clock values of the call, from the platform's local clock.
+// The clock values of the platform's local clock as it reads now.
+[[nodiscard]] clock::Values clock_now();
+
+// The clock values of the call: taken once here, for the header, the logs
+// and the backup names.
 void read_clock(Session& s);
 
 // Copies the settings the panels edit from the configuration record into

@@ -3,11 +3,10 @@
 #include <algorithm>
 
 #include "engine/connection.h"
+#include "engine/startup.h"
 #include "engine/transfer_report.h"
-#include "shared/clock_values.h"
 #include "shared/result_codes.h"
 #include "shared/server_names.h"
-#include "velos/clock.h"
 
 namespace velxfr::engine {
 namespace {
@@ -22,13 +21,6 @@ int waiting_entry(const Session& s, int type) {
         if (callrec::entry_type(s.call, k) == type && callrec::entry_result(s.call, k) == result::kNotHandled)
             return k;
     return 0;
-}
-
-// "#" names the minute of the transfer, not the start of the call: the
-// clock is read again for each file, leaving the call's date and time alone.
-std::string timestamp_now() {
-    const velos::LocalTime t = velos::now();
-    return clock::make_values({t.year, t.month, t.day, t.hour, t.minute}).qualifier;
 }
 
 void prepare_status_record(Session& s, FieldView description) {
@@ -51,8 +43,10 @@ void send_file(Session& s, int type, int entry) {
     (void)velftp_transfer_type(s.handle, VELFTP_TYPE_ASCII);
 
     const std::string local = config::upload_pc_path(s.config, type);
+    // "#" names the minute of the transfer, not the start of the call: the
+    // clock is read again for each file, leaving the call's date and time alone.
     const std::string server = servername::expand(cfg(s, config::spec_field(type, config::kUploadServerName)),
-                                                  field_view(s.call, callrec::kProviderId), timestamp_now());
+                                                  field_view(s.call, callrec::kProviderId), clock_now().qualifier);
     const std::int32_t put = velftp_put_file(s.handle, local.c_str(), server.c_str(), form.transfer_type, 0);
 
     if (put == -1) {

@@ -24,17 +24,11 @@ std::string upper(std::string_view text) {
     return out;
 }
 
-FieldView cfg(const Session& s, Field f) { return field_view(s.config, f); }
-
-void copy_field(FieldSpan to, FieldView from) noexcept {
-    std::copy_n(from.begin(), std::min(to.size(), from.size()), to.begin());
-}
-
 // The path as the notices show it, also when the settings leave the folder
 // or the name empty (the check then finds no file).
 std::string shown_path(const Session& s, int type) {
-    return velos::join(text_to_nul(cfg(s, config::spec_field(type, config::kUploadFolder))),
-                       text_to_blank(cfg(s, config::spec_field(type, config::kUploadName))));
+    return velos::join(text_to_nul(s.setting(config::spec_field(type, config::kUploadFolder))),
+                       text_to_blank(s.setting(config::spec_field(type, config::kUploadName))));
 }
 
 void fill_verify_record(const Session& s, int type, std::uint64_t size, verifyrec::Span record) {
@@ -44,9 +38,9 @@ void fill_verify_record(const Session& s, int type, std::uint64_t size, verifyre
     // The module reads both up to their first NUL; a name stored with
     // blanks after it would name another file.
     set_text(field_span(record, verifyrec::kFolder),
-             text_to_nul(cfg(s, config::spec_field(type, config::kUploadFolder))), '\0');
+             text_to_nul(s.setting(config::spec_field(type, config::kUploadFolder))), '\0');
     set_text(field_span(record, verifyrec::kFileName),
-             text_to_blank(cfg(s, config::spec_field(type, config::kUploadName))), '\0');
+             text_to_blank(s.setting(config::spec_field(type, config::kUploadName))), '\0');
     write_u64le(field_span(record, verifyrec::kFileSize), size);
     write_i32le(field_span(record, verifyrec::kFtpHandle), s.handle);
     set_text(field_span(record, verifyrec::kEngineFlags), "22");
@@ -73,7 +67,7 @@ void check_entry(Session& s, int entry, int type, SendChecks& out) {
     const FoundFile found = lookup_file_size(s, config::upload_pc_path(s.config, type), shown_path(s, type));
     if (found.size == 0) {
         s.append_summary("ERROR - " +
-                         upper(text_to_blank(cfg(s, config::spec_field(type, config::kUploadName)))) +
+                         upper(text_to_blank(s.setting(config::spec_field(type, config::kUploadName)))) +
                          " does not exist or\r\nFilesize is equal to zero!\r\n");
         fail_entry(s, entry, result::kMissing);
         return;
@@ -153,7 +147,7 @@ FoundFile lookup_file_size(Session& s, const std::string& path, std::string_view
 }
 
 std::string call_verification_module(Session& s, verifyrec::Span record) {
-    const std::string name = upper(text_trimmed(cfg(s, config::kVerifyModule)));
+    const std::string name = upper(text_trimmed(s.setting(config::kVerifyModule)));
     const std::string shown = name.empty() ? std::string("(none)") : name;
     velos::Module module;
     if (name.empty() || !module.load(name).ok())

@@ -56,7 +56,7 @@ void logged_on(Session& s) {
     const std::span<char> user = s.logon.fields().bytes(panels::kLogonUserField);
     const FieldSpan stored = field_span(s.config, config::kUserId);
     if (!std::equal(user.begin(), user.end(), stored.begin(), stored.end())) {
-        std::copy_n(user.begin(), std::min(user.size(), stored.size()), stored.begin());
+        copy_field(stored, user);
         s.save_config();
     }
     set_session_options(s);

@@ -46,8 +46,7 @@ void restore_upload_files(Session& s, const config::Record& before) {
     for (int type = 1; type <= config::kMaxFileTypes; ++type)
         for (const Field part : {config::kUploadFolder, config::kUploadName}) {
             const Field f = config::spec_field(type, part);
-            std::copy_n(before.begin() + static_cast<std::ptrdiff_t>(f.offset), f.width,
-                        s.config.begin() + static_cast<std::ptrdiff_t>(f.offset));
+            copy_field(field_span(s.config, f), field_view(before, f));
         }
 }
 

@@ -3,6 +3,7 @@
 // state lives anywhere else, so every call starts afresh.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -20,6 +21,12 @@
 #include "velpanels/areas.h"
 
 namespace velxfr::engine {
+
+// Copies a field's bytes into a field of the same layout: a wider source is
+// cut, a narrower one leaves the rest of `to` as it was.
+inline void copy_field(FieldSpan to, FieldView from) noexcept {
+    std::copy_n(from.begin(), std::min(to.size(), from.size()), to.begin());
+}
 
 inline constexpr std::size_t kPcNameWidth = 20;
 using PcName = std::array<char, kPcNameWidth>;
@@ -90,6 +97,9 @@ struct Session {
     gs::Panel backup{panels::kFtpBackp};
     gs::Panel logfile{panels::kFtpLogp};
     gs::Panel ip{panels::kFtpIp};
+
+    // A field of the configuration record in memory.
+    [[nodiscard]] FieldView setting(Field f) const noexcept { return field_view(config, f); }
 
     [[nodiscard]] char mode() const noexcept { return callrec::mode(call); }
     void set_overall(std::int32_t code) noexcept { callrec::set_overall_result(call, code); }

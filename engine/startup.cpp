@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "engine/connection.h"
 #include "engine/settings_lock.h"
@@ -13,19 +12,6 @@
 #include "velos/file_search.h"
 
 namespace velxfr::engine {
-namespace {
-
-inline constexpr std::string_view kBackupFolderInvalid =
-    "Results Data Backup Folder Invalid... Backup has been turned OFF!\r\n\r\n"
-    "(Click \"File Settings\" and then \"Backup Settings\" on Menu Bar to select path)";
-
-void copy_into(std::span<char> to, FieldView from) {
-    std::memcpy(to.data(), from.data(), std::min(to.size(), from.size()));
-}
-
-FieldView cfg(const Session& s, Field f) { return field_view(s.config, f); }
-
-}  // namespace
 
 clock::Values clock_now() {
     const velos::LocalTime t = velos::now();
@@ -36,6 +22,10 @@ void read_clock(Session& s) { s.clock = clock_now(); }
 
 namespace {
 
+inline constexpr std::string_view kBackupFolderInvalid =
+    "Results Data Backup Folder Invalid... Backup has been turned OFF!\r\n\r\n"
+    "(Click \"File Settings\" and then \"Backup Settings\" on Menu Bar to select path)";
+
 void read_configuration(Session& s) {
     const config::LoadResult loaded = config::read_config(s.config_file, s.config);
     config::normalise(s.config);
@@ -43,11 +33,11 @@ void read_configuration(Session& s) {
     // know the settings in use are the defaults.
     if (loaded.has_message()) s.show_error(loaded.message);
     load_working_settings(s);
-    if (is_all_nul(cfg(s, config::kManualPath))) s.main.disable(panels::kMainManual);
+    if (is_all_nul(s.setting(config::kManualPath))) s.main.disable(panels::kMainManual);
 }
 
 void open_logs(Session& s) {
-    const FieldView folder = cfg(s, config::kLogFolder);
+    const FieldView folder = s.setting(config::kLogFolder);
     s.history_log = logs::history_log_path(folder, s.current_dir);
     s.csv_log = logs::csv_log_path(folder, s.current_dir);
     // A log that cannot be made (a missing log folder) is simply not written.
@@ -56,7 +46,7 @@ void open_logs(Session& s) {
 
 void check_backup_folder(Session& s) {
     if (!config::flag_on(s.config, config::kBackupFlag)) return;
-    const FieldView folder = cfg(s, config::kBackupFolder);
+    const FieldView folder = s.setting(config::kBackupFolder);
     if (!is_all_nul(folder) && velos::folder_searchable(text_to_nul(folder))) return;
     field_span(s.config, config::kBackupFlag)[0] = '0';
     s.backup.fields().set(panels::kBackupFlagField, "0");
@@ -79,40 +69,39 @@ void clean_call_record(callrec::Span record, int file_type_count) noexcept {
 void build_name_tables(Session& s) {
     for (int type = 1; type <= config::kMaxFileTypes; ++type) {
         const auto t = static_cast<std::size_t>(type);
-        copy_into(s.upload_names[t], cfg(s, config::spec_field(type, config::kUploadName)));
-        copy_into(s.download_names[t], cfg(s, config::spec_field(type, config::kDownloadName)));
+        copy_field(s.upload_names[t], s.setting(config::spec_field(type, config::kUploadName)));
+        copy_field(s.download_names[t], s.setting(config::spec_field(type, config::kDownloadName)));
     }
 }
 
 void load_working_settings(Session& s) {
     // FTPTYPES and FTPSPECS hold the record's first 2134 bytes field by
     // field, in the record's order.
-    copy_into(s.types.field_bytes(), cfg(s, config::kDescriptions));
-    copy_into(s.specs.field_bytes(),
-              field_view(s.config, Field{config::kFileSpecs.offset,
-                                         config::kVerifyModule.end() - config::kFileSpecs.offset}));
+    copy_field(s.types.field_bytes(), s.setting(config::kDescriptions));
+    copy_field(s.specs.field_bytes(),
+               s.setting(Field{config::kFileSpecs.offset, config::kVerifyModule.end() - config::kFileSpecs.offset}));
 
     const gs::FieldArea backup = s.backup.fields();
-    copy_into(backup.bytes(panels::kBackupFlagField), cfg(s, config::kBackupFlag));
-    copy_into(backup.bytes(panels::kBackupFolderField), cfg(s, config::kBackupFolder));
+    copy_field(backup.bytes(panels::kBackupFlagField), s.setting(config::kBackupFlag));
+    copy_field(backup.bytes(panels::kBackupFolderField), s.setting(config::kBackupFolder));
 
     const gs::FieldArea ip = s.ip.fields();
-    copy_into(ip.bytes(panels::kIpHostField), cfg(s, config::kHostName));
-    copy_into(ip.bytes(panels::kIpPortField), cfg(s, config::kPort));
-    copy_into(ip.bytes(panels::kIpSslField), cfg(s, config::kSslFlag));
+    copy_field(ip.bytes(panels::kIpHostField), s.setting(config::kHostName));
+    copy_field(ip.bytes(panels::kIpPortField), s.setting(config::kPort));
+    copy_field(ip.bytes(panels::kIpSslField), s.setting(config::kSslFlag));
 
     const gs::FieldArea logfile = s.logfile.fields();
-    copy_into(logfile.bytes(panels::kLogFolderField), cfg(s, config::kLogFolder));
-    copy_into(logfile.bytes(panels::kDisableClearField), cfg(s, config::kDisableClear));
+    copy_field(logfile.bytes(panels::kLogFolderField), s.setting(config::kLogFolder));
+    copy_field(logfile.bytes(panels::kDisableClearField), s.setting(config::kDisableClear));
 }
 
 void store_provider_id(Session& s) {
     std::array<char, 8> id{};
-    copy_into(id, field_view(s.call, callrec::kProviderId));
+    copy_field(id, field_view(s.call, callrec::kProviderId));
     nul_to_blanks(id);
     const FieldSpan stored = field_span(s.config, config::kProviderId);
     if (std::equal(id.begin(), id.end(), stored.begin(), stored.end())) return;
-    copy_into(stored, id);
+    copy_field(stored, id);
     s.save_config();
 }
 
@@ -142,7 +131,7 @@ void run_startup(Session& s) {
     // 11
     check_backup_folder(s);
     // 12
-    copy_into(s.logon.fields().bytes(panels::kLogonUserField), cfg(s, config::kUserId));
+    copy_field(s.logon.fields().bytes(panels::kLogonUserField), s.setting(config::kUserId));
     // 13
     apply_settings_lock(s);
     // 14

@@ -13,8 +13,6 @@ namespace {
 
 inline constexpr std::string_view kUndefinedLength = "0000";
 
-FieldView cfg(const Session& s, Field f) { return field_view(s.config, f); }
-
 // The first entry that names `type` and has not been handled yet; 0 for none.
 int waiting_entry(const Session& s, int type) {
     for (int k = 1; k <= std::min(s.file_type_count, callrec::kEntryCount); ++k)
@@ -24,9 +22,8 @@ int waiting_entry(const Session& s, int type) {
 }
 
 void prepare_status_record(Session& s, FieldView description) {
-    const FieldSpan to = field_span(s.status_record, status::kDescription);
-    std::fill(to.begin(), to.end(), ' ');
-    std::copy_n(description.begin(), std::min(to.size(), description.size()), to.begin());
+    set_text(field_span(s.status_record, status::kDescription),
+             std::string_view(description.data(), description.size()));
     status::set_keep_alive_count(s.status_record, 0);
 }
 
@@ -35,7 +32,7 @@ void send_file(Session& s, int type, int entry) {
     s.append_summary("Transferring " + std::string(text_to_nul(description)) + " file to VEL...\r\n");
     prepare_status_record(s, description);
 
-    const UploadForm form = upload_form(cfg(s, config::spec_field(type, config::kRecordLength)),
+    const UploadForm form = upload_form(s.setting(config::spec_field(type, config::kRecordLength)),
                                         config::flag_on(s.config, config::kUploadTypeOverride));
     // The server's answer to SITE is not looked at: a refused allocation
     // shows in the put's own reply.
@@ -45,7 +42,7 @@ void send_file(Session& s, int type, int entry) {
     const std::string local = config::upload_pc_path(s.config, type);
     // "#" names the minute of the transfer, not the start of the call: the
     // clock is read again for each file, leaving the call's date and time alone.
-    const std::string server = servername::expand(cfg(s, config::spec_field(type, config::kUploadServerName)),
+    const std::string server = servername::expand(s.setting(config::spec_field(type, config::kUploadServerName)),
                                                   field_view(s.call, callrec::kProviderId), clock_now().qualifier);
     const std::int32_t put = velftp_put_file(s.handle, local.c_str(), server.c_str(), form.transfer_type, 0);
 

@@ -16,10 +16,6 @@ std::string four(int v) { return digits_text(static_cast<std::uint64_t>(std::max
 
 }  // namespace
 
-LocalTime from_tm(const std::tm& tm) noexcept {
-    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min};
-}
-
 int day_of_year(const LocalTime& t) noexcept {
     const int month = std::clamp(t.month, 1, 12);
     int days = 0;

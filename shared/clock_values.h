@@ -3,7 +3,6 @@
 // platform layer, so tests can set it).
 #pragma once
 
-#include <ctime>
 #include <string>
 
 namespace velxfr::clock {
@@ -15,8 +14,6 @@ struct LocalTime {
     int hour = 0;    // 0 to 23
     int minute = 0;  // 0 to 59
 };
-
-[[nodiscard]] LocalTime from_tm(const std::tm& tm) noexcept;
 
 // Sum of the lengths of the months before this one, plus 1 when the year is
 // divisible by 4 and the month is after February, plus the day. There is no

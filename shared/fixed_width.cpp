@@ -63,15 +63,9 @@ bool is_all_blank(FieldView field) noexcept {
     return std::all_of(field.begin(), field.end(), [](char c) { return c == ' '; });
 }
 
-bool is_empty_text(FieldView field) noexcept { return text_to_nul(field).empty(); }
-
 void blanks_to_nul(FieldSpan field) noexcept { std::replace(field.begin(), field.end(), ' ', '\0'); }
 
 void nul_to_blanks(FieldSpan field) noexcept { std::replace(field.begin(), field.end(), '\0', ' '); }
-
-void trailing_blanks_to_nul(FieldSpan field) noexcept {
-    for (std::size_t i = field.size(); i-- > 0 && field[i] == ' ';) field[i] = '\0';
-}
 
 void fill(FieldSpan field, char c) noexcept { std::fill(field.begin(), field.end(), c); }
 

@@ -66,12 +66,9 @@ using FieldSpan = std::span<char>;
 
 [[nodiscard]] bool is_all_nul(FieldView field) noexcept;
 [[nodiscard]] bool is_all_blank(FieldView field) noexcept;
-// Empty as readers see it: all NUL, or NUL right at the start.
-[[nodiscard]] bool is_empty_text(FieldView field) noexcept;
 
 void blanks_to_nul(FieldSpan field) noexcept;           // every blank becomes NUL
 void nul_to_blanks(FieldSpan field) noexcept;           // every NUL becomes a blank
-void trailing_blanks_to_nul(FieldSpan field) noexcept;  // only the blanks at the end
 void fill(FieldSpan field, char c) noexcept;
 
 // Writes `text` at the start of the field, cut at its width, and pads the

@@ -60,17 +60,12 @@ TEST(SharedTextTest, AllNulAllBlankAndConversions) {
     EXPECT_FALSE(is_all_nul(view_of(blanks)));
     EXPECT_TRUE(is_all_blank(view_of(blanks)));
     EXPECT_FALSE(is_all_blank(view_of(nuls)));
-    EXPECT_TRUE(is_empty_text(view_of(nuls)));
-    EXPECT_FALSE(is_empty_text(view_of(blanks)));
 
     std::string s = mixed;
     blanks_to_nul(span_of(s));
     EXPECT_EQ(s, std::string("A\0\0\0", 4));
     nul_to_blanks(span_of(s));
     EXPECT_EQ(s, "A   ");
-    std::string t = "A B  ";
-    trailing_blanks_to_nul(span_of(t));
-    EXPECT_EQ(t, std::string("A B\0\0", 5));
 }
 
 TEST(SharedTextTest, SetTextCutsAndPads) {

@@ -246,14 +246,6 @@ TEST(SharedClockTest, FormattedValues) {
     EXPECT_EQ(early.date, "01/02/2027");
     EXPECT_EQ(early.time, "03:04");
     EXPECT_EQ(early.backup_suffix, "_01022027@0304.RSLT");
-
-    std::tm tm{};
-    tm.tm_year = 126;
-    tm.tm_mon = 11;
-    tm.tm_mday = 19;
-    tm.tm_hour = 10;
-    tm.tm_min = 30;
-    EXPECT_EQ(clock::make_values(clock::from_tm(tm)).date, "12/19/2026");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shared/fixed_width.h"
+
 namespace velxfr::summary {
 
 std::size_t append(std::span<char> text, std::string_view piece, Ending ending) noexcept {
@@ -18,9 +20,6 @@ std::size_t append(std::span<char> text, std::string_view piece, Ending ending) 
 
 void clear(std::span<char> text) noexcept { std::fill(text.begin(), text.end(), '\0'); }
 
-std::string_view text(std::span<const char> t) noexcept {
-    const auto nul = std::find(t.begin(), t.end(), '\0');
-    return {t.data(), static_cast<std::size_t>(nul - t.begin())};
-}
+std::string_view text(std::span<const char> t) noexcept { return text_to_nul(t); }
 
 }  // namespace velxfr::summary

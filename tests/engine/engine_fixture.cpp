@@ -107,6 +107,16 @@ std::vector<std::string> log_of(const VelsimServer& sim, std::string_view cmd) {
     return lines;
 }
 
+std::vector<std::string> transfer_commands(const VelsimServer& sim) {
+    std::vector<std::string> out;
+    for (const std::string& line : sim.log_lines())
+        for (const char* cmd : {"SITE", "STOR", "DELE"})
+            if (has(line, std::string("\"cmd\": \"") + cmd + "\"")) out.emplace_back(cmd);
+    return out;
+}
+
+bool has(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
 void EngineCall::SetUp() { ASSERT_EQ(::setenv("VELXFR_FAKE_NOW", "2024-12-31T10:30", 1), 0); }
 
 void EngineCall::TearDown() { ::unsetenv("VELXFR_FAKE_NOW"); }

@@ -54,6 +54,12 @@ std::string connection_failure_entry();
 // velsim's command log lines for one command word ("PASS", "USER" ...), in order.
 std::vector<std::string> log_of(const VelsimServer& sim, std::string_view cmd);
 
+// The SITE, STOR and DELE commands velsim received, as words, in order: the
+// shape of an upload conversation.
+std::vector<std::string> transfer_commands(const VelsimServer& sim);
+
+bool has(std::string_view text, std::string_view part);
+
 // One engine call per test, in a folder of its own, with a set clock; the
 // panels follow the steps given to run().
 class EngineCall : public ::testing::Test {

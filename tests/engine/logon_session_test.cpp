@@ -52,8 +52,6 @@ long json_number(const std::string& line, const std::string& key) {
     return any ? value : -1;
 }
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 class Logon : public EngineWithServer {
 protected:
     std::vector<std::string> args() override {

@@ -30,8 +30,6 @@ inline constexpr std::uint16_t kMainOk = 1, kMainExit = 2, kMainFileSettings = 3
 inline constexpr char kProvider[] = "PR012345";
 inline constexpr char kStamp[] = "U3661030";  // 10:30 on 31 December 2024, a leap year
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // ---- data files ------------------------------------------------------------
 
 // A record of `length` blanks with texts at positions counted from 1.
@@ -169,14 +167,7 @@ protected:
         return fs::exists(sim->root() / ("VELP." + qualifier + "." + kProvider + "." + kStamp));
     }
     std::vector<std::string> commands(std::string_view cmd) const { return log_of(*sim, cmd); }
-    // The commands of the transfers, in order.
-    std::vector<std::string> transfer_commands() const {
-        std::vector<std::string> out;
-        for (const std::string& line : sim->log_lines())
-            for (const char* cmd : {"SITE", "STOR", "DELE"})
-                if (has(line, std::string("\"cmd\": \"") + cmd + "\"")) out.emplace_back(cmd);
-        return out;
-    }
+    std::vector<std::string> transfer_commands() const { return test::transfer_commands(*sim); }
     std::string transaction_number() const { return saved_config().substr(config::kTransactionNumber.offset, 9); }
 
     std::string shown;  // the summary text on the last main panel

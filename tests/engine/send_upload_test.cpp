@@ -15,35 +15,17 @@
 #include "shared/config_record.h"
 #include "support/temp_dir.h"
 #include "support/velsim_server.h"
+#include "tests/engine/engine_fixture.h"
 #include "velftp.h"
 
 namespace velxfr::engine {
 namespace {
 
+using test::has;
+using test::log_of;
 using test::TempDir;
+using test::transfer_commands;
 using test::VelsimServer;
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// velsim's log lines of one command word, in order.
-std::vector<std::string> commands(const VelsimServer& sim, const std::string& cmd) {
-    std::vector<std::string> out;
-    for (const std::string& line : sim.log_lines())
-        if (has(line, "\"cmd\": \"" + cmd + "\"")) out.push_back(line);
-    return out;
-}
-
-// The command words velsim logged after the logon, without NOOPs.
-std::vector<std::string> conversation(const VelsimServer& sim) {
-    std::vector<std::string> out;
-    for (const std::string& line : sim.log_lines()) {
-        const auto at = line.find("\"cmd\": \"");
-        if (at == std::string::npos) continue;
-        const std::string cmd = line.substr(at + 8, line.find('"', at + 8) - at - 8);
-        if (cmd == "SITE" || cmd == "STOR" || cmd == "DELE") out.push_back(cmd);
-    }
-    return out;
-}
 
 class UploadPass : public ::testing::Test {
 protected:
@@ -107,9 +89,9 @@ TEST_F(UploadPass, TypesInOrderEachWithItsRecordFormat) {
     EXPECT_EQ(callrec::entry_result(call, 1), 1);
     EXPECT_EQ(callrec::entry_result(call, 2), 1);
     EXPECT_EQ(callrec::overall_result(call), 0);
-    EXPECT_EQ(conversation(*sim), (std::vector<std::string>{"SITE", "STOR", "SITE", "STOR"}));
-    const auto sites = commands(*sim, "SITE");
-    const auto stors = commands(*sim, "STOR");
+    EXPECT_EQ(transfer_commands(*sim), (std::vector<std::string>{"SITE", "STOR", "SITE", "STOR"}));
+    const auto sites = log_of(*sim, "SITE");
+    const auto stors = log_of(*sim, "STOR");
     ASSERT_EQ(sites.size(), 2u);
     ASSERT_EQ(stors.size(), 2u);
     EXPECT_TRUE(has(sites[0], "\"arg\": \"RECFM=FB LRECL=0450 BLOCKSIZE=0 PRIMARY=15 SECONDARY=25 TRACKS\""));
@@ -140,10 +122,10 @@ TEST_F(UploadPass, TypeOverrideSendsByteForByteWithTheSameAllocation) {
     field_span(s->config, config::kUploadTypeOverride)[0] = '1';
     entry(1, 1, "CASE.DAT", "a\nb\r\n", "0450", "'VELP.CASE.@'");
     run_upload_pass(*s);
-    const auto stors = commands(*sim, "STOR");
+    const auto stors = log_of(*sim, "STOR");
     ASSERT_EQ(stors.size(), 1u);
     EXPECT_TRUE(has(stors[0], "\"type\": \"I\""));
-    EXPECT_TRUE(has(commands(*sim, "SITE").at(0), "\"arg\": \"RECFM=FB LRECL=0450 BLOCKSIZE=0"));
+    EXPECT_TRUE(has(log_of(*sim, "SITE").at(0), "\"arg\": \"RECFM=FB LRECL=0450 BLOCKSIZE=0"));
     EXPECT_EQ(data_set("VELP.CASE.PR012345"), "a\nb\r\n");
 }
 
@@ -170,11 +152,11 @@ TEST_P(FailedPut, IsReportedAndItsRemainsDeletedUnlessKept) {
         "Transferring Type 2 file to VEL...\r\n  Transfer Successful - "))
         << summary();
     if (keep) {
-        EXPECT_EQ(conversation(*sim), (std::vector<std::string>{"SITE", "STOR", "SITE", "STOR"}));
+        EXPECT_EQ(transfer_commands(*sim), (std::vector<std::string>{"SITE", "STOR", "SITE", "STOR"}));
         EXPECT_EQ(data_set("VELP.CASE.PR012345"), content);
     } else {
-        EXPECT_EQ(conversation(*sim), (std::vector<std::string>{"SITE", "STOR", "DELE", "SITE", "STOR"}));
-        EXPECT_TRUE(has(commands(*sim, "DELE").at(0), "\"arg\": \"'VELP.CASE.PR012345'\""));
+        EXPECT_EQ(transfer_commands(*sim), (std::vector<std::string>{"SITE", "STOR", "DELE", "SITE", "STOR"}));
+        EXPECT_TRUE(has(log_of(*sim, "DELE").at(0), "\"arg\": \"'VELP.CASE.PR012345'\""));
         EXPECT_FALSE(data_set("VELP.CASE.PR012345").has_value());
     }
     EXPECT_EQ(data_set("VELP.SERV.PR012345"), "serv\r\n");
@@ -189,7 +171,7 @@ TEST_F(UploadPass, OnlyEntriesStillWaitingAreSent) {
     entry(2, 2, "SERV.DAT", "serv\r\n", "0450", "'VELP.SERV.@'");
     callrec::set_entry_result(call, 1, 1);  // sent by an earlier pass
     run_upload_pass(*s);
-    const auto stors = commands(*sim, "STOR");
+    const auto stors = log_of(*sim, "STOR");
     ASSERT_EQ(stors.size(), 1u);
     EXPECT_TRUE(has(stors[0], "VELP.SERV.PR012345"));
     EXPECT_EQ(callrec::entry_result(call, 1), 1);

@@ -162,7 +162,7 @@ std::string call_verification_module(Session& s, verifyrec::Span record) {
 void check_files(Session& s, SendChecks& out) {
     out.submissions.count = 0;
     out.total_bytes = 0;
-    for (int entry = 1; entry <= std::min(s.file_type_count, callrec::kEntryCount); ++entry) {
+    for (int entry = 1; entry <= s.entries_in_use(); ++entry) {
         const std::int16_t type = callrec::entry_type(s.call, entry);
         if (type < 1 || type > config::kMaxFileTypes) continue;
         check_entry(s, entry, type, out);

@@ -1,6 +1,5 @@
 #include "engine/send_driver.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "engine/file_checks.h"
@@ -11,18 +10,16 @@
 namespace velxfr::engine {
 namespace {
 
-int entry_count(const Session& s) { return std::min(s.file_type_count, callrec::kEntryCount); }
-
 // The result code of the entry that holds `type`; 0 when none does.
 std::int16_t result_of_type(const Session& s, int type) {
-    for (int k = 1; k <= entry_count(s); ++k)
+    for (int k = 1; k <= s.entries_in_use(); ++k)
         if (callrec::entry_type(s.call, k) == type) return callrec::entry_result(s.call, k);
     return result::kNotHandled;
 }
 
 // Entries whose put failed wait again for the next pass.
 void reset_failed_entries(Session& s) {
-    for (int k = 1; k <= entry_count(s); ++k)
+    for (int k = 1; k <= s.entries_in_use(); ++k)
         if (callrec::entry_result(s.call, k) == result::kTransferError)
             callrec::set_entry_result(s.call, k, result::kNotHandled);
     s.set_overall(result::kSuccess);

@@ -72,6 +72,9 @@ struct Session {
     velos::Module gauge;
 
     int file_type_count = 0;
+    // Entries 1 to this number take part in the call: the file type count,
+    // never more than the record holds.
+    [[nodiscard]] int entries_in_use() const noexcept { return std::min(file_type_count, callrec::kEntryCount); }
     // Upload and download PC file names of types 1 to 6 (index 0 unused),
     // as the logs show them.
     std::array<PcName, 7> upload_names{};

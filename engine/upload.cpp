@@ -1,6 +1,5 @@
 #include "engine/upload.h"
 
-#include <algorithm>
 
 #include "engine/connection.h"
 #include "engine/startup.h"
@@ -15,7 +14,7 @@ inline constexpr std::string_view kUndefinedLength = "0000";
 
 // The first entry that names `type` and has not been handled yet; 0 for none.
 int waiting_entry(const Session& s, int type) {
-    for (int k = 1; k <= std::min(s.file_type_count, callrec::kEntryCount); ++k)
+    for (int k = 1; k <= s.entries_in_use(); ++k)
         if (callrec::entry_type(s.call, k) == type && callrec::entry_result(s.call, k) == result::kNotHandled)
             return k;
     return 0;

@@ -13,12 +13,6 @@
 #include <utility>
 
 namespace velxfr::fileaud {
-namespace {
-
-// Pieces gathered for one flush: a few writev calls' worth.
-constexpr std::size_t kMaxPieces = 4096;
-
-}  // namespace
 
 FileStatus status_of_errno(int error) noexcept {
     switch (error) {
@@ -63,7 +57,7 @@ FileStatus RecordReader::open(const std::string& path) {
     }
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     fd_ = fd;
-    begin_ = end_ = 0;
+    begin_ = end_ = checked_end_ = 0;
     eof_ = false;
     status_ = kStatusOk;
     record_ = {};
@@ -82,6 +76,7 @@ bool RecordReader::fill() {
         end_ -= begin_;
         begin_ = 0;
     }
+    checked_end_ = 0;
     for (;;) {
         const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
         if (n > 0) {
@@ -98,7 +93,21 @@ bool RecordReader::fill() {
     }
 }
 
-ReadResult RecordReader::next() {
+void RecordReader::check_whole_lines() {
+    // A stretch of some 64 KiB is checked while it is in the cache anyway.
+    const std::size_t window = length_ + 2;
+    const std::size_t limit = std::min(end_, begin_ + std::max<std::size_t>(window, std::size_t{64} << 10));
+    std::size_t at = begin_;
+    while (limit - at >= window) {
+        const char* start = buffer_.data() + at;
+        if (start[length_] != '\r' || start[length_ + 1] != '\n' || std::memchr(start, '\n', length_) != nullptr)
+            break;
+        at += window;
+    }
+    checked_end_ = at;
+}
+
+ReadResult RecordReader::next_line() {
     if (fd_ < 0) {
         status_ = kStatusOther;
         return ReadResult::failure;
@@ -106,6 +115,8 @@ ReadResult RecordReader::next() {
     const std::size_t window = length_ + 2;  // record, CR, LF
     line_ = {};
     for (;;) {
+        check_whole_lines();
+        if (begin_ < checked_end_) return next();
         const std::size_t avail = end_ - begin_;
         const char* start = buffer_.data() + begin_;
         const auto* lf = static_cast<const char*>(std::memchr(start, '\n', std::min(avail, window)));
@@ -179,17 +190,6 @@ FileStatus RecordWriter::open(const std::string& path, std::uint64_t expected_si
     return status_ = kStatusOk;
 }
 
-void RecordWriter::queue(const char* data, std::size_t size) {
-    if (!pieces_.empty()) {
-        iovec& last = pieces_.back();
-        if (static_cast<const char*>(last.iov_base) + last.iov_len == data) {
-            last.iov_len += size;
-            return;
-        }
-    }
-    pieces_.push_back({const_cast<char*>(data), size});
-}
-
 bool RecordWriter::flush() {
     if (fd_ < 0 || !status_.ok()) {
         pieces_.clear();
@@ -232,13 +232,6 @@ char* RecordWriter::add(std::size_t size) {
     used_ += need;
     queue(out, need);
     return out;
-}
-
-bool RecordWriter::add_from(const char* data, std::size_t size) {
-    if (fd_ < 0 || !status_.ok()) return false;
-    if (pieces_.size() >= kMaxPieces && !flush()) return false;
-    queue(data, size);
-    return true;
 }
 
 FileStatus RecordWriter::write(std::span<const char> record, std::size_t pad) {

@@ -51,7 +51,17 @@ public:
     void close();
 
     // The next record, or the end of the file, or a failure (status()).
-    [[nodiscard]] ReadResult next();
+    [[nodiscard]] ReadResult next() {
+        // Most files are whole CR LF lines, checked a stretch at a time.
+        if (begin_ < checked_end_) {
+            char* start = buffer_.data() + begin_;
+            record_ = {start, length_};
+            line_ = {start, length_ + 2};
+            begin_ += length_ + 2;
+            return ReadResult::record;
+        }
+        return next_line();
+    }
     // The record just read: record_length characters, valid until next().
     [[nodiscard]] std::span<const char> record() const { return record_; }
     // The same record with its CR LF, where it lies whole in the buffer (a
@@ -65,12 +75,18 @@ public:
 
 private:
     [[nodiscard]] bool fill();  // false on a read error (status_ set)
+    [[nodiscard]] ReadResult next_line();
+    // Moves checked_end_ over the whole CR LF lines that follow begin_.
+    void check_whole_lines();
 
     std::size_t length_;
     std::vector<char> buffer_;
     std::vector<char> padded_;
     std::size_t begin_ = 0;  // unread data is buffer_[begin_, end_)
     std::size_t end_ = 0;
+    // buffer_[begin_, checked_end_) holds only whole lines: record_length
+    // characters without a LF, then CR LF.
+    std::size_t checked_end_ = 0;
     bool eof_ = false;
     int fd_ = -1;
     std::span<const char> record_;
@@ -96,7 +112,12 @@ public:
     [[nodiscard]] char* add(std::size_t size);
     // Bytes written as they are, from memory that stays unchanged until the
     // next flush(); false after a write failure.
-    [[nodiscard]] bool add_from(const char* data, std::size_t size);
+    [[nodiscard]] bool add_from(const char* data, std::size_t size) {
+        if (fd_ < 0 || !status_.ok()) return false;
+        if (pieces_.size() >= kMaxPieces && !flush()) return false;
+        queue(data, size);
+        return true;
+    }
     // Writes out what has been added; false after a write failure.
     bool flush();
     // Writes `record`, then `pad` blanks, then CR LF.
@@ -110,7 +131,20 @@ public:
     void abandon();
 
 private:
-    void queue(const char* data, std::size_t size);
+    // Pieces gathered for one flush: a few writev calls' worth.
+    static constexpr std::size_t kMaxPieces = 4096;
+
+    void queue(const char* data, std::size_t size) {
+        // Lines that follow each other in memory go out as one piece.
+        if (!pieces_.empty()) {
+            iovec& last = pieces_.back();
+            if (static_cast<const char*>(last.iov_base) + last.iov_len == data) {
+                last.iov_len += size;
+                return;
+            }
+        }
+        pieces_.push_back({const_cast<char*>(data), size});
+    }
 
     std::vector<char> buffer_;
     std::vector<iovec> pieces_;

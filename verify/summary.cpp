@@ -5,12 +5,6 @@
 
 namespace velxfr::fileaud {
 
-void PassState::count_detail(const Layout& layout, std::span<const char> record, int delta) {
-    const auto step = static_cast<std::uint64_t>(delta);  // -1 wraps back exactly
-    detail_count += step;
-    if (const int c = class_of(layout, record); c >= 0) classes[static_cast<std::size_t>(c)] += step;
-}
-
 void PassState::reset_group() {
     detail_count = 0;
     classes.fill(0);

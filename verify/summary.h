@@ -29,7 +29,12 @@ struct PassState {
     bool output_open = false;
     bool header_inserted = false;
 
-    void count_detail(const Layout& layout, std::span<const char> record, int delta = 1);
+    // Runs for every detail record, so it is kept inline.
+    void count_detail(const Layout& layout, std::span<const char> record, int delta = 1) {
+        const auto step = static_cast<std::uint64_t>(delta);  // -1 wraps back exactly
+        detail_count += step;
+        if (const int c = class_of(layout, record); c >= 0) classes[static_cast<std::size_t>(c)] += step;
+    }
     void reset_group();
 };
 

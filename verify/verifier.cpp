@@ -173,7 +173,7 @@ private:
         if (const FileStatus s = reader_->open(input_path()); !s.ok()) return stop(L.opening_message, s);
         const std::uint64_t size = read_u64le(field_view(rec_, verifyrec::kFileSize));
         state_.expected = size / L.divisor + (size % L.divisor * 2 >= L.divisor ? 1 : 0);
-        refresh_step_ = refresh_step(size, L.record_length);
+        set_refresh_step(refresh_step(size, L.record_length));
         if (!first_read(L)) return;
 
         const bool rewrite = mode_char() == verifyrec::kModeBeforeUpload && !product_;
@@ -282,7 +282,7 @@ private:
                 if (!queued) return stop_writing(L);
                 rec = copy;
             }
-            if (state_.records_read % refresh_step_ == 0) report_progress(false);
+            if (state_.records_read == next_refresh_) refresh_now();
             if (trailer) {
                 if (!take_trailer_count(L, rec)) return false;
                 summarise_group(L, state_, summary_, rec_);
@@ -307,7 +307,7 @@ private:
             const bool trailer = is_trailer(L, rec);
             const bool header = !trailer && is_header(L, rec);
             if (!trailer && !header) state_.count_detail(L, rec);
-            if (state_.records_read % refresh_step_ == 0) report_progress(false);
+            if (state_.records_read == next_refresh_) refresh_now();
             if (trailer) {
                 if (!take_trailer_count(L, rec)) return false;
                 summarise_group(L, state_, summary_, rec_);
@@ -333,12 +333,12 @@ private:
         state_.records_read = 0;
         reader_.emplace(L.record_length);
         if (const FileStatus s = reader_->open(input_path()); !s.ok()) return stop(L.opening_message, s);
-        refresh_step_ = refresh_step(read_u64le(field_view(rec_, verifyrec::kFileSize)), L.record_length);
+        set_refresh_step(refresh_step(read_u64le(field_view(rec_, verifyrec::kFileSize)), L.record_length));
         if (!first_read(L)) return;
         for (bool more = true; more;) {
             const std::span<const char> rec = reader_->record();
             ++state_.records_read;
-            if (state_.records_read % refresh_step_ == 0) report_progress(false);
+            if (state_.records_read == next_refresh_) refresh_now();
             if (is_trailer(L, rec) && !take_trailer_count(L, rec)) return;
             if (!read_next(L, more)) return;
         }
@@ -383,6 +383,17 @@ private:
     }
 
     // ---- panels and the end of a call --------------------------------------
+
+    // The gauge is refreshed at every step-th record; the record count is
+    // compared with the next one due rather than divided, once per record.
+    void set_refresh_step(std::uint64_t step) {
+        refresh_step_ = step;
+        next_refresh_ = step;
+    }
+    void refresh_now() {
+        next_refresh_ += refresh_step_;
+        report_progress(false);
+    }
 
     void report_progress(bool last) {
         std::uint64_t gauge = 100;
@@ -453,6 +464,7 @@ private:
     RecordWriter writer_;
     bool durable_ = false;
     std::uint64_t refresh_step_ = kRefreshEvery;
+    std::uint64_t next_refresh_ = kRefreshEvery;
     gs::Panel progress_{kVerifyProgress};
 };
 

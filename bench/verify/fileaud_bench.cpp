@@ -85,9 +85,13 @@ bool write_configuration(const fs::path& folder) {
 
 struct Run {
     double seconds = -1;
+    double user = 0;    // CPU seconds in the process
+    double system = 0;  // CPU seconds in the kernel on its behalf
     long peak_kib = 0;
     char result = '?';
 };
+
+double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
 // One FILEAUD call in a child process; its time, peak memory and result.
 Run fileaud_pass(const fs::path& folder, const std::string& name, char mode) {
@@ -127,6 +131,8 @@ Run fileaud_pass(const fs::path& folder, const std::string& name, char mode) {
     ::close(pipefd[0]);
     run.seconds = took.count();
     run.peak_kib = usage.ru_maxrss;
+    run.user = seconds_of(usage.ru_utime);
+    run.system = seconds_of(usage.ru_stime);
     return run;
 }
 
@@ -165,7 +171,8 @@ int main(int argc, char** argv) {
 
     if (argc > 2) {
         const Run r = fileaud_pass(folder, "CASE.DAT", std::string(argv[2]) == "rewrite" ? '1' : '2');
-        std::printf("%s: %.3f s, result '%c'\n", argv[2], r.seconds, r.result);
+        std::printf("%s: %.3f s (user %.3f, system %.3f), result '%c'\n", argv[2], r.seconds, r.user, r.system,
+                    r.result);
         std::error_code ec;
         fs::remove_all(folder, ec);
         return 0;
@@ -197,13 +204,13 @@ int main(int argc, char** argv) {
     rewrite_small = fileaud_pass(folder, "SMALL.DAT", '1');
 
     auto mibs = [&](double s) { return s > 0 ? size_mib / s : 0.0; };
-    std::printf("%-28s %9s %10s %12s %8s\n", "", "seconds", "MiB/s", "peak KiB", "result");
+    std::printf("%-28s %9s %10s %12s %8s %7s %7s\n", "", "seconds", "MiB/s", "peak KiB", "result", "user", "system");
     std::printf("%-28s %9.3f %10.0f\n", "cat file > /dev/null", cat, mibs(cat));
     std::printf("%-28s %9.3f %10.0f\n", "cp file copy", cp, mibs(cp));
-    std::printf("%-28s %9.3f %10.0f %12ld %8c\n", "FILEAUD verify-only", verify.seconds, mibs(verify.seconds),
-                verify.peak_kib, verify.result);
-    std::printf("%-28s %9.3f %10.0f %12ld %8c\n", "FILEAUD rewrite", rewrite.seconds, mibs(rewrite.seconds),
-                rewrite.peak_kib, rewrite.result);
+    std::printf("%-28s %9.3f %10.0f %12ld %8c %7.3f %7.3f\n", "FILEAUD verify-only", verify.seconds,
+                mibs(verify.seconds), verify.peak_kib, verify.result, verify.user, verify.system);
+    std::printf("%-28s %9.3f %10.0f %12ld %8c %7.3f %7.3f\n", "FILEAUD rewrite", rewrite.seconds, mibs(rewrite.seconds),
+                rewrite.peak_kib, rewrite.result, rewrite.user, rewrite.system);
     std::printf("%-28s %9s %10s %12ld\n", "verify-only, 1/8 of the file", "", "", verify_small.peak_kib);
     std::printf("%-28s %9s %10s %12ld\n", "rewrite, 1/8 of the file", "", "", rewrite_small.peak_kib);
     std::printf("verify-only throughput / cat: %.2f   (goal: at least 0.50)\n", cat / verify.seconds);

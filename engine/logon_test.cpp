@@ -110,7 +110,7 @@ TEST_F(EnginePasswordChange, MismatchShowsThePanelAgainAndSetsMinusOne) {
     EXPECT_EQ(s.overall(), -1);
 }
 
-TEST_F(EnginePasswordChange, CancelOrClosingKeepsThePlainPassword) {
+TEST(EnginePasswordChangeAnswers, CancelOrClosingKeepsThePlainPassword) {
     const struct {
         const char* name;
         sc::Step step;
@@ -122,9 +122,13 @@ TEST_F(EnginePasswordChange, CancelOrClosingKeepsThePlainPassword) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // A session of its own: CHGPSWD's fields keep what an earlier case typed.
+        std::array<char, callrec::kSize> record{};
+        Session s{callrec::Span(record)};
         sc::Session panels({c.step});
         EXPECT_EQ(run_password_change(s, "SECRET1"), "SECRET1");
         EXPECT_FALSE(panels.failed()) << panels.error();
+        EXPECT_EQ(panels.steps_left(), 0u);
         EXPECT_EQ(s.overall(), 0);
     }
 }

@@ -1,6 +1,5 @@
 #include "engine/upload.h"
 
-
 #include "engine/connection.h"
 #include "engine/startup.h"
 #include "engine/transfer_report.h"

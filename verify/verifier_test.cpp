@@ -173,6 +173,35 @@ TEST(Rewrite, LongFileWithMixedLineEndsIsWrittenWhole) {
     }
 }
 
+TEST(Rewrite, WholeLinesAndRebuiltLinesMakeTheSameFile) {
+    // The same records as CR LF lines (changed where they were read) and as
+    // bare LF lines (built anew one by one) must give the same file, over
+    // more than one read buffer, whose ends split records.
+    for (const int type : {1, 2, 3}) {
+        SCOPED_TRACE(type);
+        Harness h;
+        const char* detail = type == 1 ? "A" : type == 2 ? "S" : "detail";
+        auto in = records(type, std::string(detail) + " date=20100315 *2900\ntrailer count=2901");
+        for (std::size_t i = 0; i + 1 < in.size(); ++i) in[i].replace(99, 6, digits_text(i, 6));
+        std::string crlf, lf;
+        for (const auto& r : in) {
+            crlf += r + "\r\n";
+            lf += r + "\n";
+        }
+        h.write("CRLF.DAT", crlf);
+        h.write("LF.DAT", lf);
+        const Outcome whole = h.run('1', type, "CRLF.DAT");
+        const std::string whole_file = read(h.dir() / "UPLOAD" / whole.name());
+        const Outcome rebuilt = h.run('1', type, "LF.DAT");
+        ASSERT_EQ(whole.result(), 'U');
+        ASSERT_EQ(rebuilt.result(), 'U');
+        EXPECT_EQ(whole_file, read(h.dir() / "UPLOAD" / rebuilt.name()));
+        EXPECT_EQ(whole_file.size(), (in.size() + 1) * (in[0].size() + (type == 2 ? 75 : 0) + 2));
+        EXPECT_EQ(whole.summary, rebuilt.summary);
+        EXPECT_EQ(whole.count_table(), rebuilt.count_table());
+    }
+}
+
 TEST(Rewrite, FileAlreadyMarkedIsOnlyCounted) {
     Harness h;
     h.write("CASE.DAT", file(1, "header marker\nA date=20100315 marker\ntrailer count=3 marker"));

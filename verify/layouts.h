@@ -85,15 +85,20 @@ struct Layout {
         // Medicaid Billing: tag 'D' or 'S' unless position 47 holds 'D'.
         return (tag == 'D' || tag == 'S') && record[46] != 'D' ? 1 : 0;
     }
-    switch (tag) {
-        case 'A': return 0;
-        case 'B': return 1;
-        case 'M': return 2;
-        case 'D': return 3;
-        case 'P': return 4;
-        case 'Q': return 5;
-        default: return -1;
-    }
+    // A table rather than a switch: files mix their classes record by record,
+    // which a jump would mispredict.
+    static constexpr auto kCaseClassOf = [] {
+        std::array<signed char, 256> table{};
+        table.fill(-1);
+        table['A'] = 0;
+        table['B'] = 1;
+        table['M'] = 2;
+        table['D'] = 3;
+        table['P'] = 4;
+        table['Q'] = 5;
+        return table;
+    }();
+    return kCaseClassOf[static_cast<unsigned char>(tag)];
 }
 
 // The trailer's record count; nothing when the field holds a non-digit.

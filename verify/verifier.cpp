@@ -246,6 +246,7 @@ private:
             if (!open_output(L)) return false;
         }
         // A file that already holds the marker is only counted.
+        const bool marker_fits = L.marker.width == marker_.size() && L.marker.end() <= L.record_length;
 
         for (bool more = true; more;) {
             std::span<const char> rec = reader_->record();
@@ -267,8 +268,12 @@ private:
                     std::memset(out + L.record_length, ' ', L.output_pad);
                     copy = std::span<char>(out, L.record_length);
                 }
-                const FieldSpan mark = field_span(copy, L.marker);
-                std::copy_n(marker_.begin(), mark.size(), mark.begin());
+                if (marker_fits) {
+                    std::memcpy(copy.data() + L.marker.offset, marker_.data(), marker_.size());
+                } else {
+                    const FieldSpan mark = field_span(copy, L.marker);
+                    std::copy_n(marker_.begin(), mark.size(), mark.begin());
+                }
                 if (trailer && state_.header_inserted && !raise_trailer_count(L, copy)) {
                     stop(L.reading_message, kStatusOther);
                     return false;

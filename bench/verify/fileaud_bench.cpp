@@ -189,15 +189,20 @@ int main(int argc, char** argv) {
         best.peak_kib = peak;
     };
     std::error_code ec;
-    for (int i = 0; i < kRounds; ++i) {
-        cat = std::min(cat, command_seconds({"/bin/sh", "-c", "cat \"$1\" > /dev/null", "sh", big}));
-        keep(verify, fileaud_pass(folder, "CASE.DAT", '2'));
-        fs::remove(folder / "COPY.DAT", ec);
-        ::sync();
-        cp = std::min(cp, command_seconds({"cp", big, (folder / "COPY.DAT").string()}));
+    // Both writers start alike: neither output there, nothing left to write
+    // back. (Memory just freed by a deleted output is cheaper to fill again on
+    // some virtual machines, so either both get it or neither.)
+    auto clear_outputs = [&] {
         fs::remove(folder / "COPY.DAT", ec);
         fs::remove(folder / "UPLOAD" / "VELCASE.TRN", ec);
         ::sync();
+    };
+    for (int i = 0; i < kRounds; ++i) {
+        cat = std::min(cat, command_seconds({"/bin/sh", "-c", "cat \"$1\" > /dev/null", "sh", big}));
+        keep(verify, fileaud_pass(folder, "CASE.DAT", '2'));
+        clear_outputs();
+        cp = std::min(cp, command_seconds({"cp", big, (folder / "COPY.DAT").string()}));
+        clear_outputs();
         keep(rewrite, fileaud_pass(folder, "CASE.DAT", '1'));
     }
     verify_small = fileaud_pass(folder, "SMALL.DAT", '2');

@@ -70,19 +70,15 @@ void RecordReader::close() {
 }
 
 bool RecordReader::fill() {
-    // Data is read a piece at a time, small enough to be checked while it is
-    // still in the cache, and appended until the buffer is full; only then is
-    // what was handed out let go and the rest moved to the front.
-    constexpr std::size_t kReadPiece = 256 << 10;
-    if (buffer_.size() - end_ < std::min(kReadPiece, buffer_.size() / 2)) {
-        if (on_refill_) on_refill_();
+    if (on_refill_) on_refill_();
+    if (begin_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
-        checked_end_ = 0;
     }
+    checked_end_ = 0;
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer_.data() + end_, std::min(buffer_.size() - end_, kReadPiece));
+        const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
         if (n > 0) {
             end_ += static_cast<std::size_t>(n);
             return true;

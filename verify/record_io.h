@@ -66,11 +66,10 @@ public:
     [[nodiscard]] std::span<const char> record() const { return record_; }
     // The same record with its CR LF, where it lies whole in the buffer (a
     // full-length line ended by CR LF); empty otherwise. A caller may change
-    // it in place and hand it on, until the buffer is next compacted.
+    // it in place and hand it on, until the buffer is refilled.
     [[nodiscard]] std::span<char> line_in_place() const { return line_; }
-    // Called before the buffer is compacted (when it is full), while what was
-    // handed out still holds; a writer that refers to the buffer writes it
-    // out here.
+    // Called before the buffer is refilled, while what was handed out still
+    // holds; a writer that refers to the buffer writes it out here.
     void on_refill(std::function<void()> hook) { on_refill_ = std::move(hook); }
     [[nodiscard]] FileStatus status() const { return status_; }
 

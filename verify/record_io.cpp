@@ -9,7 +9,6 @@
 #include <climits>
 #include <cerrno>
 #include <cstring>
-#include <cstdlib>
 #include <utility>
 
 namespace velxfr::fileaud {
@@ -169,29 +168,19 @@ RecordWriter::~RecordWriter() { abandon(); }
 
 FileStatus RecordWriter::open(const std::string& path, std::uint64_t expected_size) {
     abandon();
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = folder + "/." + base + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return status_ = status_of_errno(errno);
-    // mkostemp makes the file private; give it the mode a new file gets.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    (void)::fchmod(fd, 0666 & ~mask);
-    fd_ = fd;
-    temp_path_ = std::move(temp);
-    target_path_ = path;
+    if (const velos::Status opened = file_.open(path); !opened.ok()) return status_ = status_of_errno(opened.error());
     used_ = 0;
     written_ = 0;
     // Space taken in one go is cheaper than block by block; a file system
     // that cannot reserve it just allocates as the records come.
-    reserved_ = expected_size > 0 && ::fallocate(fd, 0, 0, static_cast<off_t>(expected_size)) == 0 ? expected_size : 0;
+    reserved_ = expected_size > 0 && ::fallocate(file_.fd(), 0, 0, static_cast<off_t>(expected_size)) == 0
+                    ? expected_size
+                    : 0;
     return status_ = kStatusOk;
 }
 
 bool RecordWriter::flush() {
-    if (fd_ < 0 || !status_.ok()) {
+    if (!is_open() || !status_.ok()) {
         pieces_.clear();
         used_ = 0;
         return false;
@@ -199,7 +188,7 @@ bool RecordWriter::flush() {
     std::size_t first = 0;
     while (first < pieces_.size()) {
         const int count = static_cast<int>(std::min<std::size_t>(pieces_.size() - first, IOV_MAX));
-        const ssize_t n = ::writev(fd_, pieces_.data() + first, count);
+        const ssize_t n = ::writev(file_.fd(), pieces_.data() + first, count);
         if (n < 0) {
             if (errno == EINTR) continue;
             status_ = status_of_errno(errno);
@@ -221,7 +210,7 @@ bool RecordWriter::flush() {
 
 char* RecordWriter::add(std::size_t size) {
     const std::size_t need = size + 2;
-    if (fd_ < 0 || !status_.ok() || need > buffer_.size()) {
+    if (!is_open() || !status_.ok() || need > buffer_.size()) {
         if (status_.ok()) status_ = kStatusOther;
         return nullptr;
     }
@@ -243,49 +232,30 @@ FileStatus RecordWriter::write(std::span<const char> record, std::size_t pad) {
 }
 
 FileStatus RecordWriter::commit(bool durable) {
-    if (fd_ < 0) return kStatusOther;
+    if (!is_open()) return kStatusOther;
     bool ok = status_.ok() && flush();
-    if (ok && reserved_ > written_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
+    if (ok && reserved_ > written_ && ::ftruncate(file_.fd(), static_cast<off_t>(written_)) != 0) {
         status_ = status_of_errno(errno);
         ok = false;
     }
-    if (ok && durable && ::fsync(fd_) != 0) {
-        status_ = status_of_errno(errno);
-        ok = false;
-    }
-    // close can report a deferred write error (network file systems, quotas).
-    if (::close(std::exchange(fd_, -1)) != 0 && ok) {
-        status_ = status_of_errno(errno);
-        ok = false;
-    }
-    if (ok && ::rename(temp_path_.c_str(), target_path_.c_str()) != 0) {
-        status_ = status_of_errno(errno);
-        ok = false;
+    if (ok) {
+        const velos::Status committed =
+            file_.commit(true, durable ? velos::StagedFile::Sync::to_disk : velos::StagedFile::Sync::cache_only);
+        if (!committed.ok()) {
+            status_ = status_of_errno(committed.error());
+            ok = false;
+        }
     }
     if (!ok) {
         const FileStatus failed = status_;
         abandon();
         return failed;
     }
-    temp_path_.clear();
-    if (durable) {
-        const auto slash = target_path_.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : target_path_.substr(0, slash);
-        const int dir = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            (void)::fsync(dir);
-            ::close(dir);
-        }
-    }
     return kStatusOk;
 }
 
 void RecordWriter::abandon() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-    if (!temp_path_.empty()) {
-        (void)::unlink(temp_path_.c_str());
-        temp_path_.clear();
-    }
+    file_.abandon();
     pieces_.clear();
     used_ = 0;
     status_ = kStatusOk;

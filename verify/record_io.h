@@ -18,6 +18,8 @@
 
 #include <sys/uio.h>
 
+#include "velos/staged_file.h"
+
 
 namespace velxfr::fileaud {
 
@@ -105,7 +107,7 @@ public:
     // Starts a temporary file beside `path` that commit() renames to it.
     // `expected_size`, when known, reserves the file's space at once.
     [[nodiscard]] FileStatus open(const std::string& path, std::uint64_t expected_size = 0);
-    [[nodiscard]] bool is_open() const { return fd_ >= 0; }
+    [[nodiscard]] bool is_open() const { return file_.fd() >= 0; }
 
     // Room for one record of `size` characters followed by CR LF, to be
     // filled in place; nullptr after a write failure (status()).
@@ -113,7 +115,7 @@ public:
     // Bytes written as they are, from memory that stays unchanged until the
     // next flush(); false after a write failure.
     [[nodiscard]] bool add_from(const char* data, std::size_t size) {
-        if (fd_ < 0 || !status_.ok()) return false;
+        if (!is_open() || !status_.ok()) return false;
         if (pieces_.size() >= kMaxPieces && !flush()) return false;
         queue(data, size);
         return true;
@@ -151,9 +153,7 @@ private:
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;
     std::uint64_t reserved_ = 0;
-    int fd_ = -1;
-    std::string temp_path_;
-    std::string target_path_;
+    velos::StagedFile file_;
     FileStatus status_ = kStatusOk;
 };
 

@@ -96,10 +96,10 @@ Status StagedFile::write(const void* data, std::size_t size) {
   return {};
 }
 
-Status StagedFile::commit(bool replace) {
+Status StagedFile::commit(bool replace, Sync sync) {
   if (fd_ < 0) return Status::failure(EBADF, "write " + target_path_);
   Status status;
-  if (::fsync(fd_) != 0) status = Status::failure(errno, "write " + target_path_);
+  if (sync == Sync::to_disk && ::fsync(fd_) != 0) status = Status::failure(errno, "write " + target_path_);
   // close can report a deferred write error (NFS, quotas); it counts.
   if (::close(std::exchange(fd_, -1)) != 0 && status.ok()) status = Status::failure(errno, "write " + target_path_);
   if (status.ok()) {
@@ -119,7 +119,7 @@ Status StagedFile::commit(bool replace) {
   }
   if (status.ok()) {
     temp_path_.clear();
-    sync_folder(folder_of(target_path_));
+    if (sync == Sync::to_disk) sync_folder(folder_of(target_path_));
   } else {
     abandon();
   }

@@ -31,10 +31,15 @@ class StagedFile {
 
   [[nodiscard]] Status write(const void* data, std::size_t size);
 
-  // Syncs the data, renames the file over the target (replace = true) or
-  // only where no target exists (replace = false: EEXIST otherwise), then
-  // syncs the folder. The temporary file is gone afterwards either way.
-  [[nodiscard]] Status commit(bool replace = true);
+  // How far commit() makes the new file safe. to_disk syncs the data before
+  // the rename and the folder after it; cache_only leaves both to the kernel,
+  // for a file whose source is still on disk to make it again.
+  enum class Sync { to_disk, cache_only };
+
+  // Renames the file over the target (replace = true) or only where no
+  // target exists (replace = false: EEXIST otherwise), synced as `sync` says.
+  // The temporary file is gone afterwards either way.
+  [[nodiscard]] Status commit(bool replace = true, Sync sync = Sync::to_disk);
 
   // Closes and removes the temporary file.
   void abandon();

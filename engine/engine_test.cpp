@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <vector>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/connection.h"
 #include "engine/dispatch.h"
@@ -72,11 +72,11 @@ TEST(EngineConnection, PortFieldValue) {
         std::string field;
         std::int32_t port;
     } cases[] = {
-        {"0021", 21}, {"21  ", 21}, {" 990", 990}, {"2121", 2121}, {"    ", 0},
-        {std::string(4, '\0'), 0}, {"2x21", 0}, {"-21 ", 0}, {std::string("21\0\0", 4), 21},
+        {"0021", 21},   {"21  ", 21}, {" 990", 990},
+        {"2121", 2121}, {"    ", 0},  {std::string(4, '\0'), 0},
+        {"2x21", 0},    {"-21 ", 0},  {std::string("21\0\0", 4), 21},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(port_number(FieldView(c.field.data(), c.field.size())), c.port) << c.field;
+    for (const auto& c : cases) EXPECT_EQ(port_number(FieldView(c.field.data(), c.field.size())), c.port) << c.field;
 }
 
 TEST(EngineStartup, TransactionNumberReportedByModeNine) {
@@ -152,8 +152,7 @@ TEST(EngineSettingsLock, PartialFullAndOff) {
     EXPECT_EQ(fields.size(), 40u);
     EXPECT_EQ(std::find(fields.begin(), fields.end(), panels::kSpecsType6Placeholder), fields.end());
     for (int browse = 1; browse <= 11; ++browse)
-        EXPECT_TRUE(s.specs.control().is_disabled(specs_def, static_cast<std::uint16_t>(browse)))
-            << browse;
+        EXPECT_TRUE(s.specs.control().is_disabled(specs_def, static_cast<std::uint16_t>(browse))) << browse;
     EXPECT_TRUE(s.specs.control().is_disabled(specs_def, panels::kSpecsSave));
     EXPECT_FALSE(s.specs.control().is_disabled(specs_def, panels::kSpecsExit));
     EXPECT_TRUE(s.logfile.control().is_protected(panels::kLogFolderField));
@@ -226,7 +225,8 @@ TEST(EngineLogs, CsvRowsTakeTheRunsNumberDateAndTheTypesNames) {
     s.clock.date = "12/31/2024";
     const std::string entry = "12/30/2024A000123";
 
-    const std::string sent = logs::csv_line(csv_row(s, logs::kTranTypeSend, 3, -2, FieldView(entry.data(), entry.size())));
+    const std::string sent =
+        logs::csv_line(csv_row(s, logs::kTranTypeSend, 3, -2, FieldView(entry.data(), entry.size())));
     EXPECT_EQ(sent.substr(0, 9), "000000123");
     EXPECT_EQ(sent.substr(10, 10), "12/31/2024");
     EXPECT_EQ(sent.substr(22, 4), "SEND");

@@ -21,8 +21,7 @@ struct EndOfCall {
 extern "C" __attribute__((visibility("default"))) void VELXFR(char* call_record) {
     if (call_record == nullptr) return;
     try {
-        velxfr::engine::Session session(
-            std::span<char, velxfr::callrec::kSize>(call_record, velxfr::callrec::kSize));
+        velxfr::engine::Session session(std::span<char, velxfr::callrec::kSize>(call_record, velxfr::callrec::kSize));
         EndOfCall end{session};
         velxfr::engine::run_startup(session);
         velxfr::engine::dispatch(session);

@@ -66,8 +66,7 @@ void fail_entry(Session& s, int entry, std::int16_t code) {
 void check_entry(Session& s, int entry, int type, SendChecks& out) {
     const FoundFile found = lookup_file_size(s, config::upload_pc_path(s.config, type), shown_path(s, type));
     if (found.size == 0) {
-        s.append_summary("ERROR - " +
-                         upper(text_to_blank(s.setting(config::spec_field(type, config::kUploadName)))) +
+        s.append_summary("ERROR - " + upper(text_to_blank(s.setting(config::spec_field(type, config::kUploadName)))) +
                          " does not exist or\r\nFilesize is equal to zero!\r\n");
         fail_entry(s, entry, result::kMissing);
         return;
@@ -90,8 +89,7 @@ void check_entry(Session& s, int entry, int type, SendChecks& out) {
 
     if (result == verifyrec::kResultRewritten) {
         take_rewritten_file(s, type, record);
-        const FoundFile rewritten =
-            lookup_file_size(s, config::upload_pc_path(s.config, type), shown_path(s, type));
+        const FoundFile rewritten = lookup_file_size(s, config::upload_pc_path(s.config, type), shown_path(s, type));
         size = rewritten.size;
         s.append_summary("  Converted to " + upper(text_to_nul(field_view(record, verifyrec::kFileName))) +
                          "   Size: " + size_text(size) + "\r\n");
@@ -123,22 +121,26 @@ void take_identity_from_file(Session& s) {
 
 }  // namespace
 
-std::string size_text(std::uint64_t bytes) { return format_grouped(bytes, 15); }
+std::string size_text(std::uint64_t bytes) {
+    return format_grouped(bytes, 15);
+}
 
 FoundFile lookup_file_size(Session& s, const std::string& path, std::string_view shown) {
     FoundFile found;
     std::uint64_t size = 0;
-    const velos::Status looked_up =
-        path.empty() ? velos::Status::failure(ENOENT, "size of a file the settings do not name")
-                     : velos::file_size(path, size);
+    const velos::Status looked_up = path.empty()
+                                        ? velos::Status::failure(ENOENT, "size of a file the settings do not name")
+                                        : velos::file_size(path, size);
     if (looked_up.error() == EISDIR) return found;
     if (!looked_up.ok()) {
-        (void)s.ask_on_main(std::string(shown.substr(0, kMessageNameWidth)) + " does not exist!", panels::kStyleErrorOk);
+        (void)s.ask_on_main(std::string(shown.substr(0, kMessageNameWidth)) + " does not exist!",
+                            panels::kStyleErrorOk);
         return found;
     }
     found.name = path.substr(path.find_last_of(velos::kSeparator) + 1);
     if (size == 0) {
-        (void)s.ask_on_main(found.name.substr(0, kMessageNameWidth) + " has a File Size of Zero!", panels::kStyleErrorOk);
+        (void)s.ask_on_main(found.name.substr(0, kMessageNameWidth) + " has a File Size of Zero!",
+                            panels::kStyleErrorOk);
         found.name.clear();
         return found;
     }
@@ -150,8 +152,7 @@ std::string call_verification_module(Session& s, verifyrec::Span record) {
     const std::string name = upper(text_trimmed(s.setting(config::kVerifyModule)));
     const std::string shown = name.empty() ? std::string("(none)") : name;
     velos::Module module;
-    if (name.empty() || !module.load(name).ok())
-        return "Verification module " + shown + " cannot be loaded!";
+    if (name.empty() || !module.load(name).ok()) return "Verification module " + shown + " cannot be loaded!";
     auto* entry = module.entry<VerifyEntry>(name.c_str());
     if (entry == nullptr) return "Verification module " + shown + " has no entry " + name + "!";
     entry(record.data(), s.status_record.data(), s.summary().data());

@@ -30,10 +30,8 @@ constexpr RefusalRow kRefusals[] = {
      "The NEW PASSWORD is not valid!\r\n\r\n(Used within past twelve months, Equal to\r\n"
      " current password, Invalid format!)\r\n\r\nTry Again!",
      Effect::change},
-    {"errno=168", -24, "Your Password has Expired!\r\nPlease Enter a new password...",
-     Effect::change_no_cancel},
-    {"errno=163", -25,
-     "Password Revoked!\r\n\r\nPlease call VEL Network Services to\r\nre-instate your password...",
+    {"errno=168", -24, "Your Password has Expired!\r\nPlease Enter a new password...", Effect::change_no_cancel},
+    {"errno=163", -25, "Password Revoked!\r\n\r\nPlease call VEL Network Services to\r\nre-instate your password...",
      Effect::none},
 };
 static_assert(kRefusals[0].result == result::kLogonRefusedFirst);
@@ -148,7 +146,9 @@ std::string user_id_string(std::span<char> user_field) {
     return std::string(text_to_nul(user_field));
 }
 
-std::string password_string(FieldView password_field) { return std::string(text_to_blank(password_field)); }
+std::string password_string(FieldView password_field) {
+    return std::string(text_to_blank(password_field));
+}
 
 std::string change_password_string(FieldView old_password, FieldView first, FieldView again) {
     std::string text(text_to_blank(old_password));
@@ -177,8 +177,7 @@ std::optional<std::string> run_password_change(Session& s, const std::string& pl
         if (event == panels::kChangeOk) {
             if (holds_command_break(first) || holds_command_break(again)) {
                 refuse_input(s.change,
-                             holds_command_break(first) ? panels::kNewPasswordField
-                                                        : panels::kNewPasswordAgainField,
+                             holds_command_break(first) ? panels::kNewPasswordField : panels::kNewPasswordAgainField,
                              kPasswordUnusableText);
                 continue;
             }

@@ -53,8 +53,7 @@ struct Refusal {
 
 // old/new/new, each up to its first blank: the server takes it as a request
 // to change the password. `again` goes in the middle, `first` last.
-[[nodiscard]] std::string change_password_string(FieldView old_password, FieldView first,
-                                                 FieldView again);
+[[nodiscard]] std::string change_password_string(FieldView old_password, FieldView first, FieldView again);
 
 // True when a field holds CR, LF or NUL before its trailing padding (blanks
 // and NULs): such a value would end or cut the FTP command it goes in.

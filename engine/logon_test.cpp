@@ -33,8 +33,8 @@ TEST(EngineLogonRefusal, EachCodeAndTheLaterRowWhenTwoAreNamed) {
     } cases[] = {
         {"unknown user", reply_with("errno=143"), -21, "The Username is unknown!", true, false, 1, false, false},
         {"wrong password", reply_with("errno=111"), -22, "The PASSWORD is not valid", false, true, 2, false, false},
-        {"new password refused", reply_with("errno=169"), -23, "The NEW PASSWORD is not valid!", false, false, 0,
-         true, false},
+        {"new password refused", reply_with("errno=169"), -23, "The NEW PASSWORD is not valid!", false, false, 0, true,
+         false},
         {"expired", reply_with("errno=168"), -24, "Your Password has Expired!", false, false, 0, true, true},
         {"revoked", reply_with("errno=163"), -25, "Password Revoked!", false, false, 0, false, false},
         // Both named: the revocation decides code and text; the wrong
@@ -71,8 +71,7 @@ TEST(EngineLogonStrings, UserIdPasswordAndChange) {
     EXPECT_EQ(password_string(FieldView(password)), "SECRET1");
     // The second new-password field goes in the middle, the first last.
     const std::string first = "NEWPW1  ", again = "NEWPW2  ";
-    EXPECT_EQ(change_password_string(FieldView(password), FieldView(first), FieldView(again)),
-              "SECRET1/NEWPW2/NEWPW1");
+    EXPECT_EQ(change_password_string(FieldView(password), FieldView(first), FieldView(again)), "SECRET1/NEWPW2/NEWPW1");
 }
 
 TEST(EngineLogonStrings, ValuesThatWouldBreakTheCommand) {

@@ -11,8 +11,7 @@ namespace velxfr::engine {
 
 void view_log(Session& s) {
     int exit_code = 0;
-    const velos::Status started =
-        velos::run_and_wait(velos::notepad_command(s.windows_dir, s.history_log), &exit_code);
+    const velos::Status started = velos::run_and_wait(velos::notepad_command(s.windows_dir, s.history_log), &exit_code);
     if (!started.ok()) s.show_error(std::string(kViewFailedText) + "\r\n\r\n" + started.text());
 }
 
@@ -32,7 +31,9 @@ void clear_log(Session& s) {
     (void)logs::append_bytes(s.history_log, {});
 }
 
-void append_transcript(Session& s) { (void)logs::append_transcript(s.history_log, s.summary()); }
+void append_transcript(Session& s) {
+    (void)logs::append_transcript(s.history_log, s.summary());
+}
 
 logs::CsvRow csv_row(Session& s, std::string_view tran_type, int type, std::int16_t result_code,
                      FieldView count_entry) {

@@ -10,10 +10,8 @@
 
 namespace velxfr::engine {
 
-inline constexpr std::string_view kClearDisabledText =
-    "Clear Transaction Log functionality\r\nhas been disabled!";
-inline constexpr std::string_view kClearQuestionText =
-    "Are you sure you want to delete the \r\nTransaction Logfile?";
+inline constexpr std::string_view kClearDisabledText = "Clear Transaction Log functionality\r\nhas been disabled!";
+inline constexpr std::string_view kClearQuestionText = "Are you sure you want to delete the \r\nTransaction Logfile?";
 inline constexpr std::string_view kClearFailedText =
     "An Error occured clearing the FTP Logfile!\r\n\r\n"
     "File may be Read-Only or User has insufficient rights!";
@@ -40,8 +38,8 @@ void append_transcript(Session& s);
 // `type` (1 to 6): the run's transaction number and date, the type's
 // description as the settings hold it, and its upload (SEND) or download
 // (RECV) PC file name. The row points into the session and `count_entry`.
-[[nodiscard]] logs::CsvRow csv_row(Session& s, std::string_view tran_type, int type,
-                                   std::int16_t result_code, FieldView count_entry);
+[[nodiscard]] logs::CsvRow csv_row(Session& s, std::string_view tran_type, int type, std::int16_t result_code,
+                                   FieldView count_entry);
 void append_csv_rows(Session& s, std::span<const logs::CsvRow> rows);
 
 // Adds one to the transaction number and rewrites VELXFR.CFG.

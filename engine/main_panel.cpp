@@ -51,8 +51,7 @@ void run_server_view(Session& s) {
     const velos::Status loaded = srvlist.load("SRVLIST");
     auto* entry = loaded.ok() ? srvlist.entry<SrvlistEntry>("SRVLIST") : nullptr;
     if (entry == nullptr) {
-        s.show_error(std::string(kServerViewMissing) +
-                     (loaded.ok() ? std::string() : "\r\n\r\n" + loaded.text()));
+        s.show_error(std::string(kServerViewMissing) + (loaded.ok() ? std::string() : "\r\n\r\n" + loaded.text()));
         return;
     }
     std::int32_t handle = s.handle;

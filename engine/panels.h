@@ -91,8 +91,7 @@ inline constexpr int kLogonPasswordField = 2;
 inline constexpr int kLogonChangeField = 3;
 inline constexpr std::uint16_t kLogonOk = 1;
 inline constexpr std::uint16_t kLogonCancel = 2;
-inline constexpr std::string_view kPasswordRefusal =
-    "Password must be at least 6 characters but no more than 8!";
+inline constexpr std::string_view kPasswordRefusal = "Password must be at least 6 characters but no more than 8!";
 
 inline constexpr gs::Control kFtpLogonControls[] = {
     gs::label("FTP User ID:", 1, 1),

@@ -42,9 +42,8 @@ inline constexpr int kSpecsFieldsPerType = 7;
 [[nodiscard]] constexpr int specs_field(int type, int nth) {  // nth 1 to 7
     return (type - 1) * kSpecsFieldsPerType + nth;
 }
-inline constexpr int kSpecsUploadFolder = 1, kSpecsUploadName = 2, kSpecsUploadServer = 3,
-                     kSpecsRecl = 4, kSpecsDownloadFolder = 5, kSpecsDownloadName = 6,
-                     kSpecsDownloadServer = 7;
+inline constexpr int kSpecsUploadFolder = 1, kSpecsUploadName = 2, kSpecsUploadServer = 3, kSpecsRecl = 4,
+                     kSpecsDownloadFolder = 5, kSpecsDownloadName = 6, kSpecsDownloadServer = 7;
 inline constexpr int kSpecsType6Placeholder = 36;  // where types 1 to 5 keep their upload part
 inline constexpr int kSpecsType6DownloadFolder = 37;
 inline constexpr int kSpecsType6DownloadName = 38;
@@ -68,8 +67,7 @@ inline constexpr std::array<std::uint16_t, 7> kSpecsBrowseDownload{0, 2, 7, 8, 9
 
 namespace detail {
 
-inline constexpr std::array<std::string_view, 7> kTypeRowLabels{"", "1)", "2)", "3)",
-                                                                 "4)", "5)", "6)"};
+inline constexpr std::array<std::string_view, 7> kTypeRowLabels{"", "1)", "2)", "3)", "4)", "5)", "6)"};
 inline constexpr std::size_t kSpecsControlCount = 83;
 
 // Grid: row 1 headings; type k's upload row is 2k, its download row 2k+1
@@ -145,14 +143,22 @@ inline constexpr std::uint16_t kTypesSave = 1;
 inline constexpr std::uint16_t kTypesCancel = 2;
 
 inline constexpr gs::Control kFtpTypesControls[] = {
-    gs::label("Filetype", 1, 1),     gs::label("Description", 1, 2),
-    gs::label("1", 2, 1),            gs::text_field(1, 30, 2, 2),
-    gs::label("2", 3, 1),            gs::text_field(2, 30, 3, 2),
-    gs::label("3", 4, 1),            gs::text_field(3, 30, 4, 2),
-    gs::label("4", 5, 1),            gs::text_field(4, 30, 5, 2),
-    gs::label("5", 6, 1),            gs::text_field(5, 30, 6, 2),
-    gs::label("6", 7, 1),            gs::text_field(6, 30, 7, 2),
-    gs::button("&Save", kTypesSave, 8, 1), gs::button("&Cancel", kTypesCancel, 8, 2),
+    gs::label("Filetype", 1, 1),
+    gs::label("Description", 1, 2),
+    gs::label("1", 2, 1),
+    gs::text_field(1, 30, 2, 2),
+    gs::label("2", 3, 1),
+    gs::text_field(2, 30, 3, 2),
+    gs::label("3", 4, 1),
+    gs::text_field(3, 30, 4, 2),
+    gs::label("4", 5, 1),
+    gs::text_field(4, 30, 5, 2),
+    gs::label("5", 6, 1),
+    gs::text_field(5, 30, 6, 2),
+    gs::label("6", 7, 1),
+    gs::text_field(6, 30, 7, 2),
+    gs::button("&Save", kTypesSave, 8, 1),
+    gs::button("&Cancel", kTypesCancel, 8, 2),
 };
 inline constexpr gs::PanelDef kFtpTypes{"FTPTYPES", "Filetype Descriptions", kFtpTypesControls};
 static_assert(gs::check(kFtpTypes).empty());
@@ -223,10 +229,9 @@ inline constexpr std::uint16_t kIpSave = 1;
 inline constexpr std::uint16_t kIpCancel = 2;
 
 inline constexpr gs::Control kFtpIpControls[] = {
-    gs::label("Host name:", 1, 1), gs::text_field(kIpHostField, 30, 1, 2),
-    gs::label("Port:", 2, 1),      gs::text_field(kIpPortField, 4, 2, 2),
-    gs::check_box("SSL", kIpSslField, 3, 2),
-    gs::button("&Save", kIpSave, 4, 1), gs::button("&Cancel", kIpCancel, 4, 2),
+    gs::label("Host name:", 1, 1),          gs::text_field(kIpHostField, 30, 1, 2),  gs::label("Port:", 2, 1),
+    gs::text_field(kIpPortField, 4, 2, 2),  gs::check_box("SSL", kIpSslField, 3, 2), gs::button("&Save", kIpSave, 4, 1),
+    gs::button("&Cancel", kIpCancel, 4, 2),
 };
 inline constexpr gs::PanelDef kFtpIp{"FTP-IP", "Connection Settings", kFtpIpControls};
 static_assert(gs::check(kFtpIp).empty());

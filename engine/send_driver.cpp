@@ -52,8 +52,8 @@ void log_submissions(Session& s, const SubmissionList& list) {
     rows.reserve(list.count);
     for (const SubmissionList::Entry& e : list.used()) {
         const int type = SubmissionList::type_of(e);
-        rows.push_back(csv_row(s, logs::kTranTypeSend, type, result_of_type(s, type),
-                               SubmissionList::count_entry_of(e)));
+        rows.push_back(
+            csv_row(s, logs::kTranTypeSend, type, result_of_type(s, type), SubmissionList::count_entry_of(e)));
     }
     if (!rows.empty()) append_csv_rows(s, rows);
 }

@@ -9,13 +9,21 @@ Session::Session(callrec::Span record) : call(record) {
     field_span(status_record, status::kShowFlag)[0] = '1';
 }
 
-std::string_view Session::summary_text() { return summary::text(summary()); }
+std::string_view Session::summary_text() {
+    return summary::text(summary());
+}
 
-void Session::clear_summary() { summary::clear(summary()); }
+void Session::clear_summary() {
+    summary::clear(summary());
+}
 
-void Session::append_summary(std::string_view text) { (void)summary::append(summary(), text); }
+void Session::append_summary(std::string_view text) {
+    (void)summary::append(summary(), text);
+}
 
-void Session::show_error(std::string_view message) { panels::show_error(error, message); }
+void Session::show_error(std::string_view message) {
+    panels::show_error(error, message);
+}
 
 std::uint16_t Session::ask_on_main(std::string_view text, std::string_view style) {
     main.set_message(text, style);

@@ -13,8 +13,8 @@ inline constexpr std::array<int, 18> kPartialLockFields{3,  4,  7,  10, 11, 14, 
 void set_all(Session& s, bool locked, bool partial) {
     gs::Panel& specs = s.specs;
     for (int field = 1; field <= panels::kSpecsFieldCount; ++field) {
-        const bool in_partial = std::find(kPartialLockFields.begin(), kPartialLockFields.end(),
-                                          field) != kPartialLockFields.end();
+        const bool in_partial =
+            std::find(kPartialLockFields.begin(), kPartialLockFields.end(), field) != kPartialLockFields.end();
         const bool protect = locked && (partial ? in_partial : field != panels::kSpecsType6Placeholder);
         specs.protect(field, protect);
     }

@@ -18,7 +18,9 @@ clock::Values clock_now() {
     return clock::make_values({t.year, t.month, t.day, t.hour, t.minute});
 }
 
-void read_clock(Session& s) { s.clock = clock_now(); }
+void read_clock(Session& s) {
+    s.clock = clock_now();
+}
 
 namespace {
 

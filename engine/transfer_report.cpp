@@ -14,7 +14,9 @@ std::string result_and_reply(std::int32_t result_code, std::string_view reply) {
 
 }  // namespace
 
-std::string kib_text(std::uint64_t bytes) { return format_grouped(bytes / 1024, kKibWidth); }
+std::string kib_text(std::uint64_t bytes) {
+    return format_grouped(bytes / 1024, kKibWidth);
+}
 
 std::string nine_digits(std::int64_t value) {
     if (value >= 0) return digits_text(static_cast<std::uint64_t>(value), kCodeWidth);
@@ -28,8 +30,8 @@ std::string transfer_successful_text(std::uint64_t transferred, std::uint64_t by
 
 std::string bytes_not_equal_text(std::string_view local_path, std::int32_t put_result, std::int32_t result_code,
                                  std::string_view reply) {
-    return "  Bytes Transferred not equal - " + std::string(local_path) + "\r\n" + nine_digits(put_result) +
-           "\r\n" + result_and_reply(result_code, reply);
+    return "  Bytes Transferred not equal - " + std::string(local_path) + "\r\n" + nine_digits(put_result) + "\r\n" +
+           result_and_reply(result_code, reply);
 }
 
 std::string transfer_error_text(std::string_view local_path, std::int32_t result_code, std::string_view reply) {

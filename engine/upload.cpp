@@ -14,8 +14,7 @@ inline constexpr std::string_view kUndefinedLength = "0000";
 // The first entry that names `type` and has not been handled yet; 0 for none.
 int waiting_entry(const Session& s, int type) {
     for (int k = 1; k <= s.entries_in_use(); ++k)
-        if (callrec::entry_type(s.call, k) == type && callrec::entry_result(s.call, k) == result::kNotHandled)
-            return k;
+        if (callrec::entry_type(s.call, k) == type && callrec::entry_result(s.call, k) == result::kNotHandled) return k;
     return 0;
 }
 
@@ -50,8 +49,7 @@ void send_file(Session& s, int type, int entry) {
         s.append_summary(transfer_error_text(local, velftp_last_result_code(s.handle), last_reply(s.handle)));
         // What arrived of the file must not be taken for a submission. The
         // outcome is not looked at: a data set that never came is no harm.
-        if (!config::flag_on(s.config, config::kKeepServerFiles))
-            (void)velftp_delete_file(s.handle, server.c_str());
+        if (!config::flag_on(s.config, config::kKeepServerFiles)) (void)velftp_delete_file(s.handle, server.c_str());
         return;
     }
 
@@ -61,8 +59,7 @@ void send_file(Session& s, int type, int entry) {
     if (stats.transferred_bytes == stats.expected_bytes) {
         s.append_summary(transfer_successful_text(stats.transferred_bytes, stats.bytes_per_second));
     } else {
-        s.append_summary(
-            bytes_not_equal_text(local, put, velftp_last_result_code(s.handle), last_reply(s.handle)));
+        s.append_summary(bytes_not_equal_text(local, put, velftp_last_result_code(s.handle), last_reply(s.handle)));
     }
 }
 

@@ -3,10 +3,14 @@
 namespace velxfr::callrec {
 
 namespace {
-bool valid_entry(int k) noexcept { return k >= 1 && k <= kEntryCount; }
+bool valid_entry(int k) noexcept {
+    return k >= 1 && k <= kEntryCount;
+}
 }  // namespace
 
-char mode(View record) noexcept { return record[kMode.offset]; }
+char mode(View record) noexcept {
+    return record[kMode.offset];
+}
 
 std::int16_t entry_type(View record, int k) noexcept {
     return valid_entry(k) ? read_i16le(field_view(record, entry_type_field(k))) : std::int16_t{0};
@@ -16,7 +20,9 @@ std::int16_t entry_result(View record, int k) noexcept {
     return valid_entry(k) ? read_i16le(field_view(record, entry_result_field(k))) : std::int16_t{0};
 }
 
-std::int32_t overall_result(View record) noexcept { return read_i32le(field_view(record, kOverallResult)); }
+std::int32_t overall_result(View record) noexcept {
+    return read_i32le(field_view(record, kOverallResult));
+}
 
 void set_entry_type(Span record, int k, std::int16_t type) noexcept {
     if (valid_entry(k)) write_i16le(field_span(record, entry_type_field(k)), type);

@@ -16,9 +16,9 @@ namespace velxfr::callrec {
 inline constexpr std::size_t kSize = 37;
 inline constexpr int kEntryCount = 6;
 
-inline constexpr Field kProviderId = at_offset(0, 8);   // blanks or NULs; the engine turns blanks into NULs
+inline constexpr Field kProviderId = at_offset(0, 8);  // blanks or NULs; the engine turns blanks into NULs
 inline constexpr Field kMode = at_offset(8, 1);
-inline constexpr Field kEntries = at_offset(9, 24);     // 6 entries x 4
+inline constexpr Field kEntries = at_offset(9, 24);        // 6 entries x 4
 inline constexpr Field kOverallResult = at_offset(33, 4);  // 4-byte signed
 
 // Entry k (1 to 6) at offset 9+(k-1)x4: file type (2-byte signed, 0 = not

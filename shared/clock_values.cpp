@@ -11,8 +11,12 @@ namespace {
 
 constexpr int kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-std::string two(int v) { return digits_text(static_cast<std::uint64_t>(std::max(v, 0)), 2); }
-std::string four(int v) { return digits_text(static_cast<std::uint64_t>(std::max(v, 0)), 4); }
+std::string two(int v) {
+    return digits_text(static_cast<std::uint64_t>(std::max(v, 0)), 2);
+}
+std::string four(int v) {
+    return digits_text(static_cast<std::uint64_t>(std::max(v, 0)), 4);
+}
 
 }  // namespace
 
@@ -30,8 +34,8 @@ Values make_values(const LocalTime& t) {
     v.time = two(t.hour) + ":" + two(t.minute);
     v.backup_suffix = "_" + two(t.month) + two(t.day) + four(t.year) + "@" + two(t.hour) + two(t.minute) + ".RSLT";
     v.day_of_year = day_of_year(t);
-    v.qualifier = "U" + digits_text(static_cast<std::uint64_t>(std::max(v.day_of_year, 0)), 3) + two(t.hour) +
-                  two(t.minute);
+    v.qualifier =
+        "U" + digits_text(static_cast<std::uint64_t>(std::max(v.day_of_year, 0)), 3) + two(t.hour) + two(t.minute);
     return v;
 }
 

@@ -15,7 +15,9 @@ namespace velxfr::config {
 
 namespace {
 
-std::string error_text(int err) { return std::error_code(err, std::generic_category()).message(); }
+std::string error_text(int err) {
+    return std::error_code(err, std::generic_category()).message();
+}
 
 // Closes the descriptor when it goes out of scope.
 class Fd {
@@ -40,9 +42,15 @@ private:
     int fd_;
 };
 
-ssize_t system_write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
-int system_fsync(int fd) { return ::fsync(fd); }
-int system_rename(const char* from, const char* to) { return ::rename(from, to); }
+ssize_t system_write(int fd, const void* data, size_t size) {
+    return ::write(fd, data, size);
+}
+int system_fsync(int fd) {
+    return ::fsync(fd);
+}
+int system_rename(const char* from, const char* to) {
+    return ::rename(from, to);
+}
 int system_rename_noreplace(const char* from, const char* to) {
     return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
@@ -139,9 +147,13 @@ void sync_folder(const std::string& folder) {
 
 }  // namespace
 
-const FileOps& system_file_ops() noexcept { return kSystemOps; }
+const FileOps& system_file_ops() noexcept {
+    return kSystemOps;
+}
 
-LoadResult read_config(const std::string& file, Record& out) { return read_config(file, out, kSystemOps); }
+LoadResult read_config(const std::string& file, Record& out) {
+    return read_config(file, out, kSystemOps);
+}
 
 LoadResult read_config(const std::string& file, Record& out, const FileOps& ops) {
     LoadResult result;
@@ -163,9 +175,8 @@ LoadResult read_config(const std::string& file, Record& out, const FileOps& ops)
     if (kept.empty()) {
         const int err = errno;
         result.status = LoadStatus::unusable;
-        result.message = "The settings file " + file + " cannot be used: " + why +
-                         ".\r\nIt could not be set aside (" + error_text(err) +
-                         ").\r\n\r\nThe default settings are in use for now.";
+        result.message = "The settings file " + file + " cannot be used: " + why + ".\r\nIt could not be set aside (" +
+                         error_text(err) + ").\r\n\r\nThe default settings are in use for now.";
         return result;
     }
     result.status = LoadStatus::kept_aside;
@@ -189,7 +200,9 @@ PeekStatus read_config_as_is(const std::string& file, Record& out, std::string* 
     return PeekStatus::read;
 }
 
-SaveResult rewrite_config(const std::string& file, View record) { return rewrite_config(file, record, kSystemOps); }
+SaveResult rewrite_config(const std::string& file, View record) {
+    return rewrite_config(file, record, kSystemOps);
+}
 
 SaveResult rewrite_config(const std::string& given, View record, const FileOps& ops) {
     SaveResult result;

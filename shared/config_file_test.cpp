@@ -20,7 +20,9 @@ using velxfr::test::read_file;
 using velxfr::test::TempDir;
 using velxfr::test::write_file;
 
-std::string as_string(View r) { return std::string(r.begin(), r.end()); }
+std::string as_string(View r) {
+    return std::string(r.begin(), r.end());
+}
 
 Record sample_record() {
     Record r = default_record();
@@ -74,7 +76,7 @@ TEST(SharedConfigFileTest, ReadAsIsChangesNothingOnDisk) {
     EXPECT_EQ(read_config_as_is(cfg, r, &why), PeekStatus::unusable);
     EXPECT_NE(why.find("5 bytes"), std::string::npos);
     EXPECT_EQ(dir.names(), std::set<std::string>{"VELXFR.CFG"});  // not set aside
-    EXPECT_TRUE(is_all_nul(r));  // untouched
+    EXPECT_TRUE(is_all_nul(r));                                   // untouched
 
     write_file(cfg, as_string(sample_record()));
     EXPECT_EQ(read_config_as_is(cfg, r), PeekStatus::read);
@@ -159,9 +161,15 @@ int rename_refused(const char*, const char*) {
     errno = EXDEV;
     return -1;
 }
-ssize_t system_write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
-int system_fsync(int fd) { return ::fsync(fd); }
-int system_rename(const char* a, const char* b) { return ::rename(a, b); }
+ssize_t system_write(int fd, const void* data, size_t size) {
+    return ::write(fd, data, size);
+}
+int system_fsync(int fd) {
+    return ::fsync(fd);
+}
+int system_rename(const char* a, const char* b) {
+    return ::rename(a, b);
+}
 
 int rename_read_only(const char*, const char*) {
     errno = EROFS;

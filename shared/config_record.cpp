@@ -8,7 +8,9 @@ namespace velxfr::config {
 
 namespace {
 
-bool valid_type(int n) noexcept { return n >= 1 && n <= kMaxFileTypes; }
+bool valid_type(int n) noexcept {
+    return n >= 1 && n <= kMaxFileTypes;
+}
 
 void only_one_or_zero(Span record, Field flag) noexcept {
     char& c = record[flag.offset];

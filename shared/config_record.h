@@ -30,33 +30,33 @@ using Span = std::span<char, kSize>;
 
 // ---- record layout -------------------------------------------------------
 
-inline constexpr Field kDescriptions = at_position(1, 6 * 30);          // description of type n at (n-1)x30+1
-inline constexpr Field kFileSpecs = at_position(181, 6 * 324);          // entry of type n at 181+(n-1)x324
-inline constexpr Field kVerifyFiles = at_position(2125, 1);             // flag
-inline constexpr Field kVerifyModule = at_position(2126, 9);            // program name, e.g. FILEAUD
+inline constexpr Field kDescriptions = at_position(1, 6 * 30);  // description of type n at (n-1)x30+1
+inline constexpr Field kFileSpecs = at_position(181, 6 * 324);  // entry of type n at 181+(n-1)x324
+inline constexpr Field kVerifyFiles = at_position(2125, 1);     // flag
+inline constexpr Field kVerifyModule = at_position(2126, 9);    // program name, e.g. FILEAUD
 inline constexpr Field kReserved2135 = at_position(2135, 20);
-inline constexpr Field kBackupFlag = at_position(2155, 1);              // flag
+inline constexpr Field kBackupFlag = at_position(2155, 1);  // flag
 inline constexpr Field kBackupFolder = at_position(2156, 100);
 inline constexpr Field kReserved2256 = at_position(2256, 1);
-inline constexpr Field kKeepServerFiles = at_position(2257, 1);         // flag
-inline constexpr Field kUploadTypeOverride = at_position(2258, 1);      // flag
-inline constexpr Field kEmailLock = at_position(2259, 1);               // flag, launcher only
+inline constexpr Field kKeepServerFiles = at_position(2257, 1);     // flag
+inline constexpr Field kUploadTypeOverride = at_position(2258, 1);  // flag
+inline constexpr Field kEmailLock = at_position(2259, 1);           // flag, launcher only
 inline constexpr Field kReserved2260 = at_position(2260, 6);
 inline constexpr Field kProviderId = at_position(2266, 8);
 inline constexpr Field kUserId = at_position(2274, 8);
 inline constexpr Field kPrimaryEmail = at_position(2282, 40);
 inline constexpr Field kSecondaryEmail = at_position(2322, 40);
-inline constexpr Field kHostName = at_position(2362, 30);               // used up to its first blank
-inline constexpr Field kPort = at_position(2392, 4);                    // digits
-inline constexpr Field kSslFlag = at_position(2396, 1);                 // flag
+inline constexpr Field kHostName = at_position(2362, 30);  // used up to its first blank
+inline constexpr Field kPort = at_position(2392, 4);       // digits
+inline constexpr Field kSslFlag = at_position(2396, 1);    // flag
 inline constexpr Field kReserved2397 = at_position(2397, 15);
-inline constexpr Field kTransactionNumber = at_position(2412, 9);       // digits
-inline constexpr Field kLogFolder = at_position(2421, 100);             // empty = current directory
-inline constexpr Field kDisableClear = at_position(2521, 1);            // flag
+inline constexpr Field kTransactionNumber = at_position(2412, 9);  // digits
+inline constexpr Field kLogFolder = at_position(2421, 100);        // empty = current directory
+inline constexpr Field kDisableClear = at_position(2521, 1);       // flag
 inline constexpr Field kReserved2522 = at_position(2522, 4);
-inline constexpr Field kRestrictedSelector = at_position(2526, 1);      // flag
+inline constexpr Field kRestrictedSelector = at_position(2526, 1);  // flag
 inline constexpr Field kReserved2527 = at_position(2527, 5);
-inline constexpr Field kManualPath = at_position(2532, 120);            // all NUL = manual menu disabled
+inline constexpr Field kManualPath = at_position(2532, 120);  // all NUL = manual menu disabled
 inline constexpr Field kReserved2652 = at_position(2652, 70);
 
 static_assert(kDescriptions.last_position() == 180);
@@ -89,9 +89,9 @@ static_assert(kReserved2652.last_position() == kSize);
 inline constexpr std::size_t kFileSpecSize = 324;
 
 inline constexpr Field kUploadFolder = at_position(1, 100);
-inline constexpr Field kUploadName = at_position(101, 20);          // used up to its first blank
-inline constexpr Field kUploadServerName = at_position(121, 40);    // template with "@" and "#"
-inline constexpr Field kRecordLength = at_position(161, 4);         // digits; "0000" = undefined length
+inline constexpr Field kUploadName = at_position(101, 20);        // used up to its first blank
+inline constexpr Field kUploadServerName = at_position(121, 40);  // template with "@" and "#"
+inline constexpr Field kRecordLength = at_position(161, 4);       // digits; "0000" = undefined length
 inline constexpr Field kDownloadFolder = at_position(165, 100);
 inline constexpr Field kDownloadName = at_position(265, 20);
 inline constexpr Field kDownloadServerName = at_position(285, 40);

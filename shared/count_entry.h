@@ -12,9 +12,9 @@ namespace velxfr::countentry {
 
 inline constexpr std::size_t kSize = 17;
 
-inline constexpr Field kDate = at_position(1, 10);        // MM/DD/YYYY
+inline constexpr Field kDate = at_position(1, 10);         // MM/DD/YYYY
 inline constexpr Field kRecordClass = at_position(11, 1);  // 'A','B','M','D','P','Q','S' or blank
-inline constexpr Field kCount = at_position(12, 6);       // digits with leading zeros
+inline constexpr Field kCount = at_position(12, 6);        // digits with leading zeros
 
 static_assert(kCount.last_position() == kSize);
 

@@ -6,7 +6,9 @@ namespace velxfr {
 
 namespace {
 
-std::size_t clamp_start(std::size_t size, Field f) noexcept { return std::min(f.offset, size); }
+std::size_t clamp_start(std::size_t size, Field f) noexcept {
+    return std::min(f.offset, size);
+}
 std::size_t clamp_width(std::size_t size, Field f) noexcept {
     const std::size_t start = clamp_start(size, f);
     return std::min(f.width, size - start);
@@ -63,11 +65,17 @@ bool is_all_blank(FieldView field) noexcept {
     return std::all_of(field.begin(), field.end(), [](char c) { return c == ' '; });
 }
 
-void blanks_to_nul(FieldSpan field) noexcept { std::replace(field.begin(), field.end(), ' ', '\0'); }
+void blanks_to_nul(FieldSpan field) noexcept {
+    std::replace(field.begin(), field.end(), ' ', '\0');
+}
 
-void nul_to_blanks(FieldSpan field) noexcept { std::replace(field.begin(), field.end(), '\0', ' '); }
+void nul_to_blanks(FieldSpan field) noexcept {
+    std::replace(field.begin(), field.end(), '\0', ' ');
+}
 
-void fill(FieldSpan field, char c) noexcept { std::fill(field.begin(), field.end(), c); }
+void fill(FieldSpan field, char c) noexcept {
+    std::fill(field.begin(), field.end(), c);
+}
 
 void set_text(FieldSpan field, std::string_view text, char pad) noexcept {
     const std::size_t n = std::min(text.size(), field.size());
@@ -107,21 +115,37 @@ std::string digits_text(std::uint64_t value, std::size_t width) {
     return out;
 }
 
-std::uint16_t read_u16le(FieldView field) noexcept { return static_cast<std::uint16_t>(read_le(field, 2)); }
-std::int16_t read_i16le(FieldView field) noexcept { return static_cast<std::int16_t>(read_u16le(field)); }
-std::uint32_t read_u32le(FieldView field) noexcept { return static_cast<std::uint32_t>(read_le(field, 4)); }
-std::int32_t read_i32le(FieldView field) noexcept { return static_cast<std::int32_t>(read_u32le(field)); }
-std::uint64_t read_u64le(FieldView field) noexcept { return read_le(field, 8); }
+std::uint16_t read_u16le(FieldView field) noexcept {
+    return static_cast<std::uint16_t>(read_le(field, 2));
+}
+std::int16_t read_i16le(FieldView field) noexcept {
+    return static_cast<std::int16_t>(read_u16le(field));
+}
+std::uint32_t read_u32le(FieldView field) noexcept {
+    return static_cast<std::uint32_t>(read_le(field, 4));
+}
+std::int32_t read_i32le(FieldView field) noexcept {
+    return static_cast<std::int32_t>(read_u32le(field));
+}
+std::uint64_t read_u64le(FieldView field) noexcept {
+    return read_le(field, 8);
+}
 
-void write_u16le(FieldSpan field, std::uint16_t value) noexcept { write_le(field, value, 2); }
+void write_u16le(FieldSpan field, std::uint16_t value) noexcept {
+    write_le(field, value, 2);
+}
 void write_i16le(FieldSpan field, std::int16_t value) noexcept {
     write_le(field, static_cast<std::uint16_t>(value), 2);
 }
-void write_u32le(FieldSpan field, std::uint32_t value) noexcept { write_le(field, value, 4); }
+void write_u32le(FieldSpan field, std::uint32_t value) noexcept {
+    write_le(field, value, 4);
+}
 void write_i32le(FieldSpan field, std::int32_t value) noexcept {
     write_le(field, static_cast<std::uint32_t>(value), 4);
 }
-void write_u64le(FieldSpan field, std::uint64_t value) noexcept { write_le(field, value, 8); }
+void write_u64le(FieldSpan field, std::uint64_t value) noexcept {
+    write_le(field, value, 8);
+}
 
 std::string format_grouped(std::uint64_t value, std::size_t width) {
     std::string out(width, ' ');

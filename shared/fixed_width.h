@@ -34,9 +34,7 @@ struct Field {
     [[nodiscard]] constexpr std::size_t last_position() const noexcept { return offset + width; }
     // A field inside a sub-record (file specification entry, count entry)
     // placed at this field's start.
-    [[nodiscard]] constexpr Field inner(Field sub) const noexcept {
-        return Field{offset + sub.offset, sub.width};
-    }
+    [[nodiscard]] constexpr Field inner(Field sub) const noexcept { return Field{offset + sub.offset, sub.width}; }
     constexpr bool operator==(const Field&) const = default;
 };
 
@@ -67,8 +65,8 @@ using FieldSpan = std::span<char>;
 [[nodiscard]] bool is_all_nul(FieldView field) noexcept;
 [[nodiscard]] bool is_all_blank(FieldView field) noexcept;
 
-void blanks_to_nul(FieldSpan field) noexcept;           // every blank becomes NUL
-void nul_to_blanks(FieldSpan field) noexcept;           // every NUL becomes a blank
+void blanks_to_nul(FieldSpan field) noexcept;  // every blank becomes NUL
+void nul_to_blanks(FieldSpan field) noexcept;  // every NUL becomes a blank
 void fill(FieldSpan field, char c) noexcept;
 
 // Writes `text` at the start of the field, cut at its width, and pads the

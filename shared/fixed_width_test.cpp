@@ -9,8 +9,12 @@
 namespace velxfr {
 namespace {
 
-FieldView view_of(const std::string& s) { return FieldView(s.data(), s.size()); }
-FieldSpan span_of(std::string& s) { return FieldSpan(s.data(), s.size()); }
+FieldView view_of(const std::string& s) {
+    return FieldView(s.data(), s.size());
+}
+FieldSpan span_of(std::string& s) {
+    return FieldSpan(s.data(), s.size());
+}
 
 TEST(SharedFieldTest, PositionsAndOffsetsNameTheSameBytes) {
     constexpr Field by_position = at_position(2266, 8);
@@ -82,9 +86,8 @@ TEST(SharedDigitsTest, ReadAcceptsOnlyDigits) {
     EXPECT_EQ(read_digits(view_of("000000042")), 42u);
     EXPECT_EQ(read_digits(view_of("0021")), 21u);
     EXPECT_EQ(read_digits(view_of("999999999")), 999999999u);
-    for (const std::string& bad : {std::string("    "), std::string("12 4"), std::string("-123"),
-                                  std::string("+12"), std::string("1\0", 2), std::string(""),
-                                  std::string(19, '9')}) {
+    for (const std::string& bad : {std::string("    "), std::string("12 4"), std::string("-123"), std::string("+12"),
+                                   std::string("1\0", 2), std::string(""), std::string(19, '9')}) {
         EXPECT_FALSE(read_digits(view_of(bad)).has_value()) << bad;
     }
 }
@@ -142,7 +145,7 @@ TEST(SharedNumberFormatTest, RightAlignedWithCommas) {
         {1234, 7, "  1,234"},
         {12, 6, "    12"},
         {1500, 6, " 1,500"},
-        {123456, 6, "23,456"},   // a 6-character picture shows the low 5 digits
+        {123456, 6, "23,456"},  // a 6-character picture shows the low 5 digits
         {100000, 6, "     0"},
         {123456, 7, "123,456"},
         {1234567, 7, "234,567"},

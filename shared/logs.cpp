@@ -15,7 +15,9 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-WriteResult failed(int err) { return WriteResult{WriteStatus::failed, err}; }
+WriteResult failed(int err) {
+    return WriteResult{WriteStatus::failed, err};
+}
 
 // One write for the whole entry; a short write (full disk) goes on with the
 // rest so that as much as possible lands.
@@ -81,7 +83,8 @@ std::string cut_line(std::string line) {
 
 std::string log_path(FieldView log_folder, std::string_view current_dir, std::string_view file_name) {
     std::string_view folder = text_to_nul(log_folder);
-    if (is_all_blank(log_folder) || folder.empty()) folder = text_to_nul(FieldView(current_dir.data(), current_dir.size()));
+    if (is_all_blank(log_folder) || folder.empty())
+        folder = text_to_nul(FieldView(current_dir.data(), current_dir.size()));
     return velos::join(folder, file_name);
 }
 

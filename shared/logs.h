@@ -49,8 +49,7 @@ inline constexpr std::string_view kTranTypeReceive = "RECV";
 // current directory when the folder is all NUL or all blank, joined with the
 // platform separator to `file_name`. The path is not cut to the width of the
 // log path fields: a cut path would name another file.
-[[nodiscard]] std::string log_path(FieldView log_folder, std::string_view current_dir,
-                                   std::string_view file_name);
+[[nodiscard]] std::string log_path(FieldView log_folder, std::string_view current_dir, std::string_view file_name);
 [[nodiscard]] std::string history_log_path(FieldView log_folder, std::string_view current_dir);
 [[nodiscard]] std::string csv_log_path(FieldView log_folder, std::string_view current_dir);
 

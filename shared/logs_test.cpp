@@ -16,7 +16,9 @@ using velxfr::test::read_file;
 using velxfr::test::TempDir;
 using velxfr::test::write_file;
 
-FieldView view_of(const std::string& s) { return FieldView(s.data(), s.size()); }
+FieldView view_of(const std::string& s) {
+    return FieldView(s.data(), s.size());
+}
 
 TEST(SharedLogPathTest, FolderOrCurrentDirectory) {
     struct Case {
@@ -108,8 +110,8 @@ TEST(SharedHistoryLogTest, ConnectionFailureAndDeletionEntries) {
               "\r\n");
     // A long description cannot make a line longer than 80 characters.
     const std::string long_description(30, 'L');
-    const std::string text = deletion_entry_text({"12/19/2026", "10:30", view_of(long_description + long_description),
-                                                  "12/18/2026", "16:05"});
+    const std::string text = deletion_entry_text(
+        {"12/19/2026", "10:30", view_of(long_description + long_description), "12/18/2026", "16:05"});
     const std::size_t second = text.find("\r\n") + 2;
     EXPECT_EQ(text.find("\r\n", second) - second, 80u);
 }
@@ -128,8 +130,8 @@ struct RowFixture {
     std::string entry = "03/15/2010A000012";
 
     CsvRow row(int code, std::string_view type = kTranTypeSend) const {
-        return CsvRow{view_of(transaction), "12/19/2026", type, view_of(description), view_of(name), view_of(entry),
-                      code};
+        return CsvRow{view_of(transaction), "12/19/2026",   type, view_of(description),
+                      view_of(name),        view_of(entry), code};
     }
 };
 
@@ -177,8 +179,10 @@ std::vector<std::string> parse_with_python(const std::string& path) {
 std::vector<std::string> split(const std::string& row) {
     std::vector<std::string> out(1);
     for (const char c : row) {
-        if (c == '\x1f') out.emplace_back();
-        else out.back() += c;
+        if (c == '\x1f')
+            out.emplace_back();
+        else
+            out.back() += c;
     }
     return out;
 }
@@ -192,7 +196,10 @@ TEST(SharedCsvLogTest, AStandardCsvReaderSeesNineColumns) {
     RowFixture awkward;  // text that would break the columns if written raw
     awkward.description = "Case \"New\", \r\n" + std::string(15, '\0');
     awkward.entry = std::string("03/15,2010\0", 11) + "\"00001";
-    awkward.transaction = std::string("0000\0\0" "123", 9);
+    awkward.transaction = std::string(
+        "0000\0\0"
+        "123",
+        9);
     const CsvRow rows[] = {plain.row(1), plain.row(-1, kTranTypeReceive), awkward.row(0)};
     ASSERT_TRUE(append_csv_lines(csv, rows).ok());
 

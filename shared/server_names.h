@@ -24,7 +24,6 @@ inline constexpr char kTimestampMark = '#';
 // first NUL or blank) and each "#" by `qualifier`; any other character is
 // kept. The name stops growing at 125 characters: what does not fit is
 // dropped.
-[[nodiscard]] std::string expand(FieldView name_template, FieldView provider_id,
-                                 std::string_view qualifier);
+[[nodiscard]] std::string expand(FieldView name_template, FieldView provider_id, std::string_view qualifier);
 
 }  // namespace velxfr::servername

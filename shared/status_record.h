@@ -15,9 +15,9 @@ namespace velxfr::status {
 
 inline constexpr std::size_t kSize = 34;
 
-inline constexpr Field kDirection = at_position(1, 1);      // '1' upload, '2' download
-inline constexpr Field kDescription = at_position(2, 30);   // used up to its first NUL
-inline constexpr Field kShowFlag = at_position(32, 1);      // '1' = show and keep alive
+inline constexpr Field kDirection = at_position(1, 1);     // '1' upload, '2' download
+inline constexpr Field kDescription = at_position(2, 30);  // used up to its first NUL
+inline constexpr Field kShowFlag = at_position(32, 1);     // '1' = show and keep alive
 inline constexpr Field kKeepAliveCount = at_position(33, 2);
 
 static_assert(kDescription.last_position() == 31);

@@ -18,8 +18,12 @@ std::size_t append(std::span<char> text, std::string_view piece, Ending ending) 
     return n;
 }
 
-void clear(std::span<char> text) noexcept { std::fill(text.begin(), text.end(), '\0'); }
+void clear(std::span<char> text) noexcept {
+    std::fill(text.begin(), text.end(), '\0');
+}
 
-std::string_view text(std::span<const char> t) noexcept { return text_to_nul(t); }
+std::string_view text(std::span<const char> t) noexcept {
+    return text_to_nul(t);
+}
 
 }  // namespace velxfr::summary

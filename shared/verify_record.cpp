@@ -10,8 +10,7 @@ int entries_in_use(View record) noexcept {
 }
 
 void set_entries_in_use(Span record, int n) noexcept {
-    write_i16le(field_span(record, kEntriesInUse),
-                static_cast<std::int16_t>(std::clamp(n, 0, kMaxCountEntries)));
+    write_i16le(field_span(record, kEntriesInUse), static_cast<std::int16_t>(std::clamp(n, 0, kMaxCountEntries)));
 }
 
 std::span<const char> count_entry(View record, int i) noexcept {

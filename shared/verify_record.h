@@ -18,15 +18,15 @@ namespace velxfr::verifyrec {
 inline constexpr std::size_t kSize = 989;
 inline constexpr int kMaxCountEntries = 50;
 
-inline constexpr Field kMode = at_position(1, 1);             // '1' before upload, '2' after download
-inline constexpr Field kFileType = at_position(2, 1);         // '1' to '6'
-inline constexpr Field kFolder = at_position(3, 100);         // ended by a NUL
-inline constexpr Field kFileName = at_position(103, 20);      // ended by a NUL
-inline constexpr Field kFileSize = at_position(123, 8);       // 8-byte binary
-inline constexpr Field kEntriesInUse = at_position(131, 2);   // 2-byte binary, 0 to 50
-inline constexpr Field kCountTable = at_position(133, 850);   // 50 entries x 17
-inline constexpr Field kFtpHandle = at_position(983, 4);      // engine's; not used by FILEAUD
-inline constexpr Field kEngineFlags = at_position(987, 2);    // engine's; not used by FILEAUD
+inline constexpr Field kMode = at_position(1, 1);            // '1' before upload, '2' after download
+inline constexpr Field kFileType = at_position(2, 1);        // '1' to '6'
+inline constexpr Field kFolder = at_position(3, 100);        // ended by a NUL
+inline constexpr Field kFileName = at_position(103, 20);     // ended by a NUL
+inline constexpr Field kFileSize = at_position(123, 8);      // 8-byte binary
+inline constexpr Field kEntriesInUse = at_position(131, 2);  // 2-byte binary, 0 to 50
+inline constexpr Field kCountTable = at_position(133, 850);  // 50 entries x 17
+inline constexpr Field kFtpHandle = at_position(983, 4);     // engine's; not used by FILEAUD
+inline constexpr Field kEngineFlags = at_position(987, 2);   // engine's; not used by FILEAUD
 inline constexpr Field kResult = at_position(989, 1);
 
 static_assert(kFolder.last_position() == 102);

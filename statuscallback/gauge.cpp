@@ -25,16 +25,15 @@ std::string direction_line(char direction, std::string_view description) {
 }
 
 std::string bytes_line(std::uint32_t transferred, std::uint32_t total) {
-    return format_grouped(transferred, kNumberWidth) + " bytes of " +
-           format_grouped(total, kNumberWidth) + " bytes transferred...";
+    return format_grouped(transferred, kNumberWidth) + " bytes of " + format_grouped(total, kNumberWidth) +
+           " bytes transferred...";
 }
 
 TransferView view_of(status::View record, const Statistics& stats) {
     const char direction = record[status::kDirection.offset];
     const std::string_view description = text_to_nul(field_view(record, status::kDescription));
     return TransferView{gauge_percent(stats.transferred_bytes, stats.total_bytes),
-                        direction_line(direction, description),
-                        bytes_line(stats.transferred_bytes, stats.total_bytes)};
+                        direction_line(direction, description), bytes_line(stats.transferred_bytes, stats.total_bytes)};
 }
 
 void on_transfer_event(status::Span record, const Actions& actions) {

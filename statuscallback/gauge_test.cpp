@@ -17,8 +17,7 @@ namespace {
 
 using Record = std::array<char, status::kSize>;
 
-Record make_record(char direction, std::string_view description, char show = '1',
-                   std::uint16_t count = 0) {
+Record make_record(char direction, std::string_view description, char show = '1', std::uint16_t count = 0) {
     Record r{};
     r[status::kDirection.offset] = direction;
     set_text(field_span(r, status::kDescription), description, '\0');
@@ -73,15 +72,15 @@ TEST_F(Xfrgauge, GaugeShowsRoundedPercentOnTransDlg) {
         std::uint32_t transferred, total;
         const char* gauge;
     } cases[] = {
-        {0, 0, "100"},            // an empty file is complete
-        {1, 3, "033"},            // per-mille 333
-        {2, 3, "067"},            // per-mille 666, half up
+        {0, 0, "100"},  // an empty file is complete
+        {1, 3, "033"},  // per-mille 333
+        {2, 3, "067"},  // per-mille 666, half up
         {0, 500, "000"},
-        {4, 1000, "000"},         // per-mille 4 rounds down
-        {5, 1000, "001"},         // per-mille 5 rounds up
+        {4, 1000, "000"},                   // per-mille 4 rounds down
+        {5, 1000, "001"},                   // per-mille 5 rounds up
         {4294967295u, 4294967295u, "100"},  // needs the 64-bit product
         {1, 4294967295u, "000"},
-        {900, 300, "100"},        // more than expected stays at 100
+        {900, 300, "100"},  // more than expected stays at 100
     };
     Record r = make_record('1', "Case");
     for (const auto& c : cases) {

@@ -8,8 +8,8 @@
 
 static_assert(std::is_same_v<decltype(&TRANSINIT), velftp_event_callback>);
 
-extern "C" __attribute__((visibility("default"))) int32_t TRANSINIT(velftp_handle handle, int32_t,
-                                                                    int32_t, void* status_record) {
+extern "C" __attribute__((visibility("default"))) int32_t TRANSINIT(velftp_handle handle, int32_t, int32_t,
+                                                                    void* status_record) {
     using namespace velxfr;
     if (status_record == nullptr) return 0;
     // Called from inside the library's transfer loop: nothing may escape.
@@ -19,8 +19,7 @@ extern "C" __attribute__((visibility("default"))) int32_t TRANSINIT(velftp_handl
             [handle](gauge::Statistics& out) {
                 velftp_transfer_stats s{};
                 if (velftp_transfer_status(handle, &s) != 0) return false;
-                out = {s.expected_bytes, s.transferred_bytes, s.bytes_per_second,
-                       s.elapsed_seconds};
+                out = {s.expected_bytes, s.transferred_bytes, s.bytes_per_second, s.elapsed_seconds};
                 return true;
             },
             [handle] { (void)velftp_send_command(handle, "NOOP", ""); },

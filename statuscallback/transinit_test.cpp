@@ -54,7 +54,8 @@ TEST(XfrgaugeVelsim, TransInitRefreshesTransDlgDuringAPut) {
     for (const auto* s : shows) EXPECT_EQ(s->function, gs::kShowAndReturn);
     EXPECT_EQ(shows.back()->field(velxfr::panels::kTransDlgGauge), "100");
     EXPECT_EQ(shows.back()->field(velxfr::panels::kTransDlgLine1), "Transferring Case File file to VEL...");
-    EXPECT_EQ(shows.back()->field(velxfr::panels::kTransDlgLine2), "    1,048,576 bytes of     1,048,576 bytes transferred...");
+    EXPECT_EQ(shows.back()->field(velxfr::panels::kTransDlgLine2),
+              "    1,048,576 bytes of     1,048,576 bytes transferred...");
     EXPECT_FALSE(panels.failed()) << panels.error();
     EXPECT_EQ(velxfr::status::keep_alive_count(record), 0);  // well under 120 seconds
 

@@ -43,8 +43,7 @@ Outcome check_secure_channel(const Environment& env) {
     std::array<char, kValueBufferSize> buffer{};
     std::size_t length = 0;
     std::uint32_t type = 0;
-    const velos::RegistryResult read =
-        key.query(kProvidersValue, buffer.data(), buffer.size(), &length, &type);
+    const velos::RegistryResult read = key.query(kProvidersValue, buffer.data(), buffer.size(), &length, &type);
     if (read == velos::RegistryResult::more_data) return Outcome::too_long;
     if (read != velos::RegistryResult::ok) return Outcome::no_value;
 

@@ -51,8 +51,7 @@ protected:
         if (key.open(kProvidersKey, store_) != velos::RegistryResult::ok) return std::nullopt;
         std::string buffer(4096, '\0');
         std::size_t length = 0;
-        if (key.query(kProvidersValue, buffer.data(), buffer.size(), &length, type) !=
-            velos::RegistryResult::ok)
+        if (key.query(kProvidersValue, buffer.data(), buffer.size(), &length, type) != velos::RegistryResult::ok)
             return std::nullopt;
         buffer.resize(length - 1);
         return buffer;
@@ -65,8 +64,7 @@ protected:
     }
 
     Outcome check(std::string system_dir) {
-        const Environment env{std::move(system_dir), store_,
-                              [this](std::string_view m) { messages_.emplace_back(m); }};
+        const Environment env{std::move(system_dir), store_, [this](std::string_view m) { messages_.emplace_back(m); }};
         return check_secure_channel(env);
     }
     Outcome check() { return check(system_dir_.string()); }
@@ -78,8 +76,8 @@ protected:
 };
 
 TEST_F(Tlschk, ProviderIsAppendedOnlyWhenTheListLacksItAndTheResultFits) {
-    const std::string fits(186, 'a');    // + ",schannel.dll" + NUL = 200 bytes
-    const std::string no_room(187, 'a');  // 201 bytes
+    const std::string fits(186, 'a');        // + ",schannel.dll" + NUL = 200 bytes
+    const std::string no_room(187, 'a');     // 201 bytes
     const std::string read_limit(199, 'a');  // fits the buffer, its new list does not
     const std::string over(200, 'a');        // does not fit the buffer at all
     const struct {
@@ -87,10 +85,8 @@ TEST_F(Tlschk, ProviderIsAppendedOnlyWhenTheListLacksItAndTheResultFits) {
         std::string new_list;
         Outcome outcome;
     } cases[] = {
-        {"msapsspc.dll, digest.dll, msnsspc.dll", "msapsspc.dll, digest.dll, msnsspc.dll,schannel.dll",
-         Outcome::added},
-        {"msapsspc.dll, schannel.dll, digest.dll", "msapsspc.dll, schannel.dll, digest.dll",
-         Outcome::already_listed},
+        {"msapsspc.dll, digest.dll, msnsspc.dll", "msapsspc.dll, digest.dll, msnsspc.dll,schannel.dll", Outcome::added},
+        {"msapsspc.dll, schannel.dll, digest.dll", "msapsspc.dll, schannel.dll, digest.dll", Outcome::already_listed},
         {"digest.dll,schannel.dll", "digest.dll,schannel.dll", Outcome::already_listed},
         {"MSAPSSPC.DLL, SCHANNEL.DLL", "MSAPSSPC.DLL, SCHANNEL.DLL,schannel.dll", Outcome::added},
         {"", ",schannel.dll", Outcome::added},
@@ -126,8 +122,7 @@ TEST_F(Tlschk, MissingKeyOrValueIsSilentAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(store_));
 
     // Another key only.
-    ASSERT_EQ(velos::create_registry_key("HKEY_LOCAL_MACHINE\\System\\Other", store_),
-              velos::RegistryResult::ok);
+    ASSERT_EQ(velos::create_registry_key("HKEY_LOCAL_MACHINE\\System\\Other", store_), velos::RegistryResult::ok);
     StoreState before = store_state();
     EXPECT_EQ(check(), Outcome::no_key);
     EXPECT_EQ(store_state(), before);

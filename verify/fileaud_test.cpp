@@ -43,7 +43,9 @@ protected:
     fs::path old_cwd_;
 };
 
-std::string up_to_nul(const std::string& s) { return s.substr(0, s.find('\0')); }
+std::string up_to_nul(const std::string& s) {
+    return s.substr(0, s.find('\0'));
+}
 
 TEST_F(Entry, TwoCallsInARowShareNoState) {
     h_.write("BAD.DAT", file(1, "header\nA date=20100315 *3\nB date=20100315\ntrailer count=9"));

@@ -18,11 +18,9 @@ constexpr RecordClass kServClasses[] = {
 };
 
 constexpr Layout kLayouts[] = {
-    {1, "Case", 450, 0, "VELCASE.TRN", 450, at_position(23, 1), "T", at_position(23, 1), "H",
-     at_position(24, 8), at_position(395, 8), at_position(445, 6), ClassSet::case_classes,
-     "VERIFICATION ERROR: Opening Case Input file ",
-     "VERIFICATION ERROR: EOF upon Opening Case Input file",
-     "VERIFICATION ERROR: Writing Case Output file",
+    {1, "Case", 450, 0, "VELCASE.TRN", 450, at_position(23, 1), "T", at_position(23, 1), "H", at_position(24, 8),
+     at_position(395, 8), at_position(445, 6), ClassSet::case_classes, "VERIFICATION ERROR: Opening Case Input file ",
+     "VERIFICATION ERROR: EOF upon Opening Case Input file", "VERIFICATION ERROR: Writing Case Output file",
      "VERIFICATION ERROR: Reading Case Input file ",
      "CASE record count in trailer does not equal \r\nthe number of records written!"},
     {2, "SERV/MH Billable", 450, 75, "VELSERV.TRN", 450, at_position(23, 1), "T", at_position(23, 1), "A",
@@ -34,34 +32,25 @@ constexpr Layout kLayouts[] = {
      "SERV/MH Billable record count in trailer does\r\nnot equal the number of records written!"},
     {3, "FFS PROV", 400, 0, "VELPROV.TRN", 400, at_position(24, 7), "TRAILER", at_position(24, 7), "HEADER ",
      at_position(31, 7), at_position(365, 8), at_position(373, 6), ClassSet::data_only,
-     "VERIFICATION ERROR: Opening FFS PROV Input file",
-     "VERIFICATION ERROR: EOF upon Opening FFS PROV Input file",
-     "VERIFICATION ERROR: Writing FFS PROV Output file",
-     "VERIFICATION ERROR: Reading FFS PROV Input file",
+     "VERIFICATION ERROR: Opening FFS PROV Input file", "VERIFICATION ERROR: EOF upon Opening FFS PROV Input file",
+     "VERIFICATION ERROR: Writing FFS PROV Output file", "VERIFICATION ERROR: Reading FFS PROV Input file",
      "FFS PROV record count in trailer does not equal\r\nthe number of records written!"},
     // FFS BILL and FFS INCOME: details and trailers are told apart in 46-52,
     // headers by "HEADER " in 24-30, where their generated header has it.
     {4, "FFS BILL", 400, 0, "VELBILL.TRN", 400, at_position(46, 7), "TRAILER", at_position(24, 7), "HEADER ",
      at_position(53, 7), at_position(346, 8), at_position(354, 6), ClassSet::data_only,
-     "VERIFICATION ERROR: Opening FFS BILL Input file",
-     "VERIFICATION ERROR: EOF upon Opening FFS BILL Input file",
-     "VERIFICATION ERROR: Writing FFS BILL Output file",
-     "VERIFICATION ERROR: Reading FFS BILL Input file",
+     "VERIFICATION ERROR: Opening FFS BILL Input file", "VERIFICATION ERROR: EOF upon Opening FFS BILL Input file",
+     "VERIFICATION ERROR: Writing FFS BILL Output file", "VERIFICATION ERROR: Reading FFS BILL Input file",
      "FFS BILL record count in trailer does not equal\r\nthe number of records written!"},
     {5, "FFS INCOME", 400, 0, "VELINCM.TRN", 400, at_position(46, 7), "TRAILER", at_position(24, 7), "HEADER ",
      at_position(53, 7), at_position(280, 8), at_position(288, 6), ClassSet::data_only,
-     "VERIFICATION ERROR: Opening FFS INCOME Inputfile",
-     "VERIFICATION ERROR: EOF upon Opening FFS INCOME Input file",
-     "VERIFICATION ERROR: Writing FFS INCOME Output file",
-     "VERIFICATION ERROR: Reading FFS INCOME Input file",
+     "VERIFICATION ERROR: Opening FFS INCOME Inputfile", "VERIFICATION ERROR: EOF upon Opening FFS INCOME Input file",
+     "VERIFICATION ERROR: Writing FFS INCOME Output file", "VERIFICATION ERROR: Reading FFS INCOME Input file",
      "FFS INCOME record count in trailer does not\r\nequal the number of records written!"},
-    {6, "FFS VOUCHER", 130, 0, "", 0, at_position(16, 7), "TRAILER", kNone, "",
-     at_position(23, 7), kNone, kNone, ClassSet::data_only,
-     "VERIFICATION ERROR: Opening FFS VOUCHER Inputfile",
-     "VERIFICATION ERROR: EOF upon Opening FFS VOUCHER Input file",
-     "",
-     "VERIFICATION ERROR: Reading FFS VOUCHER Input file",
-     ""},
+    {6, "FFS VOUCHER", 130, 0, "", 0, at_position(16, 7), "TRAILER", kNone, "", at_position(23, 7), kNone, kNone,
+     ClassSet::data_only, "VERIFICATION ERROR: Opening FFS VOUCHER Inputfile",
+     "VERIFICATION ERROR: EOF upon Opening FFS VOUCHER Input file", "",
+     "VERIFICATION ERROR: Reading FFS VOUCHER Input file", ""},
 };
 
 void copy_field(std::span<char> out, Field to, FieldView from) noexcept {
@@ -82,9 +71,12 @@ const Layout* layout_of(int type) noexcept {
 
 std::span<const RecordClass> classes_of(ClassSet set) noexcept {
     switch (set) {
-        case ClassSet::case_classes: return kCaseClasses;
-        case ClassSet::serv_classes: return kServClasses;
-        case ClassSet::data_only: return {};
+        case ClassSet::case_classes:
+            return kCaseClasses;
+        case ClassSet::serv_classes:
+            return kServClasses;
+        case ClassSet::data_only:
+            return {};
     }
     return {};
 }

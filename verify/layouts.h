@@ -31,18 +31,18 @@ struct RecordClass {
 
 struct Layout {
     int type;
-    std::string_view name;           // as in the messages
+    std::string_view name;  // as in the messages
     std::size_t record_length;
-    std::size_t output_pad;          // blanks after each rewritten record
-    std::string_view output_name;    // in the upload folder; empty: never rewritten
-    std::size_t divisor;             // file size / divisor = expected records; 0: not computed
-    Field tag;                       // record kind tag of details and trailers
+    std::size_t output_pad;        // blanks after each rewritten record
+    std::string_view output_name;  // in the upload folder; empty: never rewritten
+    std::size_t divisor;           // file size / divisor = expected records; 0: not computed
+    Field tag;                     // record kind tag of details and trailers
     std::string_view trailer_tag;
-    Field header_field;              // where a header carries its tag
-    std::string_view header_tag;     // empty: the type has no header
-    Field count;                     // the trailer's record count
-    Field date;                      // date key YYYYMMDD; width 0: none
-    Field marker;                    // submission marker; width 0: none
+    Field header_field;           // where a header carries its tag
+    std::string_view header_tag;  // empty: the type has no header
+    Field count;                  // the trailer's record count
+    Field date;                   // date key YYYYMMDD; width 0: none
+    Field marker;                 // submission marker; width 0: none
     ClassSet classes;
     std::string_view opening_message;
     std::string_view eof_message;
@@ -102,8 +102,7 @@ struct Layout {
 }
 
 // The trailer's record count; nothing when the field holds a non-digit.
-[[nodiscard]] std::optional<std::uint64_t> trailer_count(const Layout& layout,
-                                                         std::span<const char> record) noexcept;
+[[nodiscard]] std::optional<std::uint64_t> trailer_count(const Layout& layout, std::span<const char> record) noexcept;
 // Adds one to the trailer's count field in place, over the field's digits
 // (a carry out of the top digit is dropped). False for a non-digit field.
 [[nodiscard]] bool raise_trailer_count(const Layout& layout, std::span<char> record) noexcept;
@@ -114,7 +113,7 @@ using Marker = std::array<char, 6>;
 [[nodiscard]] Marker submission_marker(config::View configuration) noexcept;
 
 // The header put in front of a file that has none: record_length characters.
-void build_header(const Layout& layout, std::span<const char> first_record,
-                  config::View configuration, const Marker& marker, std::span<char> out) noexcept;
+void build_header(const Layout& layout, std::span<const char> first_record, config::View configuration,
+                  const Marker& marker, std::span<char> out) noexcept;
 
 }  // namespace velxfr::fileaud

@@ -2,17 +2,17 @@
 // provider identity panel.
 #pragma once
 
-#include "velpanels/definition.h"
 #include "shared/panels/transdlg.h"
+#include "velpanels/definition.h"
 
 namespace velxfr::fileaud {
 
 // TRANSDLG under the title FILEAUD gives it.
 inline constexpr gs::PanelDef kVerifyProgress{"TRANSDLG", "File Verification", panels::kTransDlgControls};
 
-inline constexpr int kIdProviderId = 1;     // 8
-inline constexpr int kIdPrimaryEmail = 2;   // 40
-inline constexpr int kIdSecondaryEmail = 3; // 40
+inline constexpr int kIdProviderId = 1;      // 8
+inline constexpr int kIdPrimaryEmail = 2;    // 40
+inline constexpr int kIdSecondaryEmail = 3;  // 40
 inline constexpr int kIdSave = 1;
 inline constexpr int kIdCancel = 2;
 

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -42,7 +42,9 @@ RecordReader::RecordReader(std::size_t record_length, std::size_t buffer_size)
       buffer_(std::max(buffer_size, record_length + 2)),
       padded_(record_length, ' ') {}
 
-RecordReader::~RecordReader() { close(); }
+RecordReader::~RecordReader() {
+    close();
+}
 
 FileStatus RecordReader::open(const std::string& path) {
     close();
@@ -99,8 +101,7 @@ void RecordReader::check_whole_lines() {
     std::size_t at = begin_;
     while (limit - at >= window) {
         const char* start = buffer_.data() + at;
-        if (start[length_] != '\r' || start[length_ + 1] != '\n' || std::memchr(start, '\n', length_) != nullptr)
-            break;
+        if (start[length_] != '\r' || start[length_ + 1] != '\n' || std::memchr(start, '\n', length_) != nullptr) break;
         at += window;
     }
     checked_end_ = at;
@@ -164,7 +165,9 @@ ReadResult RecordReader::next_line() {
 
 RecordWriter::RecordWriter(std::size_t buffer_size) : buffer_(std::max<std::size_t>(buffer_size, 1024)) {}
 
-RecordWriter::~RecordWriter() { abandon(); }
+RecordWriter::~RecordWriter() {
+    abandon();
+}
 
 FileStatus RecordWriter::open(const std::string& path, std::uint64_t expected_size) {
     abandon();
@@ -173,9 +176,8 @@ FileStatus RecordWriter::open(const std::string& path, std::uint64_t expected_si
     written_ = 0;
     // Space taken in one go is cheaper than block by block; a file system
     // that cannot reserve it just allocates as the records come.
-    reserved_ = expected_size > 0 && ::fallocate(file_.fd(), 0, 0, static_cast<off_t>(expected_size)) == 0
-                    ? expected_size
-                    : 0;
+    reserved_ =
+        expected_size > 0 && ::fallocate(file_.fd(), 0, 0, static_cast<off_t>(expected_size)) == 0 ? expected_size : 0;
     return status_ = kStatusOk;
 }
 

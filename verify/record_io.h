@@ -20,7 +20,6 @@
 
 #include "velos/staged_file.h"
 
-
 namespace velxfr::fileaud {
 
 // The two-character file status of a failed operation.
@@ -31,7 +30,7 @@ struct FileStatus {
 };
 
 inline constexpr FileStatus kStatusOk{{'0', '0'}};
-inline constexpr FileStatus kStatusOther{{'3', '0'}};        // any other failure, record faults
+inline constexpr FileStatus kStatusOther{{'3', '0'}};  // any other failure, record faults
 inline constexpr FileStatus kStatusNoSpace{{'3', '4'}};
 inline constexpr FileStatus kStatusNotFound{{'3', '5'}};
 inline constexpr FileStatus kStatusNoPermission{{'3', '7'}};

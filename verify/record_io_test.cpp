@@ -20,7 +20,9 @@ struct ReadCase {
     bool fails;
 };
 
-std::string rec(char c, std::size_t n = 5) { return std::string(n, c); }
+std::string rec(char c, std::size_t n = 5) {
+    return std::string(n, c);
+}
 
 class ReaderTest : public ::testing::TestWithParam<ReadCase> {};
 
@@ -46,8 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"crlf", rec('a') + "\r\n" + rec('b') + "\r\n", {rec('a'), rec('b')}, false},
         ReadCase{"bare_lf", rec('a') + "\n" + rec('b') + "\n", {rec('a'), rec('b')}, false},
-        ReadCase{"line_ends_mixed", rec('a') + "\r\n" + rec('b') + "\n" + rec('c') + "\r\n" + rec('d') + "\r\n",
-                 {rec('a'), rec('b'), rec('c'), rec('d')}, false},
+        ReadCase{"line_ends_mixed",
+                 rec('a') + "\r\n" + rec('b') + "\n" + rec('c') + "\r\n" + rec('d') + "\r\n",
+                 {rec('a'), rec('b'), rec('c'), rec('d')},
+                 false},
         ReadCase{"lf_within_a_record_long_line", "ab\ncd\r\n" + rec('e') + "\r\n", {"ab   ", "cd   ", rec('e')}, false},
         ReadCase{"short_line_padded", "ab\r\n\r\n", {"ab   ", "     "}, false},
         ReadCase{"last_line_whole_without_end", rec('a') + "\r\n" + rec('b'), {rec('a'), rec('b')}, false},

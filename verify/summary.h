@@ -20,12 +20,12 @@ using DateKey = std::array<char, 8>;  // YYYYMMDD
 // Counts of one pass. Counters are kept in full; the summary shows them in
 // the widths of its edited fields.
 struct PassState {
-    std::uint64_t records_read = 0;   // records read, plus an inserted header
-    std::uint64_t trailer_count = 0;  // count field of the last trailer read
-    std::uint64_t expected = 0;       // from the file size; feeds the gauge only
-    std::uint64_t detail_count = 0;   // of the current group
+    std::uint64_t records_read = 0;                    // records read, plus an inserted header
+    std::uint64_t trailer_count = 0;                   // count field of the last trailer read
+    std::uint64_t expected = 0;                        // from the file size; feeds the gauge only
+    std::uint64_t detail_count = 0;                    // of the current group
     std::array<std::uint64_t, kMaxClasses> classes{};  // of the current group
-    DateKey date_key{};               // of the current group; NULs until a pass sets it
+    DateKey date_key{};                                // of the current group; NULs until a pass sets it
     bool output_open = false;
     bool header_inserted = false;
 

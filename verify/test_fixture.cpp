@@ -67,9 +67,8 @@ std::string record_of(const FixtureLayout& f, std::string_view line, std::size_t
         if (key == "date") {
             put(rec, f.date, value);
         } else if (key == "count") {
-            const bool digits = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
-                return c >= '0' && c <= '9';
-            });
+            const bool digits =
+                !value.empty() && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
             put(rec, f.count, digits ? digits_text(number(value), f.count_width) : value);
         } else if (key == "marker") {
             put(rec, f.marker, kMarker);
@@ -109,7 +108,9 @@ std::vector<Line> lines_of(int type, std::string_view description) {
     return out;
 }
 
-std::string up_to_nul(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
+std::string up_to_nul(std::string_view s) {
+    return std::string(s.substr(0, s.find('\0')));
+}
 
 }  // namespace
 
@@ -127,8 +128,8 @@ std::string file(int type, std::string_view description, std::string_view line_e
 
 config::Record configuration() {
     config::Record r = config::default_record();
-    constexpr std::string_view kDescriptions[] = {"Case", "SERV/MH Billable", "FFS PROV",
-                                                  "FFS BILL", "FFS INCOME", "FFS VOUCHER"};
+    constexpr std::string_view kDescriptions[] = {"Case",     "SERV/MH Billable", "FFS PROV",
+                                                  "FFS BILL", "FFS INCOME",       "FFS VOUCHER"};
     for (int t = 1; t <= 6; ++t) set_text(field_span(r, config::description_field(t)), kDescriptions[t - 1]);
     set_text(field_span(r, config::kProviderId), kProviderId);
     set_text(field_span(r, config::kPrimaryEmail), "office@provider.example");
@@ -137,8 +138,12 @@ config::Record configuration() {
     return r;
 }
 
-std::string Outcome::folder() const { return up_to_nul(std::string_view(call).substr(verifyrec::kFolder.offset, 100)); }
-std::string Outcome::name() const { return up_to_nul(std::string_view(call).substr(verifyrec::kFileName.offset, 20)); }
+std::string Outcome::folder() const {
+    return up_to_nul(std::string_view(call).substr(verifyrec::kFolder.offset, 100));
+}
+std::string Outcome::name() const {
+    return up_to_nul(std::string_view(call).substr(verifyrec::kFileName.offset, 20));
+}
 
 std::vector<std::string> Outcome::count_table() const {
     const int n = verifyrec::entries_in_use(verifyrec::View(call.data(), verifyrec::kSize));
@@ -158,7 +163,8 @@ std::vector<std::string> Outcome::errors() const {
 std::vector<Outcome::Progress> Outcome::progress() const {
     std::vector<Progress> out;
     for (const auto& e : panels)
-        if (e.kind == gs::script::EntryKind::show && e.panel == "TRANSDLG") out.push_back({e.field(1), e.field(2), e.field(3)});
+        if (e.kind == gs::script::EntryKind::show && e.panel == "TRANSDLG")
+            out.push_back({e.field(1), e.field(2), e.field(3)});
     return out;
 }
 
@@ -192,7 +198,9 @@ Harness::Harness(std::string_view sub_folder) : temp_(std::make_unique<velxfr::t
     ::setenv(velos::kFakeNowEnv, "2010-03-15T10:00:00", 1);
 }
 
-Harness::~Harness() { ::unsetenv(velos::kFakeNowEnv); }
+Harness::~Harness() {
+    ::unsetenv(velos::kFakeNowEnv);
+}
 
 std::filesystem::path Harness::write(std::string_view name, std::string_view content) const {
     const auto path = dir_ / name;
@@ -217,7 +225,8 @@ Outcome Harness::run_record(std::string call, std::vector<gs::script::Step> step
     std::copy(summary_before.begin(), summary_before.end(), summary.begin());
     {
         gs::script::Session session(std::move(steps));
-        verify_file(verifyrec::Span(call.data(), verifyrec::kSize), std::span<char>(summary), Environment{dir_.string()});
+        verify_file(verifyrec::Span(call.data(), verifyrec::kSize), std::span<char>(summary),
+                    Environment{dir_.string()});
         o.panels = session.record();
         o.script_failed = session.failed();
         o.script_error = session.error();
@@ -229,6 +238,8 @@ Outcome Harness::run_record(std::string call, std::vector<gs::script::Step> step
     return o;
 }
 
-gs::script::Step error_ok() { return gs::script::panel("FTPERROR").press(1); }
+gs::script::Step error_ok() {
+    return gs::script::panel("FTPERROR").press(1);
+}
 
 }  // namespace velxfr::fileaud::testing

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/panels_common.h"
 #include "shared/config_file.h"
 #include "shared/config_record.h"
-#include "engine/panels_common.h"
 #include "velos/clock.h"
 #include "velos/file_ops.h"
 #include "velos/file_search.h"
@@ -55,7 +55,8 @@ constexpr auto kPadLine = [] {
 
 // True when both paths name one file: a rewrite that replaces its own input.
 bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
@@ -195,9 +196,14 @@ private:
 
     bool first_read(const Layout& L) {
         switch (reader_->next()) {
-            case ReadResult::record: return true;
-            case ReadResult::end: stop(L.eof_message, kStatusAtEnd); return false;
-            case ReadResult::failure: stop(L.reading_message, reader_->status()); return false;
+            case ReadResult::record:
+                return true;
+            case ReadResult::end:
+                stop(L.eof_message, kStatusAtEnd);
+                return false;
+            case ReadResult::failure:
+                stop(L.reading_message, reader_->status());
+                return false;
         }
         return false;
     }
@@ -409,8 +415,8 @@ private:
         const gs::FieldArea f = progress_.fields();
         f.set(panels::kTransDlgGauge, digits_text(gauge, 3));
         f.set(panels::kTransDlgLine1, line1_, ' ');
-        std::string line2 = state_.output_open ? "Verifying and Re-Writing: Processing record - "
-                                               : "Verifying: Processing record - ";
+        std::string line2 =
+            state_.output_open ? "Verifying and Re-Writing: Processing record - " : "Verifying: Processing record - ";
         line2 += format_grouped(state_.records_read, 7);
         f.set(panels::kTransDlgLine2, line2, '\0');
         progress_.refresh();

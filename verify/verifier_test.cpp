@@ -38,13 +38,17 @@ std::vector<std::string> lines_of(const std::string& text) {
     return out;
 }
 
-std::string read(const fs::path& p) { return test::read_file(p).value_or("<missing>"); }
+std::string read(const fs::path& p) {
+    return test::read_file(p).value_or("<missing>");
+}
 
 std::string field(const std::string& rec, std::size_t position, std::size_t width) {
     return rec.substr(position - 1, width);
 }
 
-std::string marker() { return std::string(kMarker); }
+std::string marker() {
+    return std::string(kMarker);
+}
 
 // ---- rewrite before an upload ---------------------------------------------
 
@@ -86,7 +90,7 @@ TEST(Rewrite, MissingHeaderIsInsertedAndTrailerRaised) {
 struct HeaderCase {
     friend void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.type; }
     int type;
-    std::string first;  // description of the first (detail) record
+    std::string first;                                         // description of the first (detail) record
     std::vector<std::tuple<std::size_t, std::string>> fields;  // position, expected text
 };
 
@@ -118,23 +122,59 @@ const std::string kSecondary = "backup@provider.example                 ";
 
 INSTANTIATE_TEST_SUITE_P(
     Types, GeneratedHeader,
-    ::testing::Values(
-        HeaderCase{1, "A @1=ABCDEFGHI @10=jk @12=LM @440=NOPQR",
-                   {{1, "ABCDEFGHI"}, {12, "LM"}, {23, "H"}, {62, kId}, {70, kTxn}, {79, kPrimary},
-                    {119, kSecondary}, {440, "NOPQR"}, {445, marker()}}},
-        HeaderCase{2, "S @1=ABCDEFGHI @12=LM @440=NOPQR",
-                   {{1, "ABCDEFGHI"}, {12, "LM"}, {23, "A"}, {74, kId}, {82, kTxn}, {91, kPrimary},
-                    {131, kSecondary}, {440, "NOPQR"}, {445, marker()}}},
-        HeaderCase{3, "detail @1=ABCDEFGHI @363=p @364=b @297=i",
-                   {{1, "ABCDEFGHI"}, {24, "HEADER"}, {76, kId}, {84, kTxn}, {93, kPrimary},
-                    {133, kSecondary}, {373, marker()}, {382, "p"}}},
-        HeaderCase{4, "detail @1=ABCDEFGHI @363=p @364=b @297=i",
-                   {{1, "ABCDEFGHI"}, {24, "HEADER"}, {76, kId}, {84, kTxn}, {93, kPrimary},
-                    {133, kSecondary}, {373, marker()}, {382, "b"}}},
-        // Type 5: position 9 keeps the low four bits of the first record's ('I' is 0x49).
-        HeaderCase{5, "detail @1=ABCDEFGHI @363=p @364=b @297=i",
-                   {{1, "ABCDEFGH9"}, {24, "HEADER"}, {76, kId}, {84, kTxn}, {93, kPrimary},
-                    {133, kSecondary}, {373, marker()}, {382, "i"}}}),
+    ::testing::Values(HeaderCase{1,
+                                 "A @1=ABCDEFGHI @10=jk @12=LM @440=NOPQR",
+                                 {{1, "ABCDEFGHI"},
+                                  {12, "LM"},
+                                  {23, "H"},
+                                  {62, kId},
+                                  {70, kTxn},
+                                  {79, kPrimary},
+                                  {119, kSecondary},
+                                  {440, "NOPQR"},
+                                  {445, marker()}}},
+                      HeaderCase{2,
+                                 "S @1=ABCDEFGHI @12=LM @440=NOPQR",
+                                 {{1, "ABCDEFGHI"},
+                                  {12, "LM"},
+                                  {23, "A"},
+                                  {74, kId},
+                                  {82, kTxn},
+                                  {91, kPrimary},
+                                  {131, kSecondary},
+                                  {440, "NOPQR"},
+                                  {445, marker()}}},
+                      HeaderCase{3,
+                                 "detail @1=ABCDEFGHI @363=p @364=b @297=i",
+                                 {{1, "ABCDEFGHI"},
+                                  {24, "HEADER"},
+                                  {76, kId},
+                                  {84, kTxn},
+                                  {93, kPrimary},
+                                  {133, kSecondary},
+                                  {373, marker()},
+                                  {382, "p"}}},
+                      HeaderCase{4,
+                                 "detail @1=ABCDEFGHI @363=p @364=b @297=i",
+                                 {{1, "ABCDEFGHI"},
+                                  {24, "HEADER"},
+                                  {76, kId},
+                                  {84, kTxn},
+                                  {93, kPrimary},
+                                  {133, kSecondary},
+                                  {373, marker()},
+                                  {382, "b"}}},
+                      // Type 5: position 9 keeps the low four bits of the first record's ('I' is 0x49).
+                      HeaderCase{5,
+                                 "detail @1=ABCDEFGHI @363=p @364=b @297=i",
+                                 {{1, "ABCDEFGH9"},
+                                  {24, "HEADER"},
+                                  {76, kId},
+                                  {84, kTxn},
+                                  {93, kPrimary},
+                                  {133, kSecondary},
+                                  {373, marker()},
+                                  {382, "i"}}}),
     [](const auto& p) { return "type" + std::to_string(p.param.type); });
 
 TEST(Rewrite, ServRecordsAreWrittenAt525) {
@@ -155,7 +195,8 @@ TEST(Rewrite, LongFileWithMixedLineEndsIsWrittenWhole) {
     // short line mixed, so that records changed in place and records built
     // anew alternate across refills.
     Harness h;
-    const auto in = records(1, "header\nA date=20100315 @100=a *1500\nB date=20100315 @100=b *1500\ntrailer count=3002");
+    const auto in =
+        records(1, "header\nA date=20100315 @100=a *1500\nB date=20100315 @100=b *1500\ntrailer count=3002");
     std::string content;
     for (std::size_t i = 0; i < in.size(); ++i) {
         const std::string r = i == 7 ? in[i].substr(0, 300) : in[i];
@@ -213,14 +254,16 @@ TEST(Rewrite, FileAlreadyMarkedIsOnlyCounted) {
     h.write("CASE.DAT", file(1, "header marker\nA date=20100315 marker\ntrailer count=7 marker"));
     const Outcome bad = h.run('1', 1, "CASE.DAT", {error_ok()});
     EXPECT_EQ(bad.result(), 'E');
-    EXPECT_EQ(bad.errors(), (std::vector<std::string>{
-                                "CASE record count in trailer does not equal \r\nthe number of records written!"}));
+    EXPECT_EQ(
+        bad.errors(),
+        (std::vector<std::string>{"CASE record count in trailer does not equal \r\nthe number of records written!"}));
 }
 
 TEST(Rewrite, BatchesAreReportedWithTheFirstDateKey) {
     Harness h;
-    h.write("PROV.DAT", file(3, "header\ndetail date=20100301 *2\ntrailer count=4\n"
-                                "header\ndetail date=20100302\ntrailer count=7"));
+    h.write("PROV.DAT", file(3,
+                             "header\ndetail date=20100301 *2\ntrailer count=4\n"
+                             "header\ndetail date=20100302\ntrailer count=7"));
     const Outcome o = h.run('1', 3, "PROV.DAT");
     EXPECT_EQ(o.result(), 'U');
     EXPECT_EQ(o.summary,
@@ -298,18 +341,20 @@ TEST(VerifyOnly, DateChangeStartsANewGroup) {
 
 TEST(VerifyOnly, DateGroupsSplitClassCountsToo) {
     Harness h;
-    h.write("CASE.DAT", file(1, "header date=20100301\nA date=20100301\nB date=20100301\n"
-                                "A date=20100302 *2\ntrailer count=6\nA date=20100303\ntrailer count=8"));
+    h.write("CASE.DAT", file(1,
+                             "header date=20100301\nA date=20100301\nB date=20100301\n"
+                             "A date=20100302 *2\ntrailer count=6\nA date=20100303\ntrailer count=8"));
     const Outcome o = h.run('2', 1, "CASE.DAT");
     EXPECT_EQ(o.result(), ' ');
-    EXPECT_EQ(o.count_table(), (std::vector<std::string>{"03/01/2010A000001", "03/01/2010B000001",
-                                                         "03/02/2010A000002", "03/03/2010A000001"}));
+    EXPECT_EQ(o.count_table(), (std::vector<std::string>{"03/01/2010A000001", "03/01/2010B000001", "03/02/2010A000002",
+                                                         "03/03/2010A000001"}));
 }
 
 TEST(VerifyOnly, ServMedicaidBillingDependsOnPosition47) {
     Harness h;
-    h.write("SERV.DAT", file(2, "header\nS p47=D date=20100315\nS p47=X date=20100315\nD p47=X date=20100315\n"
-                                "D p47=D date=20100315\nQ date=20100315\ntrailer count=7"));
+    h.write("SERV.DAT", file(2,
+                             "header\nS p47=D date=20100315\nS p47=X date=20100315\nD p47=X date=20100315\n"
+                             "D p47=D date=20100315\nQ date=20100315\ntrailer count=7"));
     const Outcome o = h.run('2', 2, "SERV.DAT");
     EXPECT_EQ(o.result(), ' ');
     EXPECT_EQ(o.count_table(), (std::vector<std::string>{"03/15/2010S000003", "03/15/2010M000002"}));
@@ -466,28 +511,27 @@ const std::string kCaseCount = "CASE record count in trailer does not equal \r\n
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadInputs,
-    ::testing::Values(
-        BadInput{"binary", 1, '1', binary(), kReadCase},
-        BadInput{"empty", 1, '1', "",
-                 "VERIFICATION ERROR: EOF upon Opening Case Input file\r\n\r\nReturn Code: 10"},
-        BadInput{"empty_voucher", 6, '2', "",
-                 "VERIFICATION ERROR: EOF upon Opening FFS VOUCHER Input file\r\n\r\nReturn Code: 10"},
-        BadInput{"no_trailer", 1, '1', file(1, "header\nA date=20100315 *3"), kCaseCount},
-        BadInput{"only_one_record", 1, '1', file(1, "A date=20100315"), kCaseCount},
-        BadInput{"truncated_last_record", 1, '1',
-                 file(1, "header\nA\ntrailer count=3").substr(0, 3 * 452 - 100), kReadCase},
-        BadInput{"line_too_long", 1, '1', file(1, "header") + std::string(451, 'A') + "\r\n", kReadCase},
-        BadInput{"count_not_digits", 1, '1', file(1, "header\nA\ntrailer count=00000O3"), kReadCase},
-        BadInput{"count_blank", 3, '2', file(3, "header\ntrailer"),
-                 "VERIFICATION ERROR: Reading FFS PROV Input file\r\n\r\nReturn Code: 30"},
-        BadInput{"voucher_count_not_digits", 6, '2', file(6, "trailer count=1X"),
-                 "VERIFICATION ERROR: Reading FFS VOUCHER Input file\r\n\r\nReturn Code: 30"}),
+    ::testing::Values(BadInput{"binary", 1, '1', binary(), kReadCase},
+                      BadInput{"empty", 1, '1', "",
+                               "VERIFICATION ERROR: EOF upon Opening Case Input file\r\n\r\nReturn Code: 10"},
+                      BadInput{"empty_voucher", 6, '2', "",
+                               "VERIFICATION ERROR: EOF upon Opening FFS VOUCHER Input file\r\n\r\nReturn Code: 10"},
+                      BadInput{"no_trailer", 1, '1', file(1, "header\nA date=20100315 *3"), kCaseCount},
+                      BadInput{"only_one_record", 1, '1', file(1, "A date=20100315"), kCaseCount},
+                      BadInput{"truncated_last_record", 1, '1',
+                               file(1, "header\nA\ntrailer count=3").substr(0, 3 * 452 - 100), kReadCase},
+                      BadInput{"line_too_long", 1, '1', file(1, "header") + std::string(451, 'A') + "\r\n", kReadCase},
+                      BadInput{"count_not_digits", 1, '1', file(1, "header\nA\ntrailer count=00000O3"), kReadCase},
+                      BadInput{"count_blank", 3, '2', file(3, "header\ntrailer"),
+                               "VERIFICATION ERROR: Reading FFS PROV Input file\r\n\r\nReturn Code: 30"},
+                      BadInput{"voucher_count_not_digits", 6, '2', file(6, "trailer count=1X"),
+                               "VERIFICATION ERROR: Reading FFS VOUCHER Input file\r\n\r\nReturn Code: 30"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(BadInput, InterruptedGroupGetsNoEntryButEarlierLinesStay) {
     Harness h;
-    h.write("CASE.DAT", file(1, "header\nA date=20100315\ntrailer count=3\nA date=20100316\nA len=100")
-                            .substr(0, 4 * 452 + 50));
+    h.write("CASE.DAT",
+            file(1, "header\nA date=20100315\ntrailer count=3\nA date=20100316\nA len=100").substr(0, 4 * 452 + 50));
     const Outcome o = h.run('2', 1, "CASE.DAT", {error_ok()});
     EXPECT_EQ(o.result(), 'E');
     EXPECT_EQ(o.summary, "  (     1 Demographic records submitted to VEL on 03/15/2010)\r\n");
@@ -537,7 +581,8 @@ TEST(BadInput, ReadOnlyUploadFolderIsAWritingError) {
         Harness* hp = &h;
         const Outcome o = hp->run('1', 1, "CASE.DAT", {error_ok()});
         if (o.result() != 'E') return 1;
-        if (o.errors() != std::vector<std::string>{"VERIFICATION ERROR: Writing Case Output file\r\n\r\nReturn Code: 37"})
+        if (o.errors() !=
+            std::vector<std::string>{"VERIFICATION ERROR: Writing Case Output file\r\n\r\nReturn Code: 37"})
             return 2;
         return fs::exists(h.dir() / "UPLOAD" / "VELCASE.TRN") ? 3 : 0;
     });
@@ -552,8 +597,8 @@ TEST(StartUp, UploadFolderThatCannotBeMadeStopsBeforeAnyFile) {
     h.write("CASE.DAT", file(1, "header\ntrailer count=2"));
     const Outcome o = h.run('1', 1, "CASE.DAT", {error_ok()});
     EXPECT_EQ(o.result(), 'E');
-    EXPECT_EQ(o.errors(), std::vector<std::string>{
-                              "Upload Folder could not be created!\r\n\n(Possible Network Rights issue...)"});
+    EXPECT_EQ(o.errors(),
+              std::vector<std::string>{"Upload Folder could not be created!\r\n\n(Possible Network Rights issue...)"});
     EXPECT_TRUE(o.progress().empty());
 }
 
@@ -577,7 +622,8 @@ TEST(StartUp, MissingIdentityIsAskedForStoredAndUsed) {
     const auto stored = test::read_file(h.dir() / "VELXFR.CFG").value();
     EXPECT_EQ(stored.size(), config::kSize);
     EXPECT_EQ(stored.substr(config::kProviderId.offset, 8), "PR012345");
-    EXPECT_EQ(stored.substr(config::kPrimaryEmail.offset, 40), std::string("new@provider.example") + std::string(20, ' '));
+    EXPECT_EQ(stored.substr(config::kPrimaryEmail.offset, 40),
+              std::string("new@provider.example") + std::string(20, ' '));
     EXPECT_EQ(stored.substr(config::kSecondaryEmail.offset, 40), std::string(40, ' '));  // as entered
     const auto out = lines_of(read(h.dir() / "UPLOAD" / "VELCASE.TRN"));
     EXPECT_EQ(field(out[0], 445, 6), "F12345");
@@ -613,7 +659,11 @@ TEST(StartUp, SubmissionMarkerTurnsBlanksIntoNuls) {
     struct Case {
         std::string id, marker;
     };
-    for (const Case& c : {Case{"PR012345", "F12345"}, Case{"PR0 1 2 ", std::string("F\0" "1\0" "2\0", 6)},
+    for (const Case& c : {Case{"PR012345", "F12345"},
+                          Case{"PR0 1 2 ", std::string("F\0"
+                                                       "1\0"
+                                                       "2\0",
+                                                       6)},
                           Case{"ABC", std::string("F\0\0\0\0\0", 6)}}) {
         config::Record cfg = configuration();
         set_text(field_span(cfg, config::kProviderId), c.id);

@@ -27,109 +27,112 @@ constexpr int kRounds = 3;
 // Fixed-width records such as the result files hold: mostly text, with
 // numbers and names that vary.
 bool make_sample(const std::string& path, std::size_t bytes) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  std::mt19937_64 rng(42);
-  static const char* kNames[] = {"SMITH", "JONES", "GARCIA", "MILLER", "DAVIS", "WILSON", "TAYLOR", "MOORE"};
-  char record[160];
-  std::size_t written = 0;
-  while (written < bytes) {
-    const auto r = rng();
-    const int n = std::snprintf(record, sizeof record, "C%09llu%-20s%-12s%08llu%06llu RESULT %c %-30s\r\n",
-                                static_cast<unsigned long long>(r % 1000000000ULL), kNames[r % 8],
-                                kNames[(r >> 8) % 8], static_cast<unsigned long long>((r >> 16) % 100000000ULL),
-                                static_cast<unsigned long long>((r >> 40) % 1000000ULL),
-                                static_cast<char>('A' + (r >> 60) % 6), (r >> 59) & 1 ? "ACCEPTED" : "REJECTED");
-    const std::size_t len = std::min(static_cast<std::size_t>(n), bytes - written);
-    if (std::fwrite(record, 1, len, out) != len) {
-      std::fclose(out);
-      return false;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return false;
+    std::mt19937_64 rng(42);
+    static const char* kNames[] = {"SMITH", "JONES", "GARCIA", "MILLER", "DAVIS", "WILSON", "TAYLOR", "MOORE"};
+    char record[160];
+    std::size_t written = 0;
+    while (written < bytes) {
+        const auto r = rng();
+        const int n = std::snprintf(record, sizeof record, "C%09llu%-20s%-12s%08llu%06llu RESULT %c %-30s\r\n",
+                                    static_cast<unsigned long long>(r % 1000000000ULL), kNames[r % 8],
+                                    kNames[(r >> 8) % 8], static_cast<unsigned long long>((r >> 16) % 100000000ULL),
+                                    static_cast<unsigned long long>((r >> 40) % 1000000ULL),
+                                    static_cast<char>('A' + (r >> 60) % 6), (r >> 59) & 1 ? "ACCEPTED" : "REJECTED");
+        const std::size_t len = std::min(static_cast<std::size_t>(n), bytes - written);
+        if (std::fwrite(record, 1, len, out) != len) {
+            std::fclose(out);
+            return false;
+        }
+        written += len;
     }
-    written += len;
-  }
-  return std::fclose(out) == 0;
+    return std::fclose(out) == 0;
 }
 
 double best_seconds(const std::function<bool()>& run) {
-  double best = 1e30;
-  for (int i = 0; i < kRounds; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!run()) return -1;
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
+    double best = 1e30;
+    for (int i = 0; i < kRounds; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!run()) return -1;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
 }
 
 bool zstd(std::vector<std::string> args) {
-  args.insert(args.begin(), {"zstd", "-q", "-f", "--no-progress"});
-  int code = -1;
-  return velos::run_and_wait(args, &code).ok() && code == 0;
+    args.insert(args.begin(), {"zstd", "-q", "-f", "--no-progress"});
+    int code = -1;
+    return velos::run_and_wait(args, &code).ok() && code == 0;
 }
 
 // Our encoder syncs its output before the rename; this gives zstd the same
 // last step, so the second ratio compares like with like.
 bool synced(bool ran, const std::string& path) {
-  int code = -1;
-  return ran && velos::run_and_wait({"sync", path}, &code).ok() && code == 0;
+    int code = -1;
+    return ran && velos::run_and_wait({"sync", path}, &code).ok() && code == 0;
 }
 
 bool same_content(const std::string& a, const std::string& b) {
-  int code = -1;
-  return velos::run_and_wait({"cmp", "-s", a, b}, &code).ok() && code == 0;
+    int code = -1;
+    return velos::run_and_wait({"cmp", "-s", a, b}, &code).ok() && code == 0;
 }
 
 std::uint64_t size_of(const std::string& path) {
-  std::uint64_t size = 0;
-  return velos::file_size(path, size).ok() ? size : 0;
+    std::uint64_t size = 0;
+    return velos::file_size(path, size).ok() ? size : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::size_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
-  if (mib == 0) {
-    std::fprintf(stderr, "usage: encode_bench [MiB]\n");
-    return 2;
-  }
-  std::string dir = velos::temp_directory() + "/velxfr-encode-bench-XXXXXX";
-  if (::mkdtemp(dir.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const std::string in = dir + "/RESULTS.TXT", ours = dir + "/OURS.RSLT", theirs = dir + "/ZSTD.RSLT";
-  const std::string ours_out = dir + "/OURS.OUT", theirs_out = dir + "/ZSTD.OUT";
-  int rc = 1;
-  if (make_sample(in, mib << 20)) {
-    const std::string level = "-" + std::to_string(VELENCODE_LEVEL);
-    const double enc_ours = best_seconds([&] { return velencode_encode_file(in.c_str(), ours.c_str()) != 0; });
-    const double enc_zstd = best_seconds([&] { return zstd({level, in, "-o", theirs}); });
-    const double dec_ours = best_seconds([&] { return velencode_decode_file(ours.c_str(), ours_out.c_str()) != 0; });
-    const double dec_zstd = best_seconds([&] { return zstd({"-d", theirs, "-o", theirs_out}); });
-    const double enc_zstd_sync = best_seconds([&] { return synced(zstd({level, in, "-o", theirs}), theirs); });
-    const double dec_zstd_sync =
-        best_seconds([&] { return synced(zstd({"-d", theirs, "-o", theirs_out}), theirs_out); });
-    const bool checked = same_content(in, ours_out) && same_content(in, theirs_out);
-    if (std::min({enc_ours, enc_zstd, dec_ours, dec_zstd, enc_zstd_sync, dec_zstd_sync}) < 0 || !checked) {
-      std::fprintf(stderr, "a run failed or a round trip differs\n");
-    } else {
-      const double mb = static_cast<double>(mib << 20) / 1e6;
-      std::printf("file: %zu MiB of result records in %s; zstd level %d; best of %d rounds\n", mib, dir.c_str(),
-                  VELENCODE_LEVEL, kRounds);
-      std::printf("%-8s %12s %12s %12s %10s %14s\n", "", "velencode", "zstd", "zstd+sync", "ours/zstd",
-                  "ours/zstd+sync");
-      std::printf("%-8s %11.3fs %11.3fs %11.3fs %10.2f %14.2f   (ours %.0f MB/s)\n", "encode", enc_ours, enc_zstd,
-                  enc_zstd_sync, enc_ours / enc_zstd, enc_ours / enc_zstd_sync, mb / enc_ours);
-      std::printf("%-8s %11.3fs %11.3fs %11.3fs %10.2f %14.2f   (ours %.0f MB/s)\n", "decode", dec_ours, dec_zstd,
-                  dec_zstd_sync, dec_ours / dec_zstd, dec_ours / dec_zstd_sync, mb / dec_ours);
-      std::printf("%-8s %12llu %12llu %12s %10.3f   (bytes; input %llu)\n", "size",
-                  static_cast<unsigned long long>(size_of(ours)), static_cast<unsigned long long>(size_of(theirs)), "",
-                  static_cast<double>(size_of(ours)) / static_cast<double>(size_of(theirs)),
-                  static_cast<unsigned long long>(size_of(in)));
-      rc = 0;
+    const std::size_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
+    if (mib == 0) {
+        std::fprintf(stderr, "usage: encode_bench [MiB]\n");
+        return 2;
     }
-  }
-  for (const std::string& f : {in, ours, theirs, ours_out, theirs_out}) (void)velos::delete_file(f);
-  ::rmdir(dir.c_str());
-  return rc;
+    std::string dir = velos::temp_directory() + "/velxfr-encode-bench-XXXXXX";
+    if (::mkdtemp(dir.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string in = dir + "/RESULTS.TXT", ours = dir + "/OURS.RSLT", theirs = dir + "/ZSTD.RSLT";
+    const std::string ours_out = dir + "/OURS.OUT", theirs_out = dir + "/ZSTD.OUT";
+    int rc = 1;
+    if (make_sample(in, mib << 20)) {
+        const std::string level = "-" + std::to_string(VELENCODE_LEVEL);
+        const double enc_ours = best_seconds([&] { return velencode_encode_file(in.c_str(), ours.c_str()) != 0; });
+        const double enc_zstd = best_seconds([&] { return zstd({level, in, "-o", theirs}); });
+        const double dec_ours =
+            best_seconds([&] { return velencode_decode_file(ours.c_str(), ours_out.c_str()) != 0; });
+        const double dec_zstd = best_seconds([&] { return zstd({"-d", theirs, "-o", theirs_out}); });
+        const double enc_zstd_sync = best_seconds([&] { return synced(zstd({level, in, "-o", theirs}), theirs); });
+        const double dec_zstd_sync = best_seconds([&] {
+            return synced(zstd({"-d", theirs, "-o", theirs_out}), theirs_out);
+        });
+        const bool checked = same_content(in, ours_out) && same_content(in, theirs_out);
+        if (std::min({enc_ours, enc_zstd, dec_ours, dec_zstd, enc_zstd_sync, dec_zstd_sync}) < 0 || !checked) {
+            std::fprintf(stderr, "a run failed or a round trip differs\n");
+        } else {
+            const double mb = static_cast<double>(mib << 20) / 1e6;
+            std::printf("file: %zu MiB of result records in %s; zstd level %d; best of %d rounds\n", mib, dir.c_str(),
+                        VELENCODE_LEVEL, kRounds);
+            std::printf("%-8s %12s %12s %12s %10s %14s\n", "", "velencode", "zstd", "zstd+sync", "ours/zstd",
+                        "ours/zstd+sync");
+            std::printf("%-8s %11.3fs %11.3fs %11.3fs %10.2f %14.2f   (ours %.0f MB/s)\n", "encode", enc_ours, enc_zstd,
+                        enc_zstd_sync, enc_ours / enc_zstd, enc_ours / enc_zstd_sync, mb / enc_ours);
+            std::printf("%-8s %11.3fs %11.3fs %11.3fs %10.2f %14.2f   (ours %.0f MB/s)\n", "decode", dec_ours, dec_zstd,
+                        dec_zstd_sync, dec_ours / dec_zstd, dec_ours / dec_zstd_sync, mb / dec_ours);
+            std::printf("%-8s %12llu %12llu %12s %10.3f   (bytes; input %llu)\n", "size",
+                        static_cast<unsigned long long>(size_of(ours)),
+                        static_cast<unsigned long long>(size_of(theirs)), "",
+                        static_cast<double>(size_of(ours)) / static_cast<double>(size_of(theirs)),
+                        static_cast<unsigned long long>(size_of(in)));
+            rc = 0;
+        }
+    }
+    for (const std::string& f : {in, ours, theirs, ours_out, theirs_out}) (void)velos::delete_file(f);
+    ::rmdir(dir.c_str());
+    return rc;
 }

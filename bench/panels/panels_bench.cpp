@@ -38,8 +38,7 @@ constexpr std::size_t kRecordWidth = 450;
 // FILEAUD's two lines and the gauge for record `n` of `total`.
 void fill(gs::Panel& p, long n, long total) {
     char line2[64];
-    const int n2 = std::snprintf(line2, sizeof line2, "Verifying: Processing record - %7ld",
-                                 n % 10000000);
+    const int n2 = std::snprintf(line2, sizeof line2, "Verifying: Processing record - %7ld", n % 10000000);
     char gauge[8];
     std::snprintf(gauge, sizeof gauge, "%03ld", std::min(100L, n * 100 / std::max(total, 1L)));
     p.fields().set(vp::kTransDlgGauge, gauge);
@@ -142,23 +141,20 @@ int main(int argc, char** argv) {
     (void)sink;
 
     const auto per_call = [&](double ms) { return (ms - floor) * 1e6 / static_cast<double>(count); };
-    std::printf("TRANSDLG function-1 refreshes, %ld calls, best of %d rounds (platform %s)\n", count,
-                kRounds, qPrintable(QGuiApplication::platformName()));
+    std::printf("TRANSDLG function-1 refreshes, %ld calls, best of %d rounds (platform %s)\n", count, kRounds,
+                qPrintable(QGuiApplication::platformName()));
     std::printf("  fields only, no GS        %9.1f ms\n", floor);
-    std::printf("  GS, back end drawing nothing %6.1f ms   %7.0f ns a refresh\n", runtime_only,
-                per_call(runtime_only));
-    std::printf("  GS, scripted back end     %9.1f ms   %7.0f ns a refresh\n", scripted,
-                per_call(scripted));
-    std::printf("  GS, Qt back end           %9.1f ms   %7.0f ns a refresh\n", with_qt,
-                per_call(with_qt));
-    std::printf("  Qt back end's own share   %9.1f ms   %7.0f ns a refresh (opening the window "
-                "and drawing a frame every %lld ms included)\n",
-                with_qt - runtime_only,
-                (with_qt - runtime_only) * 1e6 / static_cast<double>(count),
-                static_cast<long long>(gs::qt::QtBackend::kFrameInterval.count()));
+    std::printf("  GS, back end drawing nothing %6.1f ms   %7.0f ns a refresh\n", runtime_only, per_call(runtime_only));
+    std::printf("  GS, scripted back end     %9.1f ms   %7.0f ns a refresh\n", scripted, per_call(scripted));
+    std::printf("  GS, Qt back end           %9.1f ms   %7.0f ns a refresh\n", with_qt, per_call(with_qt));
+    std::printf(
+        "  Qt back end's own share   %9.1f ms   %7.0f ns a refresh (opening the window "
+        "and drawing a frame every %lld ms included)\n",
+        with_qt - runtime_only, (with_qt - runtime_only) * 1e6 / static_cast<double>(count),
+        static_cast<long long>(gs::qt::QtBackend::kFrameInterval.count()));
     std::printf("  Qt / scripted             %9.2f\n", with_qt / scripted);
-    std::printf("  the pass reported on (%ld records of %zu bytes, in memory) %.1f ms:\n",
-                count * kRecordsPerRefresh, kRecordWidth, work);
+    std::printf("  the pass reported on (%ld records of %zu bytes, in memory) %.1f ms:\n", count * kRecordsPerRefresh,
+                kRecordWidth, work);
     std::printf("    GS with Qt %.2f%% of it (the Qt back end alone %.2f%%), GS scripted %.2f%%\n",
                 100.0 * (with_qt - floor) / work, 100.0 * (with_qt - runtime_only) / work,
                 100.0 * (scripted - floor) / work);

@@ -91,7 +91,9 @@ struct Run {
     char result = '?';
 };
 
-double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+double seconds_of(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
 
 // One FILEAUD call in a child process; its time, peak memory and result.
 Run fileaud_pass(const fs::path& folder, const std::string& name, char mode) {
@@ -149,8 +151,8 @@ double command_seconds(const std::vector<std::string>& argv) {
 int main(int argc, char** argv) {
     const std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
     const char* tmp = std::getenv("TMPDIR");
-    const fs::path folder = fs::path(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") /
-                            ("fileaud-bench-" + std::to_string(::getpid()));
+    const fs::path folder =
+        fs::path(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") / ("fileaud-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     ::setenv(velos::kFakeNowEnv, "2010-03-15T10:00:00", 1);
     if (::chdir(folder.c_str()) != 0 || !write_configuration(folder)) {

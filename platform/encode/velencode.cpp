@@ -17,142 +17,143 @@ constexpr std::size_t kHeaderStart = 5;        // magic number and frame header 
 constexpr std::uint32_t kChecksumFlag = 0x04;  // descriptor bit: content checksum present
 
 struct CCtxFree {
-  void operator()(ZSTD_CCtx* c) const { ZSTD_freeCCtx(c); }
+    void operator()(ZSTD_CCtx* c) const { ZSTD_freeCCtx(c); }
 };
 struct DCtxFree {
-  void operator()(ZSTD_DCtx* d) const { ZSTD_freeDCtx(d); }
+    void operator()(ZSTD_DCtx* d) const { ZSTD_freeDCtx(d); }
 };
 
 // A source file open for reading, closed on every way out.
 class Source {
- public:
-  explicit Source(const char* path) : fd_(path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC) : -1) {}
-  ~Source() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Source(const Source&) = delete;
-  Source& operator=(const Source&) = delete;
-
-  // Open and a regular file (a folder or a device is no backup source).
-  bool usable(std::uint64_t* size = nullptr) const {
-    struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (size != nullptr) *size = static_cast<std::uint64_t>(st.st_size);
-    return true;
-  }
-
-  // Bytes read (0 at the end), -1 on a read error.
-  ssize_t read(void* buffer, std::size_t size) const {
-    for (;;) {
-      const ssize_t n = ::read(fd_, buffer, size);
-      if (n >= 0 || errno != EINTR) return n;
+public:
+    explicit Source(const char* path) : fd_(path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC) : -1) {}
+    ~Source() {
+        if (fd_ >= 0) ::close(fd_);
     }
-  }
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
 
- private:
-  int fd_;
+    // Open and a regular file (a folder or a device is no backup source).
+    bool usable(std::uint64_t* size = nullptr) const {
+        struct stat st {};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        if (size != nullptr) *size = static_cast<std::uint64_t>(st.st_size);
+        return true;
+    }
+
+    // Bytes read (0 at the end), -1 on a read error.
+    ssize_t read(void* buffer, std::size_t size) const {
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, size);
+            if (n >= 0 || errno != EINTR) return n;
+        }
+    }
+
+private:
+    int fd_;
 };
 
 bool encode(const char* source_path, const char* target_path) {
-  if (target_path == nullptr) return false;
-  Source source(source_path);
-  std::uint64_t size = 0;
-  if (!source.usable(&size)) return false;
+    if (target_path == nullptr) return false;
+    Source source(source_path);
+    std::uint64_t size = 0;
+    if (!source.usable(&size)) return false;
 
-  std::unique_ptr<ZSTD_CCtx, CCtxFree> cctx(ZSTD_createCCtx());
-  if (!cctx) return false;
-  if (ZSTD_isError(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_compressionLevel, VELENCODE_LEVEL)) ||
-      ZSTD_isError(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_checksumFlag, 1)) ||
-      ZSTD_isError(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_contentSizeFlag, 1)) ||
-      // A file that changes size while it is read breaks the pledge and the
-      // backup fails, rather than recording a size that is not its content's.
-      ZSTD_isError(ZSTD_CCtx_setPledgedSrcSize(cctx.get(), size)))
-    return false;
+    std::unique_ptr<ZSTD_CCtx, CCtxFree> cctx(ZSTD_createCCtx());
+    if (!cctx) return false;
+    if (ZSTD_isError(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_compressionLevel, VELENCODE_LEVEL)) ||
+        ZSTD_isError(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_checksumFlag, 1)) ||
+        ZSTD_isError(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_contentSizeFlag, 1)) ||
+        // A file that changes size while it is read breaks the pledge and the
+        // backup fails, rather than recording a size that is not its content's.
+        ZSTD_isError(ZSTD_CCtx_setPledgedSrcSize(cctx.get(), size)))
+        return false;
 
-  velos::StagedFile target;
-  if (!target.open(target_path)) return false;
-  std::vector<char> in(ZSTD_CStreamInSize()), out(ZSTD_CStreamOutSize());
-  for (;;) {
-    const ssize_t n = source.read(in.data(), in.size());
-    if (n < 0) return false;
-    const bool last = n == 0;
-    ZSTD_inBuffer input{in.data(), static_cast<std::size_t>(n), 0};
+    velos::StagedFile target;
+    if (!target.open(target_path)) return false;
+    std::vector<char> in(ZSTD_CStreamInSize()), out(ZSTD_CStreamOutSize());
     for (;;) {
-      ZSTD_outBuffer output{out.data(), out.size(), 0};
-      const std::size_t remaining = ZSTD_compressStream2(cctx.get(), &output, &input, last ? ZSTD_e_end : ZSTD_e_continue);
-      if (ZSTD_isError(remaining)) return false;
-      if (!target.write(out.data(), output.pos)) return false;
-      if (last ? remaining == 0 : input.pos == input.size) break;
+        const ssize_t n = source.read(in.data(), in.size());
+        if (n < 0) return false;
+        const bool last = n == 0;
+        ZSTD_inBuffer input{in.data(), static_cast<std::size_t>(n), 0};
+        for (;;) {
+            ZSTD_outBuffer output{out.data(), out.size(), 0};
+            const std::size_t remaining =
+                ZSTD_compressStream2(cctx.get(), &output, &input, last ? ZSTD_e_end : ZSTD_e_continue);
+            if (ZSTD_isError(remaining)) return false;
+            if (!target.write(out.data(), output.pos)) return false;
+            if (last ? remaining == 0 : input.pos == input.size) break;
+        }
+        if (last) break;
     }
-    if (last) break;
-  }
-  return target.commit().ok();
+    return target.commit().ok();
 }
 
 bool decode(const char* source_path, const char* target_path) {
-  if (target_path == nullptr) return false;
-  Source source(source_path);
-  if (!source.usable()) return false;
+    if (target_path == nullptr) return false;
+    Source source(source_path);
+    if (!source.usable()) return false;
 
-  std::vector<char> in(ZSTD_DStreamInSize()), out(ZSTD_DStreamOutSize());
-  // The header decides first whether this is a backup at all: a zstd frame
-  // (not a skippable one) whose descriptor says it carries a checksum, so
-  // that damage cannot pass unnoticed. The magic number and the descriptor
-  // byte that follows it are fixed by the format (RFC 8878).
-  std::size_t have = 0;
-  while (have < kHeaderStart) {
-    const ssize_t n = source.read(in.data() + have, kHeaderStart - have);
-    if (n < 0) return false;
-    if (n == 0) return false;  // too short to be a frame
-    have += static_cast<std::size_t>(n);
-  }
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])); };
-  const std::uint32_t magic = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
-  if (magic != ZSTD_MAGICNUMBER || (byte(4) & kChecksumFlag) == 0) return false;
-
-  std::unique_ptr<ZSTD_DCtx, DCtxFree> dctx(ZSTD_createDCtx());
-  if (!dctx) return false;
-  velos::StagedFile target;
-  if (!target.open(target_path)) return false;
-
-  bool frame_done = false;
-  std::size_t filled = have;
-  for (;;) {
-    if (filled == 0) {
-      const ssize_t n = source.read(in.data(), in.size());
-      if (n < 0) return false;
-      if (n == 0) break;
-      filled = static_cast<std::size_t>(n);
+    std::vector<char> in(ZSTD_DStreamInSize()), out(ZSTD_DStreamOutSize());
+    // The header decides first whether this is a backup at all: a zstd frame
+    // (not a skippable one) whose descriptor says it carries a checksum, so
+    // that damage cannot pass unnoticed. The magic number and the descriptor
+    // byte that follows it are fixed by the format (RFC 8878).
+    std::size_t have = 0;
+    while (have < kHeaderStart) {
+        const ssize_t n = source.read(in.data() + have, kHeaderStart - have);
+        if (n < 0) return false;
+        if (n == 0) return false;  // too short to be a frame
+        have += static_cast<std::size_t>(n);
     }
-    // Anything after the frame is not part of a backup.
-    if (frame_done) return false;
-    ZSTD_inBuffer input{in.data(), filled, 0};
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])); };
+    const std::uint32_t magic = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    if (magic != ZSTD_MAGICNUMBER || (byte(4) & kChecksumFlag) == 0) return false;
+
+    std::unique_ptr<ZSTD_DCtx, DCtxFree> dctx(ZSTD_createDCtx());
+    if (!dctx) return false;
+    velos::StagedFile target;
+    if (!target.open(target_path)) return false;
+
+    bool frame_done = false;
+    std::size_t filled = have;
     for (;;) {
-      ZSTD_outBuffer output{out.data(), out.size(), 0};
-      // Checks the content size and the checksum at the end of the frame.
-      const std::size_t ret = ZSTD_decompressStream(dctx.get(), &output, &input);
-      if (ZSTD_isError(ret)) return false;
-      if (!target.write(out.data(), output.pos)) return false;
-      if (ret == 0) {
-        frame_done = true;
-        if (input.pos < input.size) return false;
-        break;
-      }
-      // A full output buffer may hold back more output; call again.
-      if (input.pos == input.size && output.pos < output.size) break;
+        if (filled == 0) {
+            const ssize_t n = source.read(in.data(), in.size());
+            if (n < 0) return false;
+            if (n == 0) break;
+            filled = static_cast<std::size_t>(n);
+        }
+        // Anything after the frame is not part of a backup.
+        if (frame_done) return false;
+        ZSTD_inBuffer input{in.data(), filled, 0};
+        for (;;) {
+            ZSTD_outBuffer output{out.data(), out.size(), 0};
+            // Checks the content size and the checksum at the end of the frame.
+            const std::size_t ret = ZSTD_decompressStream(dctx.get(), &output, &input);
+            if (ZSTD_isError(ret)) return false;
+            if (!target.write(out.data(), output.pos)) return false;
+            if (ret == 0) {
+                frame_done = true;
+                if (input.pos < input.size) return false;
+                break;
+            }
+            // A full output buffer may hold back more output; call again.
+            if (input.pos == input.size && output.pos < output.size) break;
+        }
+        filled = 0;
     }
-    filled = 0;
-  }
-  if (!frame_done) return false;  // truncated
-  return target.commit().ok();
+    if (!frame_done) return false;  // truncated
+    return target.commit().ok();
 }
 
 }  // namespace
 
 extern "C" int32_t velencode_encode_file(const char* source_path, const char* target_path) {
-  return encode(source_path, target_path) ? 1 : 0;
+    return encode(source_path, target_path) ? 1 : 0;
 }
 
 extern "C" int32_t velencode_decode_file(const char* source_path, const char* target_path) {
-  return decode(source_path, target_path) ? 1 : 0;
+    return decode(source_path, target_path) ? 1 : 0;
 }

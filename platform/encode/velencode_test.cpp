@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "velos/process.h"
 #include "support/temp_dir.h"
+#include "velos/process.h"
 
 namespace {
 
@@ -18,129 +18,130 @@ using velxfr::test::write_file;
 // Records that look like the result files, with a binary tail: compressible
 // but not trivially so.
 std::string sample(std::size_t size, unsigned seed = 1) {
-  std::mt19937 rng(seed);
-  std::string text;
-  text.reserve(size);
-  while (text.size() < size) {
-    text += "REC" + std::to_string(rng() % 100000) + " CASE ";
-    for (int i = 0; i < 8; ++i) text += static_cast<char>(rng() & 0xff);
-    text += "\r\n";
-  }
-  text.resize(size);
-  return text;
+    std::mt19937 rng(seed);
+    std::string text;
+    text.reserve(size);
+    while (text.size() < size) {
+        text += "REC" + std::to_string(rng() % 100000) + " CASE ";
+        for (int i = 0; i < 8; ++i) text += static_cast<char>(rng() & 0xff);
+        text += "\r\n";
+    }
+    text.resize(size);
+    return text;
 }
 
 bool zstd(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"zstd", "-q", "-f"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  int code = -1;
-  return velos::run_and_wait(argv, &code).ok() && code == 0;
+    std::vector<std::string> argv{"zstd", "-q", "-f"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    int code = -1;
+    return velos::run_and_wait(argv, &code).ok() && code == 0;
 }
 
 TEST(Velencode, RoundTripKeepsEveryByte) {
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{3} * 1024 * 1024 + 17}) {
-    SCOPED_TRACE(size);
-    TempDir dir;
-    const std::string content = sample(size);
-    write_file(dir.file("RESULTS.TXT"), content);
-    ASSERT_NE(velencode_encode_file((dir.file("RESULTS.TXT")).c_str(), (dir.file("R.RSLT")).c_str()), 0);
-    const std::string backup = read_file(dir.file("R.RSLT")).value_or("");
-    ASSERT_GE(backup.size(), 4u);
-    EXPECT_EQ(backup.substr(0, 4), std::string("\x28\xb5\x2f\xfd", 4));  // a zstd frame
-    ASSERT_NE(velencode_decode_file((dir.file("R.RSLT")).c_str(), (dir.file("BACK.TXT")).c_str()), 0);
-    EXPECT_TRUE(read_file(dir.file("BACK.TXT")) == content);
-    EXPECT_EQ(dir.names(), (std::set<std::string>{"RESULTS.TXT", "R.RSLT", "BACK.TXT"}));
-  }
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{3} * 1024 * 1024 + 17}) {
+        SCOPED_TRACE(size);
+        TempDir dir;
+        const std::string content = sample(size);
+        write_file(dir.file("RESULTS.TXT"), content);
+        ASSERT_NE(velencode_encode_file((dir.file("RESULTS.TXT")).c_str(), (dir.file("R.RSLT")).c_str()), 0);
+        const std::string backup = read_file(dir.file("R.RSLT")).value_or("");
+        ASSERT_GE(backup.size(), 4u);
+        EXPECT_EQ(backup.substr(0, 4), std::string("\x28\xb5\x2f\xfd", 4));  // a zstd frame
+        ASSERT_NE(velencode_decode_file((dir.file("R.RSLT")).c_str(), (dir.file("BACK.TXT")).c_str()), 0);
+        EXPECT_TRUE(read_file(dir.file("BACK.TXT")) == content);
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"RESULTS.TXT", "R.RSLT", "BACK.TXT"}));
+    }
 }
 
 TEST(Velencode, ZstdToolReadsOursAndWeReadItsOutput) {
-  TempDir dir;
-  const std::string content = sample(200000, 7);
-  write_file(dir.file("IN.TXT"), content);
+    TempDir dir;
+    const std::string content = sample(200000, 7);
+    write_file(dir.file("IN.TXT"), content);
 
-  ASSERT_NE(velencode_encode_file((dir.file("IN.TXT")).c_str(), (dir.file("OURS.RSLT")).c_str()), 0);
-  ASSERT_TRUE(zstd({"-d", dir.file("OURS.RSLT"), "-o", dir.file("OURS.OUT")}));
-  EXPECT_TRUE(read_file(dir.file("OURS.OUT")) == content);
+    ASSERT_NE(velencode_encode_file((dir.file("IN.TXT")).c_str(), (dir.file("OURS.RSLT")).c_str()), 0);
+    ASSERT_TRUE(zstd({"-d", dir.file("OURS.RSLT"), "-o", dir.file("OURS.OUT")}));
+    EXPECT_TRUE(read_file(dir.file("OURS.OUT")) == content);
 
-  ASSERT_TRUE(zstd({dir.file("IN.TXT"), "-o", dir.file("TOOL.RSLT")}));
-  ASSERT_NE(velencode_decode_file((dir.file("TOOL.RSLT")).c_str(), (dir.file("TOOL.OUT")).c_str()), 0);
-  EXPECT_TRUE(read_file(dir.file("TOOL.OUT")) == content);
+    ASSERT_TRUE(zstd({dir.file("IN.TXT"), "-o", dir.file("TOOL.RSLT")}));
+    ASSERT_NE(velencode_decode_file((dir.file("TOOL.RSLT")).c_str(), (dir.file("TOOL.OUT")).c_str()), 0);
+    EXPECT_TRUE(read_file(dir.file("TOOL.OUT")) == content);
 }
 
 TEST(Velencode, BadBackupFailsAndLeavesTargetUntouched) {
-  TempDir dir;
-  const std::string content = sample(300000, 3);
-  write_file(dir.file("IN.TXT"), content);
-  ASSERT_NE(velencode_encode_file((dir.file("IN.TXT")).c_str(), (dir.file("GOOD.RSLT")).c_str()), 0);
-  const std::string good = read_file(dir.file("GOOD.RSLT")).value_or("");
-  ASSERT_TRUE(zstd({"--no-check", dir.file("IN.TXT"), "-o", dir.file("NOCHECK.ZST")}));
-  const std::string unchecked = read_file(dir.file("NOCHECK.ZST")).value_or("");
+    TempDir dir;
+    const std::string content = sample(300000, 3);
+    write_file(dir.file("IN.TXT"), content);
+    ASSERT_NE(velencode_encode_file((dir.file("IN.TXT")).c_str(), (dir.file("GOOD.RSLT")).c_str()), 0);
+    const std::string good = read_file(dir.file("GOOD.RSLT")).value_or("");
+    ASSERT_TRUE(zstd({"--no-check", dir.file("IN.TXT"), "-o", dir.file("NOCHECK.ZST")}));
+    const std::string unchecked = read_file(dir.file("NOCHECK.ZST")).value_or("");
 
-  std::string flipped = good;
-  flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x5a);
-  std::string bad_checksum = good;
-  bad_checksum.back() = static_cast<char>(bad_checksum.back() ^ 1);
+    std::string flipped = good;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x5a);
+    std::string bad_checksum = good;
+    bad_checksum.back() = static_cast<char>(bad_checksum.back() ^ 1);
 
-  const struct {
-    const char* name;
-    std::string bytes;
-  } cases[] = {
-      {"byte flipped inside", flipped},
-      {"checksum wrong", bad_checksum},
-      {"checksum cut off", good.substr(0, good.size() - 4)},
-      {"cut in half", good.substr(0, good.size() / 2)},
-      {"header only", good.substr(0, 6)},
-      {"empty file", ""},
-      {"trailing bytes", good + "extra"},
-      {"second frame appended", good + good},
-      {"plain text", "CASE RECORD 1\r\nCASE RECORD 2\r\n"},
-      {"frame without checksum", unchecked},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    write_file(dir.file("BAD.RSLT"), c.bytes);
-    write_file(dir.file("TARGET.DAT"), "old content");
-    EXPECT_EQ(velencode_decode_file((dir.file("BAD.RSLT")).c_str(), (dir.file("TARGET.DAT")).c_str()), 0);
-    EXPECT_EQ(read_file(dir.file("TARGET.DAT")), "old content");
-    EXPECT_EQ(dir.names(), (std::set<std::string>{"IN.TXT", "GOOD.RSLT", "NOCHECK.ZST", "BAD.RSLT", "TARGET.DAT"}));
-  }
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"byte flipped inside", flipped},
+        {"checksum wrong", bad_checksum},
+        {"checksum cut off", good.substr(0, good.size() - 4)},
+        {"cut in half", good.substr(0, good.size() / 2)},
+        {"header only", good.substr(0, 6)},
+        {"empty file", ""},
+        {"trailing bytes", good + "extra"},
+        {"second frame appended", good + good},
+        {"plain text", "CASE RECORD 1\r\nCASE RECORD 2\r\n"},
+        {"frame without checksum", unchecked},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir.file("BAD.RSLT"), c.bytes);
+        write_file(dir.file("TARGET.DAT"), "old content");
+        EXPECT_EQ(velencode_decode_file((dir.file("BAD.RSLT")).c_str(), (dir.file("TARGET.DAT")).c_str()), 0);
+        EXPECT_EQ(read_file(dir.file("TARGET.DAT")), "old content");
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"IN.TXT", "GOOD.RSLT", "NOCHECK.ZST", "BAD.RSLT", "TARGET.DAT"}));
+    }
 }
 
 TEST(Velencode, MissingSourceOrUnwritableTargetFails) {
-  TempDir dir;
-  write_file(dir.file("IN.TXT"), "data");
-  ASSERT_NE(velencode_encode_file((dir.file("IN.TXT")).c_str(), (dir.file("OK.RSLT")).c_str()), 0);
-  write_file(dir.file("TARGET"), "old");
+    TempDir dir;
+    write_file(dir.file("IN.TXT"), "data");
+    ASSERT_NE(velencode_encode_file((dir.file("IN.TXT")).c_str(), (dir.file("OK.RSLT")).c_str()), 0);
+    write_file(dir.file("TARGET"), "old");
 
-  const struct {
-    const char* name;
-    std::string source, target;
-  } cases[] = {
-      {"missing source", dir.file("NONE.TXT"), dir.file("TARGET")},
-      {"source is a folder", dir.path(), dir.file("TARGET")},
-      {"target folder missing", dir.file("IN.TXT"), dir.file("NO/SUCH/FOLDER/OUT")},
-      {"target folder is a file", dir.file("IN.TXT"), dir.file("IN.TXT/OUT")},
-      {"target is a folder", dir.file("IN.TXT"), dir.path()},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string backup = c.source == dir.file("IN.TXT") ? dir.file("OK.RSLT") : c.source;
-    EXPECT_EQ(velencode_encode_file(c.source.c_str(), c.target.c_str()), 0);
-    EXPECT_EQ(velencode_decode_file(backup.c_str(), c.target.c_str()), 0);
-    EXPECT_EQ(read_file(dir.file("TARGET")), "old");
-    EXPECT_EQ(dir.names(), (std::set<std::string>{"IN.TXT", "OK.RSLT", "TARGET"}));
-  }
-  EXPECT_EQ(velencode_encode_file(nullptr, (dir.file("X")).c_str()), 0);
-  EXPECT_EQ(velencode_decode_file((dir.file("OK.RSLT")).c_str(), nullptr), 0);
+    const struct {
+        const char* name;
+        std::string source, target;
+    } cases[] = {
+        {"missing source", dir.file("NONE.TXT"), dir.file("TARGET")},
+        {"source is a folder", dir.path(), dir.file("TARGET")},
+        {"target folder missing", dir.file("IN.TXT"), dir.file("NO/SUCH/FOLDER/OUT")},
+        {"target folder is a file", dir.file("IN.TXT"), dir.file("IN.TXT/OUT")},
+        {"target is a folder", dir.file("IN.TXT"), dir.path()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string backup = c.source == dir.file("IN.TXT") ? dir.file("OK.RSLT") : c.source;
+        EXPECT_EQ(velencode_encode_file(c.source.c_str(), c.target.c_str()), 0);
+        EXPECT_EQ(velencode_decode_file(backup.c_str(), c.target.c_str()), 0);
+        EXPECT_EQ(read_file(dir.file("TARGET")), "old");
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"IN.TXT", "OK.RSLT", "TARGET"}));
+    }
+    EXPECT_EQ(velencode_encode_file(nullptr, (dir.file("X")).c_str()), 0);
+    EXPECT_EQ(velencode_decode_file((dir.file("OK.RSLT")).c_str(), nullptr), 0);
 }
 
 TEST(Velencode, EncodeReplacesAnExistingBackupWhole) {
-  TempDir dir;
-  write_file(dir.file("IN.TXT"), sample(5000));
-  write_file(dir.file("B.RSLT"), "an older backup that is longer than the new one will be" + std::string(100000, 'x'));
-  ASSERT_NE(velencode_encode_file((dir.file("IN.TXT")).c_str(), (dir.file("B.RSLT")).c_str()), 0);
-  ASSERT_NE(velencode_decode_file((dir.file("B.RSLT")).c_str(), (dir.file("OUT")).c_str()), 0);
-  EXPECT_TRUE(read_file(dir.file("OUT")) == sample(5000));
+    TempDir dir;
+    write_file(dir.file("IN.TXT"), sample(5000));
+    write_file(dir.file("B.RSLT"),
+               "an older backup that is longer than the new one will be" + std::string(100000, 'x'));
+    ASSERT_NE(velencode_encode_file((dir.file("IN.TXT")).c_str(), (dir.file("B.RSLT")).c_str()), 0);
+    ASSERT_NE(velencode_decode_file((dir.file("B.RSLT")).c_str(), (dir.file("OUT")).c_str()), 0);
+    EXPECT_TRUE(read_file(dir.file("OUT")) == sample(5000));
 }
 
 }  // namespace

@@ -48,10 +48,10 @@ typedef int32_t velftp_handle;
 
 /* Statistics of the running or last transfer. */
 typedef struct velftp_transfer_stats {
-  uint32_t expected_bytes;    /* size of the file, 0 when unknown */
-  uint32_t transferred_bytes; /* bytes moved so far */
-  uint32_t bytes_per_second;  /* average rate */
-  uint32_t elapsed_seconds;   /* since the transfer started */
+    uint32_t expected_bytes;    /* size of the file, 0 when unknown */
+    uint32_t transferred_bytes; /* bytes moved so far */
+    uint32_t bytes_per_second;  /* average rate */
+    uint32_t elapsed_seconds;   /* since the transfer started */
 } velftp_transfer_stats;
 
 /* Called on the thread that started the put or get, between buffers: once
@@ -61,8 +61,7 @@ typedef struct velftp_transfer_stats {
    is what was given at registration. The callback may call
    velftp_transfer_status and velftp_send_command(handle, "NOOP", "") on the
    same handle; other operations on it fail with VELFTP_ERROR_BUSY. */
-typedef int32_t (*velftp_event_callback)(velftp_handle handle, int32_t event, int32_t value,
-                                         void* user_data);
+typedef int32_t (*velftp_event_callback)(velftp_handle handle, int32_t event, int32_t value, void* user_data);
 
 /* init_data: items "name=value" separated by ';'; "trace=FILE" appends the
    protocol trace (commands with PASS masked, replies, steps) to FILE. Any
@@ -78,9 +77,8 @@ VELFTP_API void velftp_release(void);
    handle even when the connection failed, so that the last reply text can
    tell why; velftp_is_connected says whether it succeeded. -1 only when no
    session can be made at all. */
-VELFTP_API velftp_handle velftp_connect(const char* host, int32_t port, int32_t reserved1,
-                                        int32_t reserved2, int32_t timeout_seconds,
-                                        int32_t option_flags, int32_t reserved3);
+VELFTP_API velftp_handle velftp_connect(const char* host, int32_t port, int32_t reserved1, int32_t reserved2,
+                                        int32_t timeout_seconds, int32_t option_flags, int32_t reserved3);
 /* 1 while the control connection is up, else 0 (also for an unknown handle,
    and after a time-out or a reply out of step closed the connection). */
 VELFTP_API int32_t velftp_is_connected(velftp_handle handle);
@@ -90,8 +88,7 @@ VELFTP_API int32_t velftp_disconnect(velftp_handle handle);
    password is sent as given (the server may take "old/new/new" as a change).
    0 logged on; -1 refused, the last reply text holds the server's whole
    (multi-line) reply. A refused logon may be retried on the same handle. */
-VELFTP_API int32_t velftp_log_on(velftp_handle handle, const char* user_id, const char* password,
-                                 int32_t reserved);
+VELFTP_API int32_t velftp_log_on(velftp_handle handle, const char* user_id, const char* password, int32_t reserved);
 
 /* Copies the last reply (or error text) into buffer, cut to size-1 bytes and
    NUL-terminated; returns its length. */
@@ -108,8 +105,7 @@ VELFTP_API int32_t velftp_set_option(velftp_handle handle, int32_t option, int32
 VELFTP_API int32_t velftp_transfer_type(velftp_handle handle, int32_t type_code);
 /* Registers callback for one of the three VELFTP_EVENT_* identifiers
    (NULL removes it); -1 for another identifier. */
-VELFTP_API int32_t velftp_register_event_callback(velftp_handle handle, int32_t event,
-                                                  velftp_event_callback callback,
+VELFTP_API int32_t velftp_register_event_callback(velftp_handle handle, int32_t event, velftp_event_callback callback,
                                                   void* user_data);
 
 /* Sends "word parameter" (or "word" alone for an empty parameter) and reads the reply.
@@ -117,25 +113,22 @@ VELFTP_API int32_t velftp_register_event_callback(velftp_handle handle, int32_t 
    transfer only NOOP may be sent: it goes out at once, returns 0, and its
    reply is read together with the transfer's final reply, whichever order
    the server sends them in. */
-VELFTP_API int32_t velftp_send_command(velftp_handle handle, const char* word,
-                                       const char* parameter);
+VELFTP_API int32_t velftp_send_command(velftp_handle handle, const char* word, const char* parameter);
 
 /* STOR of local_path in the transfer type transfer_mode (VELFTP_TYPE_*).
    0 only when every byte went out and the server's final reply confirmed
    the transfer; -1 otherwise (a missing local file is refused before the
    server hears of it). Statistics count local bytes, so that for a text
    file the expected and transferred sizes still match. */
-VELFTP_API int32_t velftp_put_file(velftp_handle handle, const char* local_path,
-                                   const char* server_name, int32_t transfer_mode,
-                                   int32_t reserved);
+VELFTP_API int32_t velftp_put_file(velftp_handle handle, const char* local_path, const char* server_name,
+                                   int32_t transfer_mode, int32_t reserved);
 /* RETR in the type set by velftp_transfer_type, the bytes kept as received.
    Written to a hidden temporary file beside local_path and renamed over it
    only after the server confirmed the transfer and the data is on disk; a
    failed or cut get returns -1, leaves no partial file and keeps a file
    that was at local_path before. */
-VELFTP_API int32_t velftp_get_file(velftp_handle handle, const char* local_path,
-                                   const char* server_name, int32_t reserved1,
-                                   int32_t reserved2);
+VELFTP_API int32_t velftp_get_file(velftp_handle handle, const char* local_path, const char* server_name,
+                                   int32_t reserved1, int32_t reserved2);
 /* The running or last transfer: expected size (put: the local file's size;
    get: what the server announced, else 0), bytes moved, average rate and
    elapsed seconds. Returns 0, or -1 for an unknown handle. */

@@ -35,7 +35,6 @@ static_assert(gs::field_area_size(kTransDlg) == 3 + 80 + 75);
 
 // Writes the gauge and both lines into a TRANSDLG field area (or one laid out
 // like it), each padded with blanks and cut at its width.
-void set_transdlg_fields(const gs::FieldArea& fields, unsigned percent, std::string_view line1,
-                         std::string_view line2);
+void set_transdlg_fields(const gs::FieldArea& fields, unsigned percent, std::string_view line1, std::string_view line2);
 
 }  // namespace velxfr::panels

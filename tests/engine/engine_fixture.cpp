@@ -93,7 +93,9 @@ void call_engine(const std::filesystem::path& folder, CallRecord& record) {
     std::filesystem::current_path(before);
 }
 
-std::string read_or_empty(const std::filesystem::path& file) { return read_file(file).value_or(""); }
+std::string read_or_empty(const std::filesystem::path& file) {
+    return read_file(file).value_or("");
+}
 
 std::string connection_failure_entry() {
     return std::string(logs::kConnectionFailureText) + "\r\n\r\n";
@@ -115,19 +117,29 @@ std::vector<std::string> transfer_commands(const VelsimServer& sim) {
     return out;
 }
 
-bool has(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool has(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 
-void EngineCall::SetUp() { ASSERT_EQ(::setenv("VELXFR_FAKE_NOW", "2024-12-31T10:30", 1), 0); }
+void EngineCall::SetUp() {
+    ASSERT_EQ(::setenv("VELXFR_FAKE_NOW", "2024-12-31T10:30", 1), 0);
+}
 
-void EngineCall::TearDown() { ::unsetenv("VELXFR_FAKE_NOW"); }
+void EngineCall::TearDown() {
+    ::unsetenv("VELXFR_FAKE_NOW");
+}
 
 void EngineCall::write_config(const config::Record& cfg) const {
     ASSERT_TRUE(write_file(dir / "VELXFR.CFG", std::string(cfg.data(), cfg.size())));
 }
 
-std::string EngineCall::saved_config() const { return read_or_empty(dir / "VELXFR.CFG"); }
+std::string EngineCall::saved_config() const {
+    return read_or_empty(dir / "VELXFR.CFG");
+}
 
-std::string EngineCall::history() const { return read_or_empty(dir / "VELXFR-H.LOG"); }
+std::string EngineCall::history() const {
+    return read_or_empty(dir / "VELXFR-H.LOG");
+}
 
 void EngineCall::run(CallRecord& record, std::vector<gs::script::Step> steps) {
     gs::script::Session panels(std::move(steps));

@@ -25,18 +25,25 @@ namespace {
 namespace fs = std::filesystem;
 using gs::script::Step;
 
-inline constexpr std::uint16_t kOk = 1, kExit = 2, kViewLog = 7, kClearLog = 8, kServerView = 12,
-                                 kToggleLock = 77;
+inline constexpr std::uint16_t kOk = 1, kExit = 2, kViewLog = 7, kClearLog = 8, kServerView = 12, kToggleLock = 77;
 
 Step error_panel(const std::string& fragment) {
     return gs::script::panel("FTPERROR").expect(1, fragment).press(1);
 }
-Step connection_failure() { return error_panel("SSL Negotiation/Connection Failure!"); }
-Step exit_main_panel() { return gs::script::panel("FTPSCRN").press(kExit); }
+Step connection_failure() {
+    return error_panel("SSL Negotiation/Connection Failure!");
+}
+Step exit_main_panel() {
+    return gs::script::panel("FTPSCRN").press(kExit);
+}
 
-std::string as_string(const config::Record& r) { return std::string(r.data(), r.size()); }
+std::string as_string(const config::Record& r) {
+    return std::string(r.data(), r.size());
+}
 
-Step log_on() { return gs::script::panel("FTPLOGON").set(1, "VELP001").set(2, "SECRET1").press("&Ok"); }
+Step log_on() {
+    return gs::script::panel("FTPLOGON").set(1, "VELP001").set(2, "SECRET1").press("&Ok");
+}
 
 TEST_F(EngineCall, FirstStartCreatesTheDefaultConfigurationAndBothLogs) {
     CallRecord call = make_call("", '5');
@@ -105,8 +112,7 @@ TEST_F(EngineCall, DamagedConfigurationIsKeptAsideAndReported) {
     EXPECT_EQ(saved_config(), as_string(config::default_record()));
     bool kept = false;
     for (const auto& e : fs::directory_iterator(dir.path()))
-        if (e.path().filename().string().rfind("VELXFR.CFG.bad", 0) == 0)
-            kept = read_or_empty(e.path()) == "too short";
+        if (e.path().filename().string().rfind("VELXFR.CFG.bad", 0) == 0) kept = read_or_empty(e.path()) == "too short";
     EXPECT_TRUE(kept);
 }
 
@@ -116,8 +122,7 @@ TEST_F(EngineCall, InvalidBackupFolderTurnsBackupsOff) {
     set_text(field_span(cfg, config::kBackupFolder), (dir / "no-such-folder").string(), '\0');
     write_config(cfg);
     CallRecord call = make_call("VELP001", '5');
-    run(call, {error_panel("Results Data Backup Folder Invalid... Backup has been turned OFF!"),
-               connection_failure()});
+    run(call, {error_panel("Results Data Backup Folder Invalid... Backup has been turned OFF!"), connection_failure()});
     EXPECT_EQ(saved_config()[config::kBackupFlag.offset], '0');
 }
 
@@ -179,7 +184,8 @@ TEST_F(EngineWithServer, SendModeWritesItsHeaderOnceAcrossDisplays) {
 TEST_F(EngineWithServer, ViewLogOpensTheHistoryLogAndWaits) {
     TempDir windows("engine-windows");
     // NOTEPAD.EXE stand-in: notes the file it was asked to show.
-    const fs::path notepad = windows.write("NOTEPAD.EXE", "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/shown\"\n");
+    const fs::path notepad =
+        windows.write("NOTEPAD.EXE", "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/shown\"\n");
     fs::permissions(notepad, fs::perms::owner_all);
     ASSERT_EQ(::setenv("VELXFR_WINDOWS_DIR", windows.path().c_str(), 1), 0);
     write_config(cfg);
@@ -198,17 +204,26 @@ TEST_F(EngineWithServer, ClearLog) {
         std::vector<Step> between;  // after Clear Log, before Exit
         bool cleared;
     } cases[] = {
-        {"disabled", true, false,
-         {gs::script::message(gs::Reply::ok).with_style("30").with_text(
-             "Clear Transaction Log functionality\r\nhas been disabled!")},
+        {"disabled",
+         true,
+         false,
+         {gs::script::message(gs::Reply::ok)
+              .with_style("30")
+              .with_text("Clear Transaction Log functionality\r\nhas been disabled!")},
          false},
-        {"answered No", false, false,
-         {gs::script::message(gs::Reply::no).with_style("24").with_text(
-             "Are you sure you want to delete the \r\nTransaction Logfile?")},
+        {"answered No",
+         false,
+         false,
+         {gs::script::message(gs::Reply::no)
+              .with_style("24")
+              .with_text("Are you sure you want to delete the \r\nTransaction Logfile?")},
          false},
-        {"read-only log", false, true,
+        {"read-only log",
+         false,
+         true,
          {gs::script::message(gs::Reply::yes).with_style("24"),
-          error_panel("An Error occured clearing the FTP Logfile!\r\n\r\nFile may be Read-Only or User has insufficient rights!")},
+          error_panel("An Error occured clearing the FTP Logfile!\r\n\r\nFile may be Read-Only or User has "
+                      "insufficient rights!")},
          false},
         {"answered Yes", false, false, {gs::script::message(gs::Reply::yes).with_style("24")}, true},
     };

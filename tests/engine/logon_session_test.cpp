@@ -28,8 +28,12 @@ inline constexpr char kConnected[] = "2 ";  // green
 Step logon(const std::string& user, const std::string& password) {
     return sc::panel("FTPLOGON").set(kUserField, user).set(kPasswordField, password).press("&Ok");
 }
-Step error_panel(const std::string& fragment) { return sc::panel("FTPERROR").expect(1, fragment).press(1); }
-Step main_panel(const std::string& status) { return sc::panel("FTPSCRN").expect(4, status).press(kMainExit); }
+Step error_panel(const std::string& fragment) {
+    return sc::panel("FTPERROR").expect(1, fragment).press(1);
+}
+Step main_panel(const std::string& status) {
+    return sc::panel("FTPSCRN").expect(4, status).press(kMainExit);
+}
 
 std::string colours_of(const sc::Entry& e, int field) {
     for (const auto& [f, pair] : e.colours)
@@ -55,8 +59,8 @@ long json_number(const std::string& line, const std::string& key) {
 class Logon : public EngineWithServer {
 protected:
     std::vector<std::string> args() override {
-        return {"--user", "VELP001:SECRET1", "--user", "ABCD:SECRET1",  "--user",    "VELX002:SECRET1",
-                "--expired", "VELX002",     "--user", "VELR003:SECRET1", "--revoked", "VELR003"};
+        return {"--user",    "VELP001:SECRET1", "--user", "ABCD:SECRET1",    "--user",    "VELX002:SECRET1",
+                "--expired", "VELX002",         "--user", "VELR003:SECRET1", "--revoked", "VELR003"};
     }
     std::string stored_user_id() const { return saved_config().substr(config::kUserId.offset, 8); }
     void offer_user_id(std::string_view id) {
@@ -118,7 +122,8 @@ TEST_F(Logon, RefusalsShowTheirMessageMarkTheFieldAndCloseKeepsTheCode) {
         const char* password_colours;
         int focus;
     } cases[] = {
-        {"unknown user", "NOBODY", "SECRET1", "The Username is unknown!\r\n\r\nTry Again!", -21, kAlert, "", kUserField},
+        {"unknown user", "NOBODY", "SECRET1", "The Username is unknown!\r\n\r\nTry Again!", -21, kAlert, "",
+         kUserField},
         {"wrong password", "VELP001", "WRONG12",
          "The PASSWORD is not valid\r\nfor the User ID entered...\r\n\r\nTry Again!", -22, "", kAlert, kPasswordField},
         {"revoked", "VELR003", "SECRET1",
@@ -166,13 +171,17 @@ TEST_F(Logon, PasswordChangeIsSentAsOldNewNewAndTheNewPasswordHolds) {
     offer_user_id("VELP001");
     const std::string before = saved_config();
     CallRecord call = make_call("VELP001", '1');
-    run(call, {sc::panel("FTPLOGON").expect(kUserField, "VELP001").set(kPasswordField, "SECRET1").tick(kChangeBox).press("&Ok"),
-               sc::panel("CHGPSWD").set(1, "NEWPW12").set(2, "NEWPW12").press("&Ok"),
-               sc::panel("FTPSCRN").expect(4, "Connected").press(kMainConnect),
-               sc::message(gs::Reply::yes).with_style("24"),
-               // The box was unticked by the change: this logon is a plain one.
-               sc::panel("FTPLOGON").expect(kChangeBox, "0").set(kPasswordField, "NEWPW12").press("&Ok"),
-               main_panel("Connected")});
+    run(call,
+        {sc::panel("FTPLOGON")
+             .expect(kUserField, "VELP001")
+             .set(kPasswordField, "SECRET1")
+             .tick(kChangeBox)
+             .press("&Ok"),
+         sc::panel("CHGPSWD").set(1, "NEWPW12").set(2, "NEWPW12").press("&Ok"),
+         sc::panel("FTPSCRN").expect(4, "Connected").press(kMainConnect), sc::message(gs::Reply::yes).with_style("24"),
+         // The box was unticked by the change: this logon is a plain one.
+         sc::panel("FTPLOGON").expect(kChangeBox, "0").set(kPasswordField, "NEWPW12").press("&Ok"),
+         main_panel("Connected")});
     EXPECT_EQ(callrec::overall_result(call), 0);
     const auto passes = log_of(*sim, "PASS");
     ASSERT_EQ(passes.size(), 2u);
@@ -196,8 +205,8 @@ TEST_F(Logon, ServerAskingForANewPasswordOpensTheChangeAtOnce) {
         Step second_change;
         bool changed;
     } cases[] = {
-        {"expired", "VELX002", false, nullptr, "Your Password has Expired!\r\nPlease Enter a new password...", 168, true,
-         sc::panel("CHGPSWD").set(1, "NEWPW12").set(2, "NEWPW12").press("&Ok"), true},
+        {"expired", "VELX002", false, nullptr, "Your Password has Expired!\r\nPlease Enter a new password...", 168,
+         true, sc::panel("CHGPSWD").set(1, "NEWPW12").set(2, "NEWPW12").press("&Ok"), true},
         {"new password refused", "VELP001", true, "SECRET1",
          "The NEW PASSWORD is not valid!\r\n\r\n(Used within past twelve months, Equal to\r\n current password, "
          "Invalid format!)\r\n\r\nTry Again!",
@@ -275,17 +284,22 @@ TEST_F(Logon, ConnectMenuItem) {
     } cases[] = {
         {"logged on, Yes: a fresh connection",
          {logon("VELP001", "SECRET1"), sc::panel("FTPSCRN").press(kMainConnect),
-          sc::message(gs::Reply::yes).with_style("24").with_text("You are already connected...\r\n\r\nDo you want to disconnect?"),
+          sc::message(gs::Reply::yes)
+              .with_style("24")
+              .with_text("You are already connected...\r\n\r\nDo you want to disconnect?"),
           sc::panel("FTPLOGON").press("&Ok"), main_panel("Connected")},
-         2, 2},
+         2,
+         2},
         {"logged on, No: nothing changes",
          {logon("VELP001", "SECRET1"), sc::panel("FTPSCRN").press(kMainConnect),
           sc::message(gs::Reply::no).with_style("24"), main_panel("Connected")},
-         1, 1},
+         1,
+         1},
         {"not logged on: the logon panel",
          {sc::panel("FTPLOGON").press("&Cancel"), sc::panel("FTPSCRN").expect(4, "DisConnected").press(kMainConnect),
           logon("VELP001", "SECRET1"), main_panel("Connected")},
-         1, 1},
+         1,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,9 +331,10 @@ protected:
 TEST_F(LogonRefusedTwice, ReplyWithTwoCodesEndsWithTheLaterRow) {
     write_config(cfg);
     CallRecord call = make_call("VELP001", '1');
-    run(call, {logon("VELP001", "WRONG12"),
-               error_panel("Password Revoked!\r\n\r\nPlease call VEL Network Services to\r\nre-instate your password..."),
-               sc::panel("FTPLOGON").close(), main_panel("DisConnected")});
+    run(call,
+        {logon("VELP001", "WRONG12"),
+         error_panel("Password Revoked!\r\n\r\nPlease call VEL Network Services to\r\nre-instate your password..."),
+         sc::panel("FTPLOGON").close(), main_panel("DisConnected")});
     EXPECT_EQ(callrec::overall_result(call), -25);
     const auto passes = log_of(*sim, "PASS");
     ASSERT_EQ(passes.size(), 1u);
@@ -339,12 +354,12 @@ protected:
 TEST_F(LogonRefusedWithoutReason, MismatchedNewPasswordsShowTheChangeAgainAndSetMinusOne) {
     write_config(cfg);
     CallRecord call = make_call("VELP001", '1');
-    run(call, {sc::panel("FTPLOGON").set(kUserField, "VELP001").set(kPasswordField, "SECRET1").tick(kChangeBox).press("&Ok"),
-               sc::panel("CHGPSWD").set(1, "NEWPW12").set(2, "NEWPW34").press("&Ok"),
-               error_panel("Passwords do not match!\r\n\r\nTry Again..."),
-               sc::panel("CHGPSWD").press("&Cancel"),
-               // The plain password goes; the refusal names no code, so -1 stays.
-               error_panel("PASS command refused"), sc::panel("FTPLOGON").close(), main_panel("DisConnected")});
+    run(call,
+        {sc::panel("FTPLOGON").set(kUserField, "VELP001").set(kPasswordField, "SECRET1").tick(kChangeBox).press("&Ok"),
+         sc::panel("CHGPSWD").set(1, "NEWPW12").set(2, "NEWPW34").press("&Ok"),
+         error_panel("Passwords do not match!\r\n\r\nTry Again..."), sc::panel("CHGPSWD").press("&Cancel"),
+         // The plain password goes; the refusal names no code, so -1 stays.
+         error_panel("PASS command refused"), sc::panel("FTPLOGON").close(), main_panel("DisConnected")});
     EXPECT_EQ(callrec::overall_result(call), -1);
     EXPECT_EQ(waits("CHGPSWD").size(), 2u);
     EXPECT_EQ(log_of(*sim, "PASS").size(), 1u);

@@ -105,8 +105,7 @@ TEST_F(FileChecks, MissingEmptyOrFolderIsMinusThreeAndLaterEntriesAreStillChecke
     entry(3, 3, "FOLDER.DAT");
     entry(4, 4, "GOOD.DAT");
     // The folder gets no notice of its own.
-    check({notice((dir / "missing.dat").string() + " does not exist!"),
-           notice("EMPTY.DAT has a File Size of Zero!")});
+    check({notice((dir / "missing.dat").string() + " does not exist!"), notice("EMPTY.DAT has a File Size of Zero!")});
     EXPECT_EQ(summary(),
               "ERROR - MISSING.DAT does not exist or\r\nFilesize is equal to zero!\r\n"
               "ERROR - EMPTY.DAT does not exist or\r\nFilesize is equal to zero!\r\n"
@@ -144,10 +143,12 @@ TEST_F(FileChecks, VerificationResults) {
     EXPECT_EQ(summary(), "Verifying - OK.DAT   Size: " + size_text(ok.size()) + "\r\n" +
                              " (12 records)\r\n"  // the module's own line
                              "   (Ok)\r\n"
-                             "Verifying - BAD.DAT   Size: " + size_text(bad.size()) + "\r\n" +
+                             "Verifying - BAD.DAT   Size: " +
+                             size_text(bad.size()) + "\r\n" +
                              "     (Error)\r\n"
-                             "Verifying - OLD.DAT   Size: " + size_text(old.size()) + "\r\n" +
-                             "  Converted to NEW.TRN   Size: " + size_text(rewritten) + "\r\n");
+                             "Verifying - OLD.DAT   Size: " +
+                             size_text(old.size()) + "\r\n" + "  Converted to NEW.TRN   Size: " + size_text(rewritten) +
+                             "\r\n");
     EXPECT_EQ(result(1), 0);
     EXPECT_EQ(result(2), -2);
     EXPECT_EQ(result(3), 0);
@@ -157,9 +158,9 @@ TEST_F(FileChecks, VerificationResults) {
     EXPECT_EQ(config::upload_pc_path(s->config, 1), (dir / "NEW.TRN").string());
     EXPECT_TRUE(file_settings_disabled());
     // Count-table entries of every verdict go to the list, each behind its type.
-    EXPECT_EQ(submissions(), (std::vector<std::string>{"3" + entry17("03/15/2010", 'A', 12),
-                                                       "4" + entry17("03/16/2010", 'P', 3),
-                                                       "1" + entry17("03/17/2010", 'M', 7)}));
+    EXPECT_EQ(submissions(),
+              (std::vector<std::string>{"3" + entry17("03/15/2010", 'A', 12), "4" + entry17("03/16/2010", 'P', 3),
+                                        "1" + entry17("03/17/2010", 'M', 7)}));
 }
 
 TEST_F(FileChecks, AVerdictOutsideTheThreeIsAnError) {

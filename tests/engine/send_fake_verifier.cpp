@@ -20,7 +20,9 @@
 
 namespace {
 
-std::string up_to_nul(const char* p, std::size_t width) { return std::string(p, strnlen(p, width)); }
+std::string up_to_nul(const char* p, std::size_t width) {
+    return std::string(p, strnlen(p, width));
+}
 
 void run(char* call_record, char* summary_text) {
     using namespace velxfr;
@@ -31,11 +33,10 @@ void run(char* call_record, char* summary_text) {
                              " type=" + rec[verifyrec::kFileType.offset] + " folder=" + folder + " name=" + name +
                              " size=" + std::to_string(read_u64le(field_view(rec, verifyrec::kFileSize))) +
                              " handle=" + std::to_string(read_i32le(field_view(rec, verifyrec::kFtpHandle))) +
-                             " flags=" + std::string(field_view(rec, verifyrec::kEngineFlags).data(), 2) +
-                             " result='" + rec[verifyrec::kResult.offset] + "'";
+                             " flags=" + std::string(field_view(rec, verifyrec::kEngineFlags).data(), 2) + " result='" +
+                             rec[verifyrec::kResult.offset] + "'";
     const auto say = [summary_text](const std::string& text) {
-        (void)summary::append(std::span<char>(summary_text, summary::kSize), text + "\r\n",
-                              summary::Ending::may_fill);
+        (void)summary::append(std::span<char>(summary_text, summary::kSize), text + "\r\n", summary::Ending::may_fill);
     };
     verifyrec::set_entries_in_use(rec, 0);
     rec[verifyrec::kResult.offset] = ' ';
@@ -63,6 +64,6 @@ void run(char* call_record, char* summary_text) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void SEND_FAKE_ENTRY(char* call_record, char* /*status*/,
-                                                                     char* summary_text) {
+                                                                       char* summary_text) {
     run(call_record, summary_text);
 }

@@ -43,7 +43,9 @@ std::string lines(const std::vector<std::string>& records) {
     for (const std::string& r : records) out += r + "\r\n";
     return out;
 }
-std::vector<std::string> times(std::size_t n, const std::string& r) { return std::vector<std::string>(n, r); }
+std::vector<std::string> times(std::size_t n, const std::string& r) {
+    return std::vector<std::string>(n, r);
+}
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -74,12 +76,11 @@ std::string prov_file_marked() {
 
 std::vector<std::vector<std::string>> read_csv(const fs::path& file) {
     ChildProcess python;
-    const bool started = python.start(
-        {VELXFR_PYTHON, "-c",
-         "import csv, sys\n"
-         "for row in csv.reader(open(sys.argv[1], newline='', encoding='ascii')):\n"
-         "    print('\\x1f'.join(row), flush=True)\n",
-         file.string()});
+    const bool started = python.start({VELXFR_PYTHON, "-c",
+                                       "import csv, sys\n"
+                                       "for row in csv.reader(open(sys.argv[1], newline='', encoding='ascii')):\n"
+                                       "    print('\\x1f'.join(row), flush=True)\n",
+                                       file.string()});
     EXPECT_TRUE(started);
     std::vector<std::vector<std::string>> rows;
     while (auto line = python.read_line(std::chrono::seconds(20))) {
@@ -104,8 +105,8 @@ class Send : public EngineWithServer {
 protected:
     void SetUp() override {
         EngineWithServer::SetUp();
-        constexpr const char* kDescriptions[] = {"Case", "SERV/MH Billable", "FFS PROV",
-                                                 "FFS BILL", "FFS INCOME", "FFS VOUCHER"};
+        constexpr const char* kDescriptions[] = {"Case",     "SERV/MH Billable", "FFS PROV",
+                                                 "FFS BILL", "FFS INCOME",       "FFS VOUCHER"};
         for (int t = 1; t <= 6; ++t) set_text(field_span(cfg, config::description_field(t)), kDescriptions[t - 1]);
         set_text(field_span(cfg, config::kPrimaryEmail), "office@provider.example");
         set_text(field_span(cfg, config::kTransactionNumber), "000000042");
@@ -118,8 +119,7 @@ protected:
         set_text(field_span(cfg, config::spec_field(type, config::kUploadFolder)), (dir / "data").string(), '\0');
         set_text(field_span(cfg, config::spec_field(type, config::kUploadName)), name);
         set_text(field_span(cfg, config::spec_field(type, config::kRecordLength)), recl);
-        set_text(field_span(cfg, config::spec_field(type, config::kUploadServerName)),
-                 "'VELP." + qualifier + ".@.#'");
+        set_text(field_span(cfg, config::spec_field(type, config::kUploadServerName)), "'VELP." + qualifier + ".@.#'");
     }
     void verify_files(bool on) {
         field_span(cfg, config::kVerifyFiles)[0] = on ? '1' : '0';
@@ -242,16 +242,17 @@ TEST_F(Send, ThreeVerifiedTypesOneRewrittenSentInTypeOrder) {
     const auto rows = read_csv(dir / "FTPLOG.CSV");
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0], (std::vector<std::string>{"Transaction #", "Current Date", "TranType", "PC Filename",
-                                                 "TranFile Name", "Submit Date", "Record Type",
-                                                 "Submission Count", "Return Code" + std::string(18, ' ')}));
+                                                 "TranFile Name", "Submit Date", "Record Type", "Submission Count",
+                                                 "Return Code" + std::string(18, ' ')}));
     std::vector<std::vector<std::string>> data_rows(rows.begin() + 1, rows.end());
     for (auto& row : data_rows) {
         ASSERT_EQ(row.size(), 9u);
         row[8] = row[8].substr(0, 3);  // the record's blank padding
     }
     const auto row = [](const char* description, const char* name, const char* cls, const char* count) {
-        return std::vector<std::string>{"000000042",        "12/31/2024", "SEND", padded(description, 30),
-                                        padded(name, 20),   "12/30/2024", cls,    count, "001"};
+        return std::vector<std::string>{
+            "000000042", "12/31/2024", "SEND", padded(description, 30), padded(name, 20), "12/30/2024",
+            cls,         count,        "001"};
     };
     EXPECT_EQ(data_rows, (std::vector<std::vector<std::string>>{
                              row("FFS PROV", "PROV.DAT", " ", "000003"),
@@ -261,8 +262,7 @@ TEST_F(Send, ThreeVerifiedTypesOneRewrittenSentInTypeOrder) {
                          }));
     EXPECT_EQ(transaction_number(), "000000043");
     const Field case_spec = config::spec_field(1, config::kUploadFolder);
-    EXPECT_EQ(saved_config().substr(case_spec.offset, 120),
-              std::string(cfg.data() + case_spec.offset, 120));
+    EXPECT_EQ(saved_config().substr(case_spec.offset, 120), std::string(cfg.data() + case_spec.offset, 120));
 
     // One transaction per call: Ok and Connect are off afterwards, and so is
     // File Settings, which would show the rewritten file's name.
@@ -419,8 +419,7 @@ TEST_F(SendFailingOnce, YesSendsTheFailedFileAgain) {
     EXPECT_EQ(callrec::entry_result(call, 2), 1);
     EXPECT_EQ(callrec::overall_result(call), 0);
     // The second pass sends only the file that failed.
-    EXPECT_EQ(transfer_commands(),
-              (std::vector<std::string>{"SITE", "STOR", "DELE", "SITE", "STOR", "SITE", "STOR"}));
+    EXPECT_EQ(transfer_commands(), (std::vector<std::string>{"SITE", "STOR", "DELE", "SITE", "STOR", "SITE", "STOR"}));
     EXPECT_TRUE(has(commands("STOR").at(2), "VELP.CASE.PR012345"));
     EXPECT_EQ(data_set("CASE"), content);
     // Every attempt stays in the report.
@@ -449,8 +448,9 @@ TEST_P(SendAlwaysFailing, CancelEndsWithTheFailureAndTheRemainsDeletedUnlessKept
 
     EXPECT_EQ(callrec::entry_result(call, 1), -1);
     EXPECT_EQ(callrec::overall_result(call), -1);
-    EXPECT_TRUE(shown.ends_with("451 Transfer aborted due to file error: data set VELP.CASE.PR012345.U3661030 "
-                                "not written.\r\n\r\nDone... Click Exit!\r\n"))
+    EXPECT_TRUE(
+        shown.ends_with("451 Transfer aborted due to file error: data set VELP.CASE.PR012345.U3661030 "
+                        "not written.\r\n\r\nDone... Click Exit!\r\n"))
         << shown;
     if (keep) {
         EXPECT_EQ(transfer_commands(), (std::vector<std::string>{"SITE", "STOR"}));

@@ -105,7 +105,8 @@ TEST_F(UploadPass, TypesInOrderEachWithItsRecordFormat) {
 
     const std::string sum = summary();
     const auto case_at = sum.find("Transferring Case file to VEL...\r\n  Transfer Successful -          0KiB to VEL (");
-    const auto prov_at = sum.find("Transferring Type 3 file to VEL...\r\n  Transfer Successful -         68KiB to VEL (");
+    const auto prov_at =
+        sum.find("Transferring Type 3 file to VEL...\r\n  Transfer Successful -         68KiB to VEL (");
     EXPECT_NE(case_at, std::string::npos) << sum;
     EXPECT_NE(prov_at, std::string::npos) << sum;
     EXPECT_LT(case_at, prov_at);
@@ -145,11 +146,11 @@ TEST_P(FailedPut, IsReportedAndItsRemainsDeletedUnlessKept) {
     EXPECT_EQ(callrec::entry_result(call, 2), 1);
     EXPECT_EQ(callrec::overall_result(call), -1);
     const std::string local = (dir / "CASE.DAT").string();
-    EXPECT_TRUE(summary().starts_with(
-        "Transferring Case file to VEL...\r\n  Error transferring " + local +
-        "\r\nResult Code: 000000451\r\n"
-        "451 Transfer aborted due to file error: data set VELP.CASE.PR012345 not written.\r\n\r\n"
-        "Transferring Type 2 file to VEL...\r\n  Transfer Successful - "))
+    EXPECT_TRUE(
+        summary().starts_with("Transferring Case file to VEL...\r\n  Error transferring " + local +
+                              "\r\nResult Code: 000000451\r\n"
+                              "451 Transfer aborted due to file error: data set VELP.CASE.PR012345 not written.\r\n\r\n"
+                              "Transferring Type 2 file to VEL...\r\n  Transfer Successful - "))
         << summary();
     if (keep) {
         EXPECT_EQ(transfer_commands(*sim), (std::vector<std::string>{"SITE", "STOR", "SITE", "STOR"}));

@@ -4,43 +4,43 @@
 #ifndef VELXFR_TESTS_SUPPORT_CHILD_PROCESS_H
 #define VELXFR_TESTS_SUPPORT_CHILD_PROCESS_H
 
+#include <sys/types.h>
 #include <chrono>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace velxfr::test {
 
 class ChildProcess {
- public:
-  ChildProcess() = default;
-  ~ChildProcess();
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // Starts argv[0] (a full path) with the rest as arguments; stderr goes to
-  // stderr_file when given, else it is inherited. Returns false when the
-  // program could not be started.
-  bool start(const std::vector<std::string>& argv, const std::string& stderr_file = {});
+    // Starts argv[0] (a full path) with the rest as arguments; stderr goes to
+    // stderr_file when given, else it is inherited. Returns false when the
+    // program could not be started.
+    bool start(const std::vector<std::string>& argv, const std::string& stderr_file = {});
 
-  // The next stdout line without its line end, or nullopt on time-out or EOF.
-  std::optional<std::string> read_line(std::chrono::milliseconds timeout);
+    // The next stdout line without its line end, or nullopt on time-out or EOF.
+    std::optional<std::string> read_line(std::chrono::milliseconds timeout);
 
-  // True while the child has not exited.
-  bool running();
+    // True while the child has not exited.
+    bool running();
 
-  // SIGTERM to the group, then SIGKILL when it has not gone within grace.
-  void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
+    // SIGTERM to the group, then SIGKILL when it has not gone within grace.
+    void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
 
-  pid_t pid() const { return pid_; }
+    pid_t pid() const { return pid_; }
 
- private:
-  pid_t pid_ = -1;
-  int stdin_fd_ = -1;
-  int stdout_fd_ = -1;
-  std::string pending_;
-  bool exited_ = false;
+private:
+    pid_t pid_ = -1;
+    int stdin_fd_ = -1;
+    int stdout_fd_ = -1;
+    std::string pending_;
+    bool exited_ = false;
 };
 
 // Runs argv to the end (bounded by timeout) and gives its exit status, -1 on

@@ -24,85 +24,83 @@
 namespace velxfr::test {
 
 struct ScriptStep {
-  // Answers a command starting with expect by reply, sent as it stands; an
-  // empty reply makes the server go silent from then on.
-  ScriptStep(std::string expect_, std::string reply_)
-      : expect(std::move(expect_)), reply(std::move(reply_)) {}
-  // Listens for a passive data connection before replying; in the reply,
-  // %PASV% becomes "p1,p2" and %PORT% the decimal port.
-  static ScriptStep passive(std::string expect, std::string reply);
-  // After the reply: accepts the data connection, sends data and closes it,
-  // then sends after.
-  static ScriptStep download(std::string expect, std::string reply, std::string data,
-                             std::string after);
-  // After the reply: accepts the data connection, reads it until the client
-  // closes it, then sends after.
-  static ScriptStep upload(std::string expect, std::string reply, std::string after);
-  // After the reply: accepts the data connection and then neither reads nor
-  // closes it, nor replies again: a server that hangs mid-transfer.
-  static ScriptStep hang_data(std::string expect, std::string reply);
-  // Closes the control connection once the step is done.
-  ScriptStep& then_close() {
-    close_after = true;
-    return *this;
-  }
-  // After the reply, a TLS handshake on the control connection (for AUTH TLS).
-  ScriptStep& then_tls() {
-    start_tls = true;
-    return *this;
-  }
-  // The data connection of this step speaks TLS; with cut, it ends with a
-  // bare FIN instead of close_notify.
-  ScriptStep& over_tls(bool cut = false) {
-    data_tls = true;
-    cut_tls = cut;
-    return *this;
-  }
+    // Answers a command starting with expect by reply, sent as it stands; an
+    // empty reply makes the server go silent from then on.
+    ScriptStep(std::string expect_, std::string reply_) : expect(std::move(expect_)), reply(std::move(reply_)) {}
+    // Listens for a passive data connection before replying; in the reply,
+    // %PASV% becomes "p1,p2" and %PORT% the decimal port.
+    static ScriptStep passive(std::string expect, std::string reply);
+    // After the reply: accepts the data connection, sends data and closes it,
+    // then sends after.
+    static ScriptStep download(std::string expect, std::string reply, std::string data, std::string after);
+    // After the reply: accepts the data connection, reads it until the client
+    // closes it, then sends after.
+    static ScriptStep upload(std::string expect, std::string reply, std::string after);
+    // After the reply: accepts the data connection and then neither reads nor
+    // closes it, nor replies again: a server that hangs mid-transfer.
+    static ScriptStep hang_data(std::string expect, std::string reply);
+    // Closes the control connection once the step is done.
+    ScriptStep& then_close() {
+        close_after = true;
+        return *this;
+    }
+    // After the reply, a TLS handshake on the control connection (for AUTH TLS).
+    ScriptStep& then_tls() {
+        start_tls = true;
+        return *this;
+    }
+    // The data connection of this step speaks TLS; with cut, it ends with a
+    // bare FIN instead of close_notify.
+    ScriptStep& over_tls(bool cut = false) {
+        data_tls = true;
+        cut_tls = cut;
+        return *this;
+    }
 
-  std::string expect;
-  std::string reply;
-  bool open_data = false;
-  bool use_data = false;
-  bool read_data = false;
-  std::string data_out;
-  std::string after;
-  bool close_after = false;
-  bool start_tls = false;
-  bool data_tls = false;
-  bool cut_tls = false;
-  bool hang = false;
+    std::string expect;
+    std::string reply;
+    bool open_data = false;
+    bool use_data = false;
+    bool read_data = false;
+    std::string data_out;
+    std::string after;
+    bool close_after = false;
+    bool start_tls = false;
+    bool data_tls = false;
+    bool cut_tls = false;
+    bool hang = false;
 };
 
 class ScriptedFtpServer {
- public:
-  // cert_file and key_file serve TLS where a step asks for it.
-  ScriptedFtpServer(std::string greeting, std::vector<ScriptStep> steps,
-                    std::string cert_file = {}, std::string key_file = {});
-  ~ScriptedFtpServer();
-  ScriptedFtpServer(const ScriptedFtpServer&) = delete;
-  ScriptedFtpServer& operator=(const ScriptedFtpServer&) = delete;
+public:
+    // cert_file and key_file serve TLS where a step asks for it.
+    ScriptedFtpServer(std::string greeting, std::vector<ScriptStep> steps, std::string cert_file = {},
+                      std::string key_file = {});
+    ~ScriptedFtpServer();
+    ScriptedFtpServer(const ScriptedFtpServer&) = delete;
+    ScriptedFtpServer& operator=(const ScriptedFtpServer&) = delete;
 
-  bool ok() const { return port_ > 0; }
-  int port() const { return port_; }
-  // Command lines received so far, without their CR LF.
-  std::vector<std::string> received() const;
-  // Bytes the client sent over data connections.
-  std::string data_received() const;
-  // Lines that did not match the step they met.
-  std::vector<std::string> mismatches() const;
+    bool ok() const { return port_ > 0; }
+    int port() const { return port_; }
+    // Command lines received so far, without their CR LF.
+    std::vector<std::string> received() const;
+    // Bytes the client sent over data connections.
+    std::string data_received() const;
+    // Lines that did not match the step they met.
+    std::vector<std::string> mismatches() const;
 
- private:
-  void serve(std::string greeting, std::vector<ScriptStep> steps);
-  std::string cert_file_;
-  std::string key_file_;
-  int listen_fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  mutable std::mutex mutex_;
-  std::vector<std::string> received_;
-  std::vector<std::string> mismatches_;
-  std::string data_received_;
-  std::thread thread_;
+private:
+    void serve(std::string greeting, std::vector<ScriptStep> steps);
+    std::string cert_file_;
+    std::string key_file_;
+    int listen_fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::vector<std::string> received_;
+    std::vector<std::string> mismatches_;
+    std::string data_received_;
+    std::thread thread_;
 };
 
 }  // namespace velxfr::test

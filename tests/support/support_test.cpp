@@ -1,7 +1,7 @@
 // The fixtures themselves: a broken fixture would make every server test
 // fail for the wrong reason.
-#include <filesystem>
 #include <gtest/gtest.h>
+#include <filesystem>
 
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -13,62 +13,60 @@ namespace velxfr::test {
 namespace {
 
 TEST(TempDirTest, WritesReadsAndRemovesEverything) {
-  std::filesystem::path kept;
-  {
-    TempDir dir("support");
-    kept = dir.path();
-    const auto file = dir.write("a.bin", std::string("x\0y", 3));
-    EXPECT_EQ(read_file(file), std::string("x\0y", 3));
-    std::filesystem::create_directories(dir / "sub/deeper");
-  }
-  EXPECT_FALSE(std::filesystem::exists(kept));
-  EXPECT_EQ(read_file(kept / "a.bin"), std::nullopt);
+    std::filesystem::path kept;
+    {
+        TempDir dir("support");
+        kept = dir.path();
+        const auto file = dir.write("a.bin", std::string("x\0y", 3));
+        EXPECT_EQ(read_file(file), std::string("x\0y", 3));
+        std::filesystem::create_directories(dir / "sub/deeper");
+    }
+    EXPECT_FALSE(std::filesystem::exists(kept));
+    EXPECT_EQ(read_file(kept / "a.bin"), std::nullopt);
 }
 
 TEST(ChildProcessTest, ReadsLinesAndStops) {
-  ChildProcess child;
-  ASSERT_TRUE(child.start({"/bin/sh", "-c", "echo one; echo two; exec sleep 60"}));
-  EXPECT_EQ(child.read_line(std::chrono::seconds(5)), "one");
-  EXPECT_EQ(child.read_line(std::chrono::seconds(5)), "two");
-  EXPECT_EQ(child.read_line(std::chrono::milliseconds(50)), std::nullopt);
-  child.stop();
-  EXPECT_FALSE(child.running());
-  EXPECT_EQ(run_program({"/bin/sh", "-c", "exit 3"}), 3);
+    ChildProcess child;
+    ASSERT_TRUE(child.start({"/bin/sh", "-c", "echo one; echo two; exec sleep 60"}));
+    EXPECT_EQ(child.read_line(std::chrono::seconds(5)), "one");
+    EXPECT_EQ(child.read_line(std::chrono::seconds(5)), "two");
+    EXPECT_EQ(child.read_line(std::chrono::milliseconds(50)), std::nullopt);
+    child.stop();
+    EXPECT_FALSE(child.running());
+    EXPECT_EQ(run_program({"/bin/sh", "-c", "exit 3"}), 3);
 }
 
 TEST(TestCaTest, IssuesCertificatesAndSetsTrustStore) {
-  const TestCa& ca = TestCa::get();
-  ASSERT_TRUE(ca.ok());
-  for (const std::string& f : {ca.ca_file(), ca.server().cert, ca.server().key,
-                               ca.wrong_host().cert, ca.untrusted().cert}) {
-    EXPECT_TRUE(std::filesystem::exists(f)) << f;
-  }
-  EXPECT_EQ(run_program({"/usr/bin/openssl", "verify", "-CAfile", ca.ca_file(),
-                         ca.server().cert}), 0);
-  EXPECT_NE(run_program({"/usr/bin/openssl", "verify", "-CAfile", ca.ca_file(),
-                         ca.untrusted().cert}), 0);
-  const char* env = std::getenv("SSL_CERT_FILE");
-  ASSERT_NE(env, nullptr);
-  EXPECT_EQ(env, ca.ca_file());
+    const TestCa& ca = TestCa::get();
+    ASSERT_TRUE(ca.ok());
+    for (const std::string& f :
+         {ca.ca_file(), ca.server().cert, ca.server().key, ca.wrong_host().cert, ca.untrusted().cert}) {
+        EXPECT_TRUE(std::filesystem::exists(f)) << f;
+    }
+    EXPECT_EQ(run_program({"/usr/bin/openssl", "verify", "-CAfile", ca.ca_file(), ca.server().cert}), 0);
+    EXPECT_NE(run_program({"/usr/bin/openssl", "verify", "-CAfile", ca.ca_file(), ca.untrusted().cert}), 0);
+    const char* env = std::getenv("SSL_CERT_FILE");
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(env, ca.ca_file());
 }
 
 TEST(VsftpdServerTest, StartsPlainAndTls) {
-  for (const bool tls : {false, true}) {
-    VsftpdOptions options;
-    options.tls = tls;
-    VsftpdServer server(options);
-    ASSERT_TRUE(server.ok()) << server.error();
-    EXPECT_GT(server.port(), 0);
-    EXPECT_TRUE(std::filesystem::is_directory(server.root()));
-  }
+    for (const bool tls : {false, true}) {
+        VsftpdOptions options;
+        options.tls = tls;
+        VsftpdServer server(options);
+        ASSERT_TRUE(server.ok()) << server.error();
+        EXPECT_GT(server.port(), 0);
+        EXPECT_TRUE(std::filesystem::is_directory(server.root()));
+    }
 }
 
 TEST(VelsimServerTest, StartsAndReportsItsPort) {
-  if (!std::filesystem::exists(VELXFR_VELSIM)) GTEST_SKIP() << "velsim is not there yet";
-  VelsimServer sim({"--user", "VELT001:SECRET1"});
-  ASSERT_TRUE(sim.ok()) << sim.error();
-  EXPECT_GT(sim.port(), 0);
-  EXPECT_TRUE(std::filesystem::is_directory(sim.root()));
+    if (!std::filesystem::exists(VELXFR_VELSIM)) GTEST_SKIP() << "velsim is not there yet";
+    VelsimServer sim({"--user", "VELT001:SECRET1"});
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    EXPECT_GT(sim.port(), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(sim.root()));
 }
 
 }  // namespace

@@ -14,63 +14,58 @@ namespace {
 constexpr const char* kOpenssl = "/usr/bin/openssl";
 
 bool openssl(std::vector<std::string> args) {
-  args.insert(args.begin(), kOpenssl);
-  return run_program(args) == 0;
+    args.insert(args.begin(), kOpenssl);
+    return run_program(args) == 0;
 }
 
 bool make_key(const std::string& key) {
-  return openssl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out",
-                  key});
+    return openssl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", key});
 }
 
 // A leaf certificate for the names in san, signed by the CA in dir.
-bool issue(const std::string& dir, const std::string& name, const std::string& san,
-           CertAndKey& out) {
-  out.key = dir + "/" + name + ".key";
-  out.cert = dir + "/" + name + ".pem";
-  const std::string csr = dir + "/" + name + ".csr";
-  const std::string ext = dir + "/" + name + ".ext";
-  if (!write_file(ext, "subjectAltName=" + san +
-                           "\nbasicConstraints=critical,CA:FALSE\n"
-                           "keyUsage=critical,digitalSignature\n"
-                           "extendedKeyUsage=serverAuth\n")) {
-    return false;
-  }
-  return make_key(out.key) &&
-         openssl({"req", "-new", "-key", out.key, "-subj", "/CN=" + name, "-out", csr}) &&
-         openssl({"x509", "-req", "-in", csr, "-CA", dir + "/ca.pem", "-CAkey", dir + "/ca.key",
-                  "-set_serial", std::to_string(name.size() * 7919 + 2), "-days", "3",
-                  "-extfile", ext, "-out", out.cert});
+bool issue(const std::string& dir, const std::string& name, const std::string& san, CertAndKey& out) {
+    out.key = dir + "/" + name + ".key";
+    out.cert = dir + "/" + name + ".pem";
+    const std::string csr = dir + "/" + name + ".csr";
+    const std::string ext = dir + "/" + name + ".ext";
+    if (!write_file(ext, "subjectAltName=" + san +
+                             "\nbasicConstraints=critical,CA:FALSE\n"
+                             "keyUsage=critical,digitalSignature\n"
+                             "extendedKeyUsage=serverAuth\n")) {
+        return false;
+    }
+    return make_key(out.key) && openssl({"req", "-new", "-key", out.key, "-subj", "/CN=" + name, "-out", csr}) &&
+           openssl({"x509", "-req", "-in", csr, "-CA", dir + "/ca.pem", "-CAkey", dir + "/ca.key", "-set_serial",
+                    std::to_string(name.size() * 7919 + 2), "-days", "3", "-extfile", ext, "-out", out.cert});
 }
 
 }  // namespace
 
 const TestCa& TestCa::get() {
-  static const TestCa ca;
-  return ca;
+    static const TestCa ca;
+    return ca;
 }
 
 TestCa::TestCa() {
-  // Lives as long as the process; the files are small.
-  static TempDir dir("velxfr-ca");
-  dir_ = dir.path().string();
-  ca_file_ = dir_ + "/ca.pem";
-  const std::string ca_key = dir_ + "/ca.key";
-  ok_ = make_key(ca_key) &&
-        openssl({"req", "-x509", "-new", "-key", ca_key, "-subj", "/CN=VELXFR Test CA", "-days",
-                 "3", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-                 "keyUsage=critical,keyCertSign,cRLSign", "-out", ca_file_}) &&
-        issue(dir_, "server", "IP:127.0.0.1,IP:::1,DNS:localhost", server_) &&
-        issue(dir_, "wronghost", "DNS:other.invalid", wrong_host_);
-  if (ok_) {
-    untrusted_.key = dir_ + "/untrusted.key";
-    untrusted_.cert = dir_ + "/untrusted.pem";
-    ok_ = make_key(untrusted_.key) &&
-          openssl({"req", "-x509", "-new", "-key", untrusted_.key, "-subj", "/CN=localhost",
-                   "-days", "3", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-out",
-                   untrusted_.cert});
-  }
-  if (ok_) setenv("SSL_CERT_FILE", ca_file_.c_str(), 1);
+    // Lives as long as the process; the files are small.
+    static TempDir dir("velxfr-ca");
+    dir_ = dir.path().string();
+    ca_file_ = dir_ + "/ca.pem";
+    const std::string ca_key = dir_ + "/ca.key";
+    ok_ = make_key(ca_key) &&
+          openssl({"req", "-x509", "-new", "-key", ca_key, "-subj", "/CN=VELXFR Test CA", "-days", "3", "-addext",
+                   "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign", "-out",
+                   ca_file_}) &&
+          issue(dir_, "server", "IP:127.0.0.1,IP:::1,DNS:localhost", server_) &&
+          issue(dir_, "wronghost", "DNS:other.invalid", wrong_host_);
+    if (ok_) {
+        untrusted_.key = dir_ + "/untrusted.key";
+        untrusted_.cert = dir_ + "/untrusted.pem";
+        ok_ = make_key(untrusted_.key) &&
+              openssl({"req", "-x509", "-new", "-key", untrusted_.key, "-subj", "/CN=localhost", "-days", "3",
+                       "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-out", untrusted_.cert});
+    }
+    if (ok_) setenv("SSL_CERT_FILE", ca_file_.c_str(), 1);
 }
 
 }  // namespace velxfr::test

@@ -12,89 +12,91 @@ namespace velxfr::test {
 namespace {
 
 bool has_option(const std::vector<std::string>& args, const std::string& name) {
-  return std::find(args.begin(), args.end(), name) != args.end();
+    return std::find(args.begin(), args.end(), name) != args.end();
 }
 
 const std::string* option_value(const std::vector<std::string>& args, const std::string& name) {
-  auto it = std::find(args.begin(), args.end(), name);
-  if (it == args.end() || ++it == args.end()) return nullptr;
-  return &*it;
+    auto it = std::find(args.begin(), args.end(), name);
+    if (it == args.end() || ++it == args.end()) return nullptr;
+    return &*it;
 }
 
 }  // namespace
 
 std::vector<std::string> VelsimServer::tls_args() {
-  const TestCa& ca = TestCa::get();
-  return {"--tls", "--certfile", ca.server().cert, "--keyfile", ca.server().key};
+    const TestCa& ca = TestCa::get();
+    return {"--tls", "--certfile", ca.server().cert, "--keyfile", ca.server().key};
 }
 
 VelsimServer::VelsimServer(std::vector<std::string> args) {
-  if (dir_.path().empty()) {
-    error_ = "cannot make a temporary folder";
-    return;
-  }
-  if (const std::string* r = option_value(args, "--root")) {
-    root_ = *r;
-  } else {
-    root_ = dir_ / "root";
-    std::filesystem::create_directories(root_);
-    args.insert(args.end(), {"--root", root_.string()});
-  }
-  if (const std::string* l = option_value(args, "--log")) {
-    log_ = *l;
-  } else {
-    log_ = dir_ / "velsim.log";
-    args.insert(args.end(), {"--log", log_.string()});
-  }
-  if (!has_option(args, "--host")) args.insert(args.end(), {"--host", "127.0.0.1"});
-  if (!has_option(args, "--port")) args.insert(args.end(), {"--port", "0"});
-  args.insert(args.begin(), {VELXFR_PYTHON, VELXFR_VELSIM});
+    if (dir_.path().empty()) {
+        error_ = "cannot make a temporary folder";
+        return;
+    }
+    if (const std::string* r = option_value(args, "--root")) {
+        root_ = *r;
+    } else {
+        root_ = dir_ / "root";
+        std::filesystem::create_directories(root_);
+        args.insert(args.end(), {"--root", root_.string()});
+    }
+    if (const std::string* l = option_value(args, "--log")) {
+        log_ = *l;
+    } else {
+        log_ = dir_ / "velsim.log";
+        args.insert(args.end(), {"--log", log_.string()});
+    }
+    if (!has_option(args, "--host")) args.insert(args.end(), {"--host", "127.0.0.1"});
+    if (!has_option(args, "--port")) args.insert(args.end(), {"--port", "0"});
+    args.insert(args.begin(), {VELXFR_PYTHON, VELXFR_VELSIM});
 
-  const std::string stderr_file = (dir_ / "velsim.stderr").string();
-  if (!process_.start(args, stderr_file)) {
-    error_ = "cannot start " VELXFR_PYTHON " " VELXFR_VELSIM;
-    return;
-  }
-  // The first line is "VELSIM PORT <n>" once it listens; a Python start-up
-  // on a busy machine takes a moment.
-  const auto line = process_.read_line(std::chrono::seconds(30));
-  constexpr std::string_view prefix = "VELSIM PORT ";
-  if (line && line->starts_with(prefix)) {
-    int port = 0;
-    const char* first = line->data() + prefix.size();
-    const char* last = line->data() + line->size();
-    const auto [end, ec] = std::from_chars(first, last, port);
-    if (ec == std::errc() && end == last && port > 0 && port < 65536) port_ = port;
-  }
-  if (port_ == 0) {
-    error_ = "velsim did not report its port: " + line.value_or("(nothing)");
-    if (auto err = read_file(stderr_file)) error_ += "\n" + *err;
-    process_.stop();
-  }
+    const std::string stderr_file = (dir_ / "velsim.stderr").string();
+    if (!process_.start(args, stderr_file)) {
+        error_ = "cannot start " VELXFR_PYTHON " " VELXFR_VELSIM;
+        return;
+    }
+    // The first line is "VELSIM PORT <n>" once it listens; a Python start-up
+    // on a busy machine takes a moment.
+    const auto line = process_.read_line(std::chrono::seconds(30));
+    constexpr std::string_view prefix = "VELSIM PORT ";
+    if (line && line->starts_with(prefix)) {
+        int port = 0;
+        const char* first = line->data() + prefix.size();
+        const char* last = line->data() + line->size();
+        const auto [end, ec] = std::from_chars(first, last, port);
+        if (ec == std::errc() && end == last && port > 0 && port < 65536) port_ = port;
+    }
+    if (port_ == 0) {
+        error_ = "velsim did not report its port: " + line.value_or("(nothing)");
+        if (auto err = read_file(stderr_file)) error_ += "\n" + *err;
+        process_.stop();
+    }
 }
 
-VelsimServer::~VelsimServer() { process_.stop(); }
+VelsimServer::~VelsimServer() {
+    process_.stop();
+}
 
 std::vector<std::string> VelsimServer::log_lines() const {
-  std::vector<std::string> lines;
-  std::ifstream in(log_);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
+    std::vector<std::string> lines;
+    std::ifstream in(log_);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
 }
 
 bool VelsimServer::wait_for_log(const std::function<bool(const std::string&)>& pred,
                                 std::chrono::milliseconds timeout) const {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    for (const std::string& line : log_lines()) {
-      if (pred(line)) return true;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        for (const std::string& line : log_lines()) {
+            if (pred(line)) return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
 }
 
 }  // namespace velxfr::test

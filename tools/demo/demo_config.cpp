@@ -42,7 +42,8 @@ std::vector<Seed> result_seeds() {
     std::vector<Seed> seeds;
     for (const FileType& t : kFileTypes) {
         if (t.download_name.empty() || t.download_server_name.empty()) continue;
-        seeds.push_back({t.type, without_quotes(with_provider_id(t.download_server_name)), std::string(t.download_name)});
+        seeds.push_back(
+            {t.type, without_quotes(with_provider_id(t.download_server_name)), std::string(t.download_name)});
     }
     return seeds;
 }
@@ -86,20 +87,18 @@ std::optional<config::Record> build_config(const std::string& demo_folder, int p
     for (const FileType& t : kFileTypes) {
         set_text(field_span(r, config::description_field(t.type)), t.description);
         if (!t.upload_name.empty()) {
-            if (!set_folder(r, config::spec_field(t.type, config::kUploadFolder), base + std::string(kDataFolder),
-                            why))
+            if (!set_folder(r, config::spec_field(t.type, config::kUploadFolder), base + std::string(kDataFolder), why))
                 return std::nullopt;
             set_text(field_span(r, config::spec_field(t.type, config::kUploadName)), t.upload_name);
             set_text(field_span(r, config::spec_field(t.type, config::kUploadServerName)), t.upload_server_name);
             set_text(field_span(r, config::spec_field(t.type, config::kRecordLength)), t.record_length);
         }
         if (!t.download_name.empty()) {
-            if (!set_folder(r, config::spec_field(t.type, config::kDownloadFolder),
-                            base + std::string(kDownloadFolder), why))
+            if (!set_folder(r, config::spec_field(t.type, config::kDownloadFolder), base + std::string(kDownloadFolder),
+                            why))
                 return std::nullopt;
             set_text(field_span(r, config::spec_field(t.type, config::kDownloadName)), t.download_name);
-            set_text(field_span(r, config::spec_field(t.type, config::kDownloadServerName)),
-                     t.download_server_name);
+            set_text(field_span(r, config::spec_field(t.type, config::kDownloadServerName)), t.download_server_name);
         }
     }
     field_span(r, config::kVerifyFiles)[0] = '1';

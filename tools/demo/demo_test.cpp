@@ -51,7 +51,9 @@ int generate(const fs::path& folder, const std::string& port, const std::string&
     return run_program({XFRDEMO_CONFIG, "--folder", folder.string(), "--port", port, "--account", account});
 }
 
-std::string field(const std::string& record, Field f) { return record.substr(f.offset, f.width); }
+std::string field(const std::string& record, Field f) {
+    return record.substr(f.offset, f.width);
+}
 std::string padded(std::string text, std::size_t width, char pad) {
     text.resize(width, pad);
     return text;
@@ -99,12 +101,11 @@ TEST(DemoConfig, HoldsTheDemoSettingsAndNoPassword) {
         {config::spec_field(6, config::kUploadPart), std::string(164, '\0')},  // download only
         {config::spec_field(6, config::kDownloadName), padded("VOUCHER.RSL", 20, ' ')},
     };
-    constexpr std::string_view kDescriptions[] = {"Case", "SERV/MH Billable", "FFS PROV",
-                                                  "FFS BILL", "FFS INCOME", "FFS VOUCHER"};
+    constexpr std::string_view kDescriptions[] = {"Case",     "SERV/MH Billable", "FFS PROV",
+                                                  "FFS BILL", "FFS INCOME",       "FFS VOUCHER"};
     for (int t = 1; t <= 6; ++t)
         expects.push_back({config::description_field(t), padded(std::string(kDescriptions[t - 1]), 30, ' ')});
-    for (const Expect& e : expects)
-        EXPECT_EQ(field(cfg, e.field), e.bytes) << "position " << e.field.first_position();
+    for (const Expect& e : expects) EXPECT_EQ(field(cfg, e.field), e.bytes) << "position " << e.field.first_position();
     EXPECT_EQ(config::file_type_count(config::View(cfg.data(), config::kSize)), 6);
 }
 
@@ -178,8 +179,11 @@ protected:
         if (entry == nullptr) return {'?', {}, {}, {}, {"FILEAUD not loaded"}};
         entry(call.data(), status.data(), summary.data());
 
-        Verified v{rec[verifyrec::kResult.offset], std::string(text_to_nul(field_view(rec, verifyrec::kFileName))),
-                   summary.substr(0, summary.find('\0')), {}, {}};
+        Verified v{rec[verifyrec::kResult.offset],
+                   std::string(text_to_nul(field_view(rec, verifyrec::kFileName))),
+                   summary.substr(0, summary.find('\0')),
+                   {},
+                   {}};
         for (int i = 1; i <= verifyrec::entries_in_use(rec); ++i)
             v.count_table.emplace_back(verifyrec::count_entry(rec, i).data(), countentry::kSize);
         for (const auto* e : panels.shows("FTPERROR")) v.errors.push_back(e->field(1));
@@ -199,10 +203,8 @@ TEST_F(DemoData, FileaudRewritesEverySampleFileForSending) {
         std::size_t marker_position;
     };
     const Sample samples[] = {
-        {1, "CASE.DAT", "VELCASE.TRN", 445},
-        {2, "SERVICE.DAT", "VELSERV.TRN", 445},
-        {3, "PROVIDER.DAT", "VELPROV.TRN", 373},
-        {4, "BILLING.DAT", "VELBILL.TRN", 354},
+        {1, "CASE.DAT", "VELCASE.TRN", 445},     {2, "SERVICE.DAT", "VELSERV.TRN", 445},
+        {3, "PROVIDER.DAT", "VELPROV.TRN", 373}, {4, "BILLING.DAT", "VELBILL.TRN", 354},
         {5, "INCOME.DAT", "VELINCM.TRN", 288},
     };
     for (const Sample& s : samples) {
@@ -299,15 +301,16 @@ TEST(Xfrdemo, SendsEverySampleFileToTheSimulator) {
                               "panel FTPSCRN\n  press &Exit\n";
     const std::string output = run_xfrdemo(dir.path(), {"1"}, steps);
     EXPECT_NE(output.find("5 file type(s)"), std::string::npos) << output;
-    for (const char* line : {"type 1 Case                 1  sent", "type 5 FFS INCOME           1  sent",
-                             "overall 0  success"})
-        EXPECT_NE(output.find(line), std::string::npos)
-            << line << "\n" << output << read_file(dir / "transcript.txt").value_or("");
+    for (const char* line :
+         {"type 1 Case                 1  sent", "type 5 FFS INCOME           1  sent", "overall 0  success"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n"
+                                                        << output << read_file(dir / "transcript.txt").value_or("");
 
-    const std::pair<const char*, const char*> sent[] = {
-        {"VELP.CASE.DEM12345.", "VELCASE.TRN"}, {"VELP.SERV.DEM12345.", "VELSERV.TRN"},
-        {"VELP.PROV.DEM12345.", "VELPROV.TRN"}, {"VELP.BILL.DEM12345.", "VELBILL.TRN"},
-        {"VELP.INCOME.DEM12345.", "VELINCM.TRN"}};
+    const std::pair<const char*, const char*> sent[] = {{"VELP.CASE.DEM12345.", "VELCASE.TRN"},
+                                                        {"VELP.SERV.DEM12345.", "VELSERV.TRN"},
+                                                        {"VELP.PROV.DEM12345.", "VELPROV.TRN"},
+                                                        {"VELP.BILL.DEM12345.", "VELBILL.TRN"},
+                                                        {"VELP.INCOME.DEM12345.", "VELINCM.TRN"}};
     for (const auto& [prefix, rewritten] : sent) {
         SCOPED_TRACE(rewritten);
         std::vector<fs::path> found;
@@ -316,8 +319,7 @@ TEST(Xfrdemo, SendsEverySampleFileToTheSimulator) {
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(read_file(found.front()), read_file(dir / "UPLOAD" / rewritten));
     }
-    EXPECT_NE(read_file(dir / "VELXFR-H.LOG").value_or("").find("Transfer Completed Successfully"),
-              std::string::npos);
+    EXPECT_NE(read_file(dir / "VELXFR-H.LOG").value_or("").find("Transfer Completed Successfully"), std::string::npos);
 }
 #endif
 

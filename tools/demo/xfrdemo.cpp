@@ -39,24 +39,37 @@ constexpr std::string_view kUsage =
 
 std::string_view mode_name(char mode) {
     switch (mode) {
-        case callrec::kModeSend: return "send";
-        case callrec::kModeReceive: return "receive";
-        case callrec::kModeReceiveAll: return "receive every type";
-        case callrec::kModeSettings: return "file settings";
-        case callrec::kModeTransactionNumber: return "transaction number";
-        default: return "?";
+        case callrec::kModeSend:
+            return "send";
+        case callrec::kModeReceive:
+            return "receive";
+        case callrec::kModeReceiveAll:
+            return "receive every type";
+        case callrec::kModeSettings:
+            return "file settings";
+        case callrec::kModeTransactionNumber:
+            return "transaction number";
+        default:
+            return "?";
     }
 }
 
 std::string entry_words(std::int16_t code, bool sending) {
     switch (code) {
-        case result::kNotHandled: return "not handled";
-        case result::kDone: return sending ? "sent" : "received";
-        case result::kRestored: return "restored from a result backup";
-        case result::kTransferError: return "transfer error";
-        case result::kVerifyError: return "verification error";
-        case result::kMissing: return sending ? "file missing or empty" : "no result waiting on the server";
-        default: return "unknown code";
+        case result::kNotHandled:
+            return "not handled";
+        case result::kDone:
+            return sending ? "sent" : "received";
+        case result::kRestored:
+            return "restored from a result backup";
+        case result::kTransferError:
+            return "transfer error";
+        case result::kVerifyError:
+            return "verification error";
+        case result::kMissing:
+            return sending ? "file missing or empty" : "no result waiting on the server";
+        default:
+            return "unknown code";
     }
 }
 
@@ -99,7 +112,8 @@ int main(int argc, char** argv) {
     config::Record cfg{};
     std::string why;
     switch (config::read_config_as_is(std::string(config::kFileName), cfg, &why)) {
-        case config::PeekStatus::read: break;
+        case config::PeekStatus::read:
+            break;
         case config::PeekStatus::missing:
             std::fprintf(stderr, "xfrdemo: no %s here; run it in a demo folder (scripts/demo prepares one)\n",
                          config::kFileName.data());

@@ -12,9 +12,9 @@
 // Exit status: 0 done, 2 bad arguments or settings, 1 the file could not be written.
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "shared/config_file.h"
 #include "shared/fixed_width.h"
@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The folders the configuration names exist before the engine checks them.
-    for (const std::string_view sub : {velxfr::demo::kDataFolder, velxfr::demo::kDownloadFolder,
-                                       velxfr::demo::kBackupFolder}) {
+    for (const std::string_view sub :
+         {velxfr::demo::kDataFolder, velxfr::demo::kDownloadFolder, velxfr::demo::kBackupFolder}) {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(folder) / sub, error);
         if (error) {

@@ -53,8 +53,7 @@ void nothing(gs::Panel&) {}
 std::vector<Entry> catalogue() {
     std::vector<Entry> e;
     e.push_back({&vp::kFtpScrn, "FTPSCRN", [](gs::Panel& p) {
-                     std::string summary =
-                         "Transaction #: 000000123    Date: 12/19/2026  Time: 10:30\r\n\r\n";
+                     std::string summary = "Transaction #: 000000123    Date: 12/19/2026  Time: 10:30\r\n\r\n";
                      summary += "Verifying Record count of VEL Case file...\r\n";
                      summary += "Sending VEL Case file to VEL...\r\n";
                      summary += "        12,345 bytes sent in 2 seconds\r\n\r\n";
@@ -80,7 +79,7 @@ std::vector<Entry> catalogue() {
                                     '\0');
                  }});
     e.push_back({&vp::kFtpSpecs, "FTPSPECS", [](gs::Panel& p) {
-                     const char* names[] = {"", "CASE.DAT", "SERVICE.DAT", "PROVIDER.DAT",
+                     const char* names[] = {"",           "CASE.DAT",    "SERVICE.DAT", "PROVIDER.DAT",
                                             "INCOME.DAT", "VOUCHER.DAT", "RESULTS.TXT"};
                      for (int t = 1; t <= 5; ++t) {
                          p.fields().set(vp::specs_field(t, vp::kSpecsUploadFolder), "/home/vel/data", '\0');
@@ -98,13 +97,12 @@ std::vector<Entry> catalogue() {
                      p.fields().set(vp::kSpecsVerifyFiles, "1");
                      p.fields().set(vp::kSpecsVerifyModule, "FILEAUD");
                      // As the partial settings lock leaves it.
-                     for (int f : {3, 4, 7, 10, 11, 14, 17, 18, 21, 24, 25, 28, 31, 32, 35, 39, 40, 41})
-                         p.protect(f);
+                     for (int f : {3, 4, 7, 10, 11, 14, 17, 18, 21, 24, 25, 28, 31, 32, 35, 39, 40, 41}) p.protect(f);
                      p.disable(vp::kSpecsMenuConnection);
                  }});
     e.push_back({&vp::kFtpTypes, "FTPTYPES", [](gs::Panel& p) {
-                     const char* d[] = {"VEL Case", "VEL Service/Billing", "VEL Provider",
-                                        "VEL Income", "VEL Voucher", ""};
+                     const char* d[] = {"VEL Case",   "VEL Service/Billing", "VEL Provider",
+                                        "VEL Income", "VEL Voucher",         ""};
                      for (int f = 1; f <= 6; ++f) p.fields().set(f, d[f - 1], '\0');
                  }});
     e.push_back({&vp::kFtpBackp, "FTPBACKP", [](gs::Panel& p) {
@@ -115,9 +113,7 @@ std::vector<Entry> catalogue() {
                      p.fields().fill(vp::kLogFolderField, '\0');
                      p.fields().set(vp::kDisableClearField, "0");
                  }});
-    e.push_back({&vp::kFtpEmail, "FTPEMAIL", [](gs::Panel& p) {
-                     p.fields().set(1, "billing@provider.example");
-                 }});
+    e.push_back({&vp::kFtpEmail, "FTPEMAIL", [](gs::Panel& p) { p.fields().set(1, "billing@provider.example"); }});
     e.push_back({&vp::kFtpIp, "FTP-IP", [](gs::Panel& p) {
                      p.fields().set(vp::kIpHostField, "ftp.vel.example");
                      p.fields().set(vp::kIpPortField, "0021");
@@ -135,8 +131,7 @@ std::vector<Entry> catalogue() {
                  progress("Transferring VEL Case file to VEL...",
                           "        5,185 bytes of        12,345 bytes transferred...")});
     e.push_back({&velxfr::fileaud::kVerifyProgress, "TRANSDLG-verification",
-                 progress("Verifying Record count of VEL Case file...",
-                          "Verifying: Processing record -   1,234")});
+                 progress("Verifying Record count of VEL Case file...", "Verifying: Processing record -   1,234")});
     e.push_back({&velxfr::fileaud::kFtpIdSet, "FTPIDSET", nothing});
 #endif
     return e;
@@ -167,16 +162,13 @@ QImage with_title(const QPixmap& body, const QString& title) {
 // "Title"...") that no catalogue entry draws. Exit status 1 when there are any.
 int list_missing(const QString& source) {
     std::set<std::pair<std::string, std::string>> drawn;
-    for (const Entry& e : catalogue())
-        drawn.insert({std::string(e.def->name), std::string(e.def->title)});
-    const QRegularExpression table(QString::fromLatin1(
-        R"re(gs::PanelDef\s+\w+\s*\{\s*"([^"]*)"\s*,\s*"([^"]*)")re"));
+    for (const Entry& e : catalogue()) drawn.insert({std::string(e.def->name), std::string(e.def->title)});
+    const QRegularExpression table(QString::fromLatin1(R"re(gs::PanelDef\s+\w+\s*\{\s*"([^"]*)"\s*,\s*"([^"]*)")re"));
     int missing = 0;
-    for (const char* folder : {"shared", "engine", "launcher", "verify", "serverlist",
-                               "statuscallback", "bridge", "tlscheck", "installer"}) {
+    for (const char* folder : {"shared", "engine", "launcher", "verify", "serverlist", "statuscallback", "bridge",
+                               "tlscheck", "installer"}) {
         QDirIterator it(QDir(source).filePath(QString::fromLatin1(folder)),
-                        {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                        QDirIterator::Subdirectories);
+                        {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             QFile file(path);
@@ -187,9 +179,8 @@ int list_missing(const QString& source) {
                 const std::pair<std::string, std::string> key{found.captured(1).toStdString(),
                                                               found.captured(2).toStdString()};
                 if (drawn.count(key)) continue;
-                std::printf("%s: %s \"%s\" is not in the catalogue\n",
-                            qPrintable(QDir(source).relativeFilePath(path)), key.first.c_str(),
-                            key.second.c_str());
+                std::printf("%s: %s \"%s\" is not in the catalogue\n", qPrintable(QDir(source).relativeFilePath(path)),
+                            key.first.c_str(), key.second.c_str());
                 ++missing;
             }
         }
@@ -230,8 +221,8 @@ bool draw_panel(gs::qt::QtBackend& backend, const Entry& entry, const QDir& out)
                 if (!menu) continue;
                 menu->adjustSize();
                 ok = save(menu->grab().toImage(),
-                          out.filePath(QString::fromStdString(entry.file) + QStringLiteral("-menu-") +
-                                       slug(a->text()) + QStringLiteral(".png"))) &&
+                          out.filePath(QString::fromStdString(entry.file) + QStringLiteral("-menu-") + slug(a->text()) +
+                                       QStringLiteral(".png"))) &&
                      ok;
             }
         }
@@ -298,8 +289,9 @@ int main(int argc, char** argv) {
         } else if (a == "--missing" && i + 1 < argc) {
             return list_missing(QString::fromLocal8Bit(argv[++i]));
         } else if (a == "--help" || a == "-h") {
-            std::printf("usage: panelshots [--out DIR] [--scale FACTOR] [PANEL ...]\n"
-                        "       panelshots --missing SOURCE_DIR\n");
+            std::printf(
+                "usage: panelshots [--out DIR] [--scale FACTOR] [PANEL ...]\n"
+                "       panelshots --missing SOURCE_DIR\n");
             return 0;
         } else {
             only.insert(a);
@@ -321,8 +313,7 @@ int main(int argc, char** argv) {
     }
     bool ok = true;
     for (const Entry& entry : catalogue()) {
-        if (!only.empty() && !only.count(std::string(entry.def->name)) && !only.count(entry.file))
-            continue;
+        if (!only.empty() && !only.count(std::string(entry.def->name)) && !only.count(entry.file)) continue;
         ok = draw_panel(*backend, entry, out) && ok;
     }
     if (only.empty() || only.count("messages")) ok = draw_messages(out) && ok;

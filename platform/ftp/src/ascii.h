@@ -8,14 +8,14 @@
 namespace velftp {
 
 class CrLfEncoder {
- public:
-  // Encodes len bytes of in into out, which must hold 2 * len bytes;
-  // returns the bytes written. A CR at the end of one block and an LF at
-  // the start of the next still make one CR LF.
-  std::size_t encode(const char* in, std::size_t len, char* out);
+public:
+    // Encodes len bytes of in into out, which must hold 2 * len bytes;
+    // returns the bytes written. A CR at the end of one block and an LF at
+    // the start of the next still make one CR LF.
+    std::size_t encode(const char* in, std::size_t len, char* out);
 
- private:
-  bool last_was_cr_ = false;
+private:
+    bool last_was_cr_ = false;
 };
 
 }  // namespace velftp

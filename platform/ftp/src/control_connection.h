@@ -21,30 +21,29 @@ class TlsContext;
 bool breaks_command_line(std::string_view text);
 
 class ControlConnection {
- public:
-  explicit ControlConnection(std::int32_t handle) : handle_(handle) {}
+public:
+    explicit ControlConnection(std::int32_t handle) : handle_(handle) {}
 
-  Status connect(const std::string& host, std::uint16_t port, Deadline deadline);
-  Status start_tls(TlsContext& tls, Deadline deadline);
+    Status connect(const std::string& host, std::uint16_t port, Deadline deadline);
+    Status start_tls(TlsContext& tls, Deadline deadline);
 
-  // "word parameter", or "word" alone for an empty parameter.
-  Status send(std::string_view word, std::string_view parameter, Deadline deadline);
-  Status read_reply(Deadline deadline, Reply& out);
-  Status command(std::string_view word, std::string_view parameter, Deadline deadline,
-                 Reply& out);
+    // "word parameter", or "word" alone for an empty parameter.
+    Status send(std::string_view word, std::string_view parameter, Deadline deadline);
+    Status read_reply(Deadline deadline, Reply& out);
+    Status command(std::string_view word, std::string_view parameter, Deadline deadline, Reply& out);
 
-  bool open() const { return transport_.open(); }
-  // False when the server has closed or reset the connection.
-  bool alive() const;
-  const PeerAddress& peer() const { return peer_; }
-  Transport& transport() { return transport_; }
-  void close();
+    bool open() const { return transport_.open(); }
+    // False when the server has closed or reset the connection.
+    bool alive() const;
+    const PeerAddress& peer() const { return peer_; }
+    Transport& transport() { return transport_; }
+    void close();
 
- private:
-  std::int32_t handle_;
-  Transport transport_;
-  PeerAddress peer_;
-  std::string in_;
+private:
+    std::int32_t handle_;
+    Transport transport_;
+    PeerAddress peer_;
+    std::string in_;
 };
 
 }  // namespace velftp

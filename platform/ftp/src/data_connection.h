@@ -19,8 +19,7 @@ using Exchange = std::function<Status(std::string_view word, std::string_view pa
 
 // Asks for a passive port (clearing epsv_ok when the server lacks EPSV) and
 // connects to it on peer.
-Status open_passive(const Exchange& exchange, const PeerAddress& peer, bool& epsv_ok,
-                    Deadline deadline, Socket& out);
+Status open_passive(const Exchange& exchange, const PeerAddress& peer, bool& epsv_ok, Deadline deadline, Socket& out);
 
 }  // namespace velftp
 

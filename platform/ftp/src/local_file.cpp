@@ -1,9 +1,9 @@
 #include "local_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "socket.h"
 #include "velftp_options.h"
@@ -13,72 +13,74 @@ namespace velftp {
 namespace {
 
 Status file_error(const std::string& what, const std::string& path, int err) {
-  return Status::fail(VELFTP_ERROR_LOCAL_FILE, what + " " + path + ": " + error_text(err));
+    return Status::fail(VELFTP_ERROR_LOCAL_FILE, what + " " + path + ": " + error_text(err));
 }
 
 // velos texts name what was attempted ("write /x/NAME: reason").
 Status local_error(const velos::Status& status) {
-  if (status.ok()) return Status::ok();
-  return Status::fail(VELFTP_ERROR_LOCAL_FILE, "Cannot " + status.text());
+    if (status.ok()) return Status::ok();
+    return Status::fail(VELFTP_ERROR_LOCAL_FILE, "Cannot " + status.text());
 }
 
 std::string name_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
 
 SourceFile::~SourceFile() {
-  if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 Status SourceFile::open(const std::string& path) {
-  path_ = path;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return file_error("Cannot open", path, errno);
-  struct stat st {};
-  if (fstat(fd_, &st) != 0) return file_error("Cannot read", path, errno);
-  if (!S_ISREG(st.st_mode)) return Status::fail(VELFTP_ERROR_LOCAL_FILE, "Not a file: " + path);
-  size_ = static_cast<std::uint64_t>(st.st_size);
-  posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return Status::ok();
+    path_ = path;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return file_error("Cannot open", path, errno);
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return file_error("Cannot read", path, errno);
+    if (!S_ISREG(st.st_mode)) return Status::fail(VELFTP_ERROR_LOCAL_FILE, "Not a file: " + path);
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return Status::ok();
 }
 
 Status SourceFile::read(char* buf, std::size_t len, std::size_t& got) {
-  for (;;) {
-    const ssize_t n = ::read(fd_, buf, len);
-    if (n >= 0) {
-      got = static_cast<std::size_t>(n);
-      return Status::ok();
+    for (;;) {
+        const ssize_t n = ::read(fd_, buf, len);
+        if (n >= 0) {
+            got = static_cast<std::size_t>(n);
+            return Status::ok();
+        }
+        if (errno != EINTR) return file_error("Cannot read", path_, errno);
     }
-    if (errno != EINTR) return file_error("Cannot read", path_, errno);
-  }
 }
 
 Status PartialFile::create(const std::string& target) {
-  const std::string name = name_of(target);
-  // Refused before the server is asked for anything.
-  if (name.empty() || name == "." || name == "..") {
-    return Status::fail(VELFTP_ERROR_LOCAL_FILE, "Not a file name: " + target);
-  }
-  return local_error(file_.open(target));
+    const std::string name = name_of(target);
+    // Refused before the server is asked for anything.
+    if (name.empty() || name == "." || name == "..") {
+        return Status::fail(VELFTP_ERROR_LOCAL_FILE, "Not a file name: " + target);
+    }
+    return local_error(file_.open(target));
 }
 
 Status PartialFile::write(const char* buf, std::size_t len) {
-  Status s = local_error(file_.write(buf, len));
-  if (!s) return s;
-  written_ += len;
-  // Start writing finished stretches to disk while the transfer goes on,
-  // so that the fsync before the rename has little left to wait for.
-  if (written_ - flushed_ >= kWritebackStep) {
-    sync_file_range(file_.fd(), static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
-                    SYNC_FILE_RANGE_WRITE);
-    flushed_ = written_;
-  }
-  return Status::ok();
+    Status s = local_error(file_.write(buf, len));
+    if (!s) return s;
+    written_ += len;
+    // Start writing finished stretches to disk while the transfer goes on,
+    // so that the fsync before the rename has little left to wait for.
+    if (written_ - flushed_ >= kWritebackStep) {
+        sync_file_range(file_.fd(), static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
+                        SYNC_FILE_RANGE_WRITE);
+        flushed_ = written_;
+    }
+    return Status::ok();
 }
 
-Status PartialFile::commit() { return local_error(file_.commit()); }
+Status PartialFile::commit() {
+    return local_error(file_.commit());
+}
 
 }  // namespace velftp

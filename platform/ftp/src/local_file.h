@@ -14,37 +14,37 @@
 namespace velftp {
 
 class SourceFile {
- public:
-  SourceFile() = default;
-  ~SourceFile();
-  SourceFile(const SourceFile&) = delete;
-  SourceFile& operator=(const SourceFile&) = delete;
+public:
+    SourceFile() = default;
+    ~SourceFile();
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
 
-  Status open(const std::string& path);
-  std::uint64_t size() const { return size_; }
-  // Bytes read into buf, 0 at the end.
-  Status read(char* buf, std::size_t len, std::size_t& got);
+    Status open(const std::string& path);
+    std::uint64_t size() const { return size_; }
+    // Bytes read into buf, 0 at the end.
+    Status read(char* buf, std::size_t len, std::size_t& got);
 
- private:
-  int fd_ = -1;
-  std::uint64_t size_ = 0;
-  std::string path_;
+private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+    std::string path_;
 };
 
 // The target of a get: a velos::StagedFile, so that it is renamed over the
 // target only once complete and on disk, and removed otherwise.
 class PartialFile {
- public:
-  Status create(const std::string& target);
-  Status write(const char* buf, std::size_t len);
-  // Flushes to disk, renames over the target and makes the rename durable.
-  Status commit();
+public:
+    Status create(const std::string& target);
+    Status write(const char* buf, std::size_t len);
+    // Flushes to disk, renames over the target and makes the rename durable.
+    Status commit();
 
- private:
-  static constexpr std::uint64_t kWritebackStep = 8u << 20;
-  velos::StagedFile file_;  // abandoned when it goes uncommitted
-  std::uint64_t written_ = 0;
-  std::uint64_t flushed_ = 0;
+private:
+    static constexpr std::uint64_t kWritebackStep = 8u << 20;
+    velos::StagedFile file_;  // abandoned when it goes uncommitted
+    std::uint64_t written_ = 0;
+    std::uint64_t flushed_ = 0;
 };
 
 }  // namespace velftp

@@ -17,18 +17,18 @@ inline constexpr std::size_t kMaxReplyText = 8192;
 enum class ReplyClass { Preliminary = 1, Completion = 2, Intermediate = 3, Transient = 4, Permanent = 5 };
 
 struct Reply {
-  int code = 0;
-  std::string text;  // every line, CR LF between them, no final line end
-  ReplyClass reply_class() const { return static_cast<ReplyClass>(code / 100); }
-  bool is(ReplyClass c) const { return reply_class() == c; }
+    int code = 0;
+    std::string text;  // every line, CR LF between them, no final line end
+    ReplyClass reply_class() const { return static_cast<ReplyClass>(code / 100); }
+    bool is(ReplyClass c) const { return reply_class() == c; }
 };
 
 enum class ParseStatus { Incomplete, Complete, Malformed };
 
 struct ParseResult {
-  ParseStatus status = ParseStatus::Incomplete;
-  Reply reply;               // when Complete
-  std::size_t consumed = 0;  // bytes of input the reply took, line ends included
+    ParseStatus status = ParseStatus::Incomplete;
+    Reply reply;               // when Complete
+    std::size_t consumed = 0;  // bytes of input the reply took, line ends included
 };
 
 // Parses the first reply at the start of input. A reply is one line
@@ -37,8 +37,7 @@ struct ParseResult {
 ParseResult parse_reply(std::string_view input);
 
 // Decimal digits only, at most max_digits of them, value at most max.
-std::optional<std::uint64_t> parse_number(std::string_view digits, std::uint64_t max,
-                                          std::size_t max_digits = 19);
+std::optional<std::uint64_t> parse_number(std::string_view digits, std::uint64_t max, std::size_t max_digits = 19);
 
 // The port of an EPSV reply: "229 ... (|||port|)".
 std::optional<std::uint16_t> parse_epsv_port(std::string_view text);

@@ -8,25 +8,25 @@ namespace velftp {
 namespace {
 
 struct ReplyCase {
-  const char* name;
-  std::string input;
-  ParseStatus status;
-  int code;
-  std::string text;
-  std::size_t consumed;
+    const char* name;
+    std::string input;
+    ParseStatus status;
+    int code;
+    std::string text;
+    std::size_t consumed;
 };
 
 class ParseReplyTest : public ::testing::TestWithParam<ReplyCase> {};
 
 TEST_P(ParseReplyTest, ParsesWholeReply) {
-  const ReplyCase& c = GetParam();
-  const ParseResult r = parse_reply(c.input);
-  EXPECT_EQ(r.status, c.status);
-  if (c.status == ParseStatus::Complete) {
-    EXPECT_EQ(r.reply.code, c.code);
-    EXPECT_EQ(r.reply.text, c.text);
-    EXPECT_EQ(r.consumed, c.consumed);
-  }
+    const ReplyCase& c = GetParam();
+    const ParseResult r = parse_reply(c.input);
+    EXPECT_EQ(r.status, c.status);
+    if (c.status == ParseStatus::Complete) {
+        EXPECT_EQ(r.reply.code, c.code);
+        EXPECT_EQ(r.reply.text, c.text);
+        EXPECT_EQ(r.consumed, c.consumed);
+    }
 }
 
 const std::string kErrnoReply =
@@ -35,88 +35,83 @@ const std::string kErrnoReply =
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseReplyTest,
-    ::testing::Values(
-        ReplyCase{"single", "220 Ready\r\n", ParseStatus::Complete, 220, "220 Ready", 11},
-        ReplyCase{"bare_lf", "200 OK\n", ParseStatus::Complete, 200, "200 OK", 7},
-        ReplyCase{"code_only", "200\r\n", ParseStatus::Complete, 200, "200", 5},
-        ReplyCase{"leaves_next_reply", "200 A\r\n226 B\r\n", ParseStatus::Complete, 200, "200 A", 7},
-        ReplyCase{"multi_line_errno", kErrnoReply, ParseStatus::Complete, 530,
-                  "530-PASS command failed : EDC5111I Permission denied. errno=111 "
-                  "rsncode=0x090C02AF\r\n530 PASS command failed",
-                  kErrnoReply.size()},
-        // Inner lines may start with digits, even another code and a blank.
-        ReplyCase{"multi_inner_digits", "211-Features\r\n 123 x\r\n200 not the end\r\n211 End\r\n",
-                  ParseStatus::Complete, 211, "211-Features\r\n 123 x\r\n200 not the end\r\n211 End",
-                  48},
-        ReplyCase{"multi_inner_hyphen", "250-a\r\n250-b\r\n250 c\r\n", ParseStatus::Complete, 250,
-                  "250-a\r\n250-b\r\n250 c", 21},
-        ReplyCase{"no_line_end", "220 Ready", ParseStatus::Incomplete, 0, "", 0},
-        ReplyCase{"multi_unfinished", "230-Welcome\r\n230-more\r\n", ParseStatus::Incomplete, 0, "", 0},
-        ReplyCase{"multi_other_code_no_end", "230-a\r\n231 b\r\n", ParseStatus::Incomplete, 0, "", 0},
-        ReplyCase{"empty", "", ParseStatus::Incomplete, 0, "", 0},
-        ReplyCase{"not_a_code", "hello\r\n", ParseStatus::Malformed, 0, "", 0},
-        ReplyCase{"class_six", "600 x\r\n", ParseStatus::Malformed, 0, "", 0},
-        ReplyCase{"two_digits", "22 x\r\n", ParseStatus::Malformed, 0, "", 0},
-        ReplyCase{"bad_separator", "220x\r\n", ParseStatus::Malformed, 0, "", 0}),
-    [](const ::testing::TestParamInfo<ReplyCase>& param_info) {
-      return std::string(param_info.param.name);
-    });
+    ::testing::Values(ReplyCase{"single", "220 Ready\r\n", ParseStatus::Complete, 220, "220 Ready", 11},
+                      ReplyCase{"bare_lf", "200 OK\n", ParseStatus::Complete, 200, "200 OK", 7},
+                      ReplyCase{"code_only", "200\r\n", ParseStatus::Complete, 200, "200", 5},
+                      ReplyCase{"leaves_next_reply", "200 A\r\n226 B\r\n", ParseStatus::Complete, 200, "200 A", 7},
+                      ReplyCase{"multi_line_errno", kErrnoReply, ParseStatus::Complete, 530,
+                                "530-PASS command failed : EDC5111I Permission denied. errno=111 "
+                                "rsncode=0x090C02AF\r\n530 PASS command failed",
+                                kErrnoReply.size()},
+                      // Inner lines may start with digits, even another code and a blank.
+                      ReplyCase{"multi_inner_digits", "211-Features\r\n 123 x\r\n200 not the end\r\n211 End\r\n",
+                                ParseStatus::Complete, 211, "211-Features\r\n 123 x\r\n200 not the end\r\n211 End", 48},
+                      ReplyCase{"multi_inner_hyphen", "250-a\r\n250-b\r\n250 c\r\n", ParseStatus::Complete, 250,
+                                "250-a\r\n250-b\r\n250 c", 21},
+                      ReplyCase{"no_line_end", "220 Ready", ParseStatus::Incomplete, 0, "", 0},
+                      ReplyCase{"multi_unfinished", "230-Welcome\r\n230-more\r\n", ParseStatus::Incomplete, 0, "", 0},
+                      ReplyCase{"multi_other_code_no_end", "230-a\r\n231 b\r\n", ParseStatus::Incomplete, 0, "", 0},
+                      ReplyCase{"empty", "", ParseStatus::Incomplete, 0, "", 0},
+                      ReplyCase{"not_a_code", "hello\r\n", ParseStatus::Malformed, 0, "", 0},
+                      ReplyCase{"class_six", "600 x\r\n", ParseStatus::Malformed, 0, "", 0},
+                      ReplyCase{"two_digits", "22 x\r\n", ParseStatus::Malformed, 0, "", 0},
+                      ReplyCase{"bad_separator", "220x\r\n", ParseStatus::Malformed, 0, "", 0}),
+    [](const ::testing::TestParamInfo<ReplyCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(ParseReplyTest, ClassFromFirstDigit) {
-  const ParseResult r = parse_reply("451 Local error\r\n");
-  ASSERT_EQ(r.status, ParseStatus::Complete);
-  EXPECT_TRUE(r.reply.is(ReplyClass::Transient));
-  EXPECT_FALSE(r.reply.is(ReplyClass::Permanent));
+    const ParseResult r = parse_reply("451 Local error\r\n");
+    ASSERT_EQ(r.status, ParseStatus::Complete);
+    EXPECT_TRUE(r.reply.is(ReplyClass::Transient));
+    EXPECT_FALSE(r.reply.is(ReplyClass::Permanent));
 }
 
 TEST(ParseReplyTest, OversizedReplyIsCutNotLost) {
-  std::string input = "550-" + std::string(20000, 'x') + "\r\n";
-  for (int i = 0; i < 500; ++i) input += " line\r\n";
-  input += "550 end\r\n";
-  const ParseResult r = parse_reply(input);
-  ASSERT_EQ(r.status, ParseStatus::Complete);
-  EXPECT_EQ(r.reply.code, 550);
-  EXPECT_EQ(r.consumed, input.size());
-  EXPECT_EQ(r.reply.text.size(), kMaxReplyText);
+    std::string input = "550-" + std::string(20000, 'x') + "\r\n";
+    for (int i = 0; i < 500; ++i) input += " line\r\n";
+    input += "550 end\r\n";
+    const ParseResult r = parse_reply(input);
+    ASSERT_EQ(r.status, ParseStatus::Complete);
+    EXPECT_EQ(r.reply.code, 550);
+    EXPECT_EQ(r.consumed, input.size());
+    EXPECT_EQ(r.reply.text.size(), kMaxReplyText);
 }
 
 TEST(ParseNumberTest, Bounds) {
-  EXPECT_EQ(parse_number("0", 10), 0u);
-  EXPECT_EQ(parse_number("65535", 65535, 5), 65535u);
-  EXPECT_EQ(parse_number("65536", 65535, 5), std::nullopt);
-  EXPECT_EQ(parse_number("000001", 9, 5), std::nullopt);  // too many digits
-  EXPECT_EQ(parse_number("99999999999999999999", UINT64_MAX), std::nullopt);
-  EXPECT_EQ(parse_number("", 9), std::nullopt);
-  EXPECT_EQ(parse_number("-1", 9), std::nullopt);
-  EXPECT_EQ(parse_number("1 ", 9), std::nullopt);
+    EXPECT_EQ(parse_number("0", 10), 0u);
+    EXPECT_EQ(parse_number("65535", 65535, 5), 65535u);
+    EXPECT_EQ(parse_number("65536", 65535, 5), std::nullopt);
+    EXPECT_EQ(parse_number("000001", 9, 5), std::nullopt);  // too many digits
+    EXPECT_EQ(parse_number("99999999999999999999", UINT64_MAX), std::nullopt);
+    EXPECT_EQ(parse_number("", 9), std::nullopt);
+    EXPECT_EQ(parse_number("-1", 9), std::nullopt);
+    EXPECT_EQ(parse_number("1 ", 9), std::nullopt);
 }
 
 TEST(PassiveReplyTest, EpsvPort) {
-  EXPECT_EQ(parse_epsv_port("229 Entering Extended Passive Mode (|||6446|)"), 6446);
-  EXPECT_EQ(parse_epsv_port("229 ok (!!!21!)"), 21);
-  EXPECT_EQ(parse_epsv_port("229 (|||0|)"), std::nullopt);
-  EXPECT_EQ(parse_epsv_port("229 (|||70000|)"), std::nullopt);
-  EXPECT_EQ(parse_epsv_port("229 (||6446|)"), std::nullopt);
-  EXPECT_EQ(parse_epsv_port("229 (|||6446"), std::nullopt);
-  EXPECT_EQ(parse_epsv_port("229 no parenthesis"), std::nullopt);
+    EXPECT_EQ(parse_epsv_port("229 Entering Extended Passive Mode (|||6446|)"), 6446);
+    EXPECT_EQ(parse_epsv_port("229 ok (!!!21!)"), 21);
+    EXPECT_EQ(parse_epsv_port("229 (|||0|)"), std::nullopt);
+    EXPECT_EQ(parse_epsv_port("229 (|||70000|)"), std::nullopt);
+    EXPECT_EQ(parse_epsv_port("229 (||6446|)"), std::nullopt);
+    EXPECT_EQ(parse_epsv_port("229 (|||6446"), std::nullopt);
+    EXPECT_EQ(parse_epsv_port("229 no parenthesis"), std::nullopt);
 }
 
 TEST(PassiveReplyTest, PasvPortIgnoresAddress) {
-  EXPECT_EQ(parse_pasv_port("227 Entering Passive Mode (10,1,2,3,4,1)"), 1025);
-  EXPECT_EQ(parse_pasv_port("227 Entering Passive Mode 127,0,0,1,255,255"), 65535);
-  EXPECT_EQ(parse_pasv_port("227 =127,0,0,1,0,21"), 21);
-  EXPECT_EQ(parse_pasv_port("227 (127,0,0,1,256,1)"), std::nullopt);
-  EXPECT_EQ(parse_pasv_port("227 (127,0,0,1,4)"), std::nullopt);
-  EXPECT_EQ(parse_pasv_port("227 (1,2,3,4,0,0)"), std::nullopt);
+    EXPECT_EQ(parse_pasv_port("227 Entering Passive Mode (10,1,2,3,4,1)"), 1025);
+    EXPECT_EQ(parse_pasv_port("227 Entering Passive Mode 127,0,0,1,255,255"), 65535);
+    EXPECT_EQ(parse_pasv_port("227 =127,0,0,1,0,21"), 21);
+    EXPECT_EQ(parse_pasv_port("227 (127,0,0,1,256,1)"), std::nullopt);
+    EXPECT_EQ(parse_pasv_port("227 (127,0,0,1,4)"), std::nullopt);
+    EXPECT_EQ(parse_pasv_port("227 (1,2,3,4,0,0)"), std::nullopt);
 }
 
 TEST(AnnouncedSizeTest, FromPreliminaryReply) {
-  EXPECT_EQ(parse_announced_size("150 Opening BINARY mode data connection for x (1048576 bytes)."),
-            1048576u);
-  EXPECT_EQ(parse_announced_size("150 (in 2 parts) for x (0 bytes)"), 0u);
-  EXPECT_EQ(parse_announced_size("150 Opening data connection."), std::nullopt);
-  EXPECT_EQ(parse_announced_size("150 (bytes)"), std::nullopt);
-  EXPECT_EQ(parse_announced_size("150 (99999999999999999999 bytes)"), std::nullopt);
+    EXPECT_EQ(parse_announced_size("150 Opening BINARY mode data connection for x (1048576 bytes)."), 1048576u);
+    EXPECT_EQ(parse_announced_size("150 (in 2 parts) for x (0 bytes)"), 0u);
+    EXPECT_EQ(parse_announced_size("150 Opening data connection."), std::nullopt);
+    EXPECT_EQ(parse_announced_size("150 (bytes)"), std::nullopt);
+    EXPECT_EQ(parse_announced_size("150 (99999999999999999999 bytes)"), std::nullopt);
 }
 
 }  // namespace

@@ -15,20 +15,20 @@
 namespace velftp {
 
 class SessionTable {
- public:
-  static SessionTable& instance();
+public:
+    static SessionTable& instance();
 
-  // A new session with a fresh handle; nullptr when too many are open.
-  std::shared_ptr<Session> create();
-  std::shared_ptr<Session> find(std::int32_t handle) const;
-  std::shared_ptr<Session> remove(std::int32_t handle);
-  std::vector<std::shared_ptr<Session>> remove_all();
+    // A new session with a fresh handle; nullptr when too many are open.
+    std::shared_ptr<Session> create();
+    std::shared_ptr<Session> find(std::int32_t handle) const;
+    std::shared_ptr<Session> remove(std::int32_t handle);
+    std::vector<std::shared_ptr<Session>> remove_all();
 
- private:
-  static constexpr std::size_t kMaxSessions = 256;
-  mutable std::mutex mutex_;
-  std::map<std::int32_t, std::shared_ptr<Session>> sessions_;
-  std::int32_t next_ = 1;
+private:
+    static constexpr std::size_t kMaxSessions = 256;
+    mutable std::mutex mutex_;
+    std::map<std::int32_t, std::shared_ptr<Session>> sessions_;
+    std::int32_t next_ = 1;
 };
 
 }  // namespace velftp

@@ -3,10 +3,10 @@
 #ifndef VELFTP_SOCKET_H
 #define VELFTP_SOCKET_H
 
+#include <sys/socket.h>
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <sys/socket.h>
 
 #include "status.h"
 
@@ -15,47 +15,47 @@ namespace velftp {
 using Clock = std::chrono::steady_clock;
 
 class Deadline {
- public:
-  static Deadline after(std::chrono::milliseconds span) { return Deadline(Clock::now() + span); }
-  // The earlier of two deadlines.
-  Deadline min(Deadline other) const { return other.at_ < at_ ? other : *this; }
-  bool expired() const { return Clock::now() >= at_; }
-  // Milliseconds left for poll(), rounded up, never negative.
-  int poll_ms() const;
+public:
+    static Deadline after(std::chrono::milliseconds span) { return Deadline(Clock::now() + span); }
+    // The earlier of two deadlines.
+    Deadline min(Deadline other) const { return other.at_ < at_ ? other : *this; }
+    bool expired() const { return Clock::now() >= at_; }
+    // Milliseconds left for poll(), rounded up, never negative.
+    int poll_ms() const;
 
- private:
-  explicit Deadline(Clock::time_point at) : at_(at) {}
-  Clock::time_point at_;
+private:
+    explicit Deadline(Clock::time_point at) : at_(at) {}
+    Clock::time_point at_;
 };
 
 // An owned descriptor, closed when the object goes.
 class Socket {
- public:
-  Socket() = default;
-  explicit Socket(int fd) : fd_(fd) {}
-  ~Socket() { close(); }
-  Socket(Socket&& other) noexcept : fd_(other.release()) {}
-  Socket& operator=(Socket&& other) noexcept;
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
+public:
+    Socket() = default;
+    explicit Socket(int fd) : fd_(fd) {}
+    ~Socket() { close(); }
+    Socket(Socket&& other) noexcept : fd_(other.release()) {}
+    Socket& operator=(Socket&& other) noexcept;
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
 
-  int fd() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void close();
+    int fd() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void close();
 
- private:
-  int fd_ = -1;
+private:
+    int fd_ = -1;
 };
 
 // A peer address as getpeername gives it.
 struct PeerAddress {
-  sockaddr_storage storage{};
-  socklen_t length = 0;
+    sockaddr_storage storage{};
+    socklen_t length = 0;
 };
 
 enum class Wait { Ready, Timeout, Error };

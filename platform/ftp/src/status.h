@@ -10,26 +10,26 @@
 namespace velftp {
 
 class [[nodiscard]] Status {
- public:
-  static Status ok() { return Status(); }
-  static Status fail(std::int32_t code, std::string text) {
-    Status s;
-    s.failed_ = true;
-    s.code_ = code;
-    s.text_ = std::move(text);
-    return s;
-  }
+public:
+    static Status ok() { return Status(); }
+    static Status fail(std::int32_t code, std::string text) {
+        Status s;
+        s.failed_ = true;
+        s.code_ = code;
+        s.text_ = std::move(text);
+        return s;
+    }
 
-  bool is_ok() const { return !failed_; }
-  explicit operator bool() const { return !failed_; }
-  std::int32_t code() const { return code_; }
-  const std::string& text() const { return text_; }
+    bool is_ok() const { return !failed_; }
+    explicit operator bool() const { return !failed_; }
+    std::int32_t code() const { return code_; }
+    const std::string& text() const { return text_; }
 
- private:
-  Status() = default;
-  bool failed_ = false;
-  std::int32_t code_ = 0;
-  std::string text_;
+private:
+    Status() = default;
+    bool failed_ = false;
+    std::int32_t code_ = 0;
+    std::string text_;
 };
 
 }  // namespace velftp

@@ -1,11 +1,11 @@
 #include "tls.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstdint>
-#include <sys/socket.h>
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <cerrno>
+#include <cstdint>
 
 #include "velftp_options.h"
 
@@ -15,13 +15,13 @@ namespace {
 
 // Marks the control connection's SSL, whose sessions are kept.
 int control_index() {
-  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-  return index;
+    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
 }
 
 int context_index() {
-  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-  return index;
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
 }
 
 char control_marker = 'c';
@@ -29,175 +29,175 @@ char control_marker = 'c';
 // A socket BIO that sends with MSG_NOSIGNAL: OpenSSL's own writes with
 // write(), which raises SIGPIPE on a connection the peer has closed and
 // would end the caller's process.
-int socket_fd(BIO* bio) { return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio))); }
+int socket_fd(BIO* bio) {
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+}
 
 int bio_write(BIO* bio, const char* buf, int len) {
-  BIO_clear_retry_flags(bio);
-  for (;;) {
-    const ssize_t n = ::send(socket_fd(bio), buf, static_cast<std::size_t>(len), MSG_NOSIGNAL);
-    if (n >= 0) return static_cast<int>(n);
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_write(bio);
-    return -1;
-  }
+    BIO_clear_retry_flags(bio);
+    for (;;) {
+        const ssize_t n = ::send(socket_fd(bio), buf, static_cast<std::size_t>(len), MSG_NOSIGNAL);
+        if (n >= 0) return static_cast<int>(n);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_write(bio);
+        return -1;
+    }
 }
 
 int bio_read(BIO* bio, char* buf, int len) {
-  BIO_clear_retry_flags(bio);
-  for (;;) {
-    const ssize_t n = ::recv(socket_fd(bio), buf, static_cast<std::size_t>(len), 0);
-    if (n >= 0) return static_cast<int>(n);
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_read(bio);
-    return -1;
-  }
+    BIO_clear_retry_flags(bio);
+    for (;;) {
+        const ssize_t n = ::recv(socket_fd(bio), buf, static_cast<std::size_t>(len), 0);
+        if (n >= 0) return static_cast<int>(n);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_read(bio);
+        return -1;
+    }
 }
 
 long bio_ctrl(BIO*, int cmd, long, void*) {
-  switch (cmd) {
-    case BIO_CTRL_FLUSH:
-    case BIO_CTRL_DUP:
-      return 1;
-    default:
-      return 0;
-  }
+    switch (cmd) {
+        case BIO_CTRL_FLUSH:
+        case BIO_CTRL_DUP:
+            return 1;
+        default:
+            return 0;
+    }
 }
 
 int bio_create(BIO* bio) {
-  BIO_set_init(bio, 1);
-  return 1;
+    BIO_set_init(bio, 1);
+    return 1;
 }
 
 const BIO_METHOD* socket_method() {
-  static BIO_METHOD* method = [] {
-    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "velftp socket");
-    if (m != nullptr) {
-      BIO_meth_set_write(m, bio_write);
-      BIO_meth_set_read(m, bio_read);
-      BIO_meth_set_ctrl(m, bio_ctrl);
-      BIO_meth_set_create(m, bio_create);
-    }
-    return m;
-  }();
-  return method;
+    static BIO_METHOD* method = [] {
+        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "velftp socket");
+        if (m != nullptr) {
+            BIO_meth_set_write(m, bio_write);
+            BIO_meth_set_read(m, bio_read);
+            BIO_meth_set_ctrl(m, bio_ctrl);
+            BIO_meth_set_create(m, bio_create);
+        }
+        return m;
+    }();
+    return method;
 }
 
 std::string drain_errors() {
-  std::string text;
-  unsigned long e = 0;
-  while ((e = ERR_get_error()) != 0) {
-    char buf[256];
-    ERR_error_string_n(e, buf, sizeof buf);
-    if (text.empty()) text = buf;
-  }
-  return text;
+    std::string text;
+    unsigned long e = 0;
+    while ((e = ERR_get_error()) != 0) {
+        char buf[256];
+        ERR_error_string_n(e, buf, sizeof buf);
+        if (text.empty()) text = buf;
+    }
+    return text;
 }
 
 }  // namespace
 
 Status TlsContext::create(const std::string& host, std::unique_ptr<TlsContext>& out) {
-  std::unique_ptr<TlsContext> c(new TlsContext());
-  c->host_ = host;
-  unsigned char addr[16];
-  c->host_is_ip_ = inet_pton(AF_INET, host.c_str(), addr) == 1 ||
-                   inet_pton(AF_INET6, host.c_str(), addr) == 1;
-  c->ctx_ = SSL_CTX_new(TLS_client_method());
-  if (c->ctx_ == nullptr) {
-    return Status::fail(VELFTP_ERROR_TLS, "Cannot set up TLS: " + drain_errors());
-  }
-  SSL_CTX_set_min_proto_version(c->ctx_, TLS1_2_VERSION);
-  SSL_CTX_set_verify(c->ctx_, SSL_VERIFY_PEER, nullptr);
-  if (SSL_CTX_set_default_verify_paths(c->ctx_) != 1) {
-    return Status::fail(VELFTP_ERROR_TLS, "Cannot load the trusted certificates: " + drain_errors());
-  }
-  SSL_CTX_set_mode(c->ctx_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-  // Whole bursts per receive instead of a record header and body apart;
-  // safe because reads wait on the socket only after OpenSSL wants more.
-  SSL_CTX_set_read_ahead(c->ctx_, 1);
-  SSL_CTX_set_default_read_buffer_len(c->ctx_, 64 * 1024);
-  SSL_CTX_set_session_cache_mode(c->ctx_, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
-  SSL_CTX_sess_set_new_cb(c->ctx_, &TlsContext::on_new_session);
-  SSL_CTX_set_ex_data(c->ctx_, context_index(), c.get());
-  out = std::move(c);
-  return Status::ok();
+    std::unique_ptr<TlsContext> c(new TlsContext());
+    c->host_ = host;
+    unsigned char addr[16];
+    c->host_is_ip_ = inet_pton(AF_INET, host.c_str(), addr) == 1 || inet_pton(AF_INET6, host.c_str(), addr) == 1;
+    c->ctx_ = SSL_CTX_new(TLS_client_method());
+    if (c->ctx_ == nullptr) {
+        return Status::fail(VELFTP_ERROR_TLS, "Cannot set up TLS: " + drain_errors());
+    }
+    SSL_CTX_set_min_proto_version(c->ctx_, TLS1_2_VERSION);
+    SSL_CTX_set_verify(c->ctx_, SSL_VERIFY_PEER, nullptr);
+    if (SSL_CTX_set_default_verify_paths(c->ctx_) != 1) {
+        return Status::fail(VELFTP_ERROR_TLS, "Cannot load the trusted certificates: " + drain_errors());
+    }
+    SSL_CTX_set_mode(c->ctx_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    // Whole bursts per receive instead of a record header and body apart;
+    // safe because reads wait on the socket only after OpenSSL wants more.
+    SSL_CTX_set_read_ahead(c->ctx_, 1);
+    SSL_CTX_set_default_read_buffer_len(c->ctx_, 64 * 1024);
+    SSL_CTX_set_session_cache_mode(c->ctx_, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    SSL_CTX_sess_set_new_cb(c->ctx_, &TlsContext::on_new_session);
+    SSL_CTX_set_ex_data(c->ctx_, context_index(), c.get());
+    out = std::move(c);
+    return Status::ok();
 }
 
 TlsContext::~TlsContext() {
-  for (SSL_SESSION* session : sessions_) SSL_SESSION_free(session);
-  if (last_used_ != nullptr) SSL_SESSION_free(last_used_);
-  if (ctx_ != nullptr) SSL_CTX_free(ctx_);
+    for (SSL_SESSION* session : sessions_) SSL_SESSION_free(session);
+    if (last_used_ != nullptr) SSL_SESSION_free(last_used_);
+    if (ctx_ != nullptr) SSL_CTX_free(ctx_);
 }
 
 int TlsContext::on_new_session(SSL* ssl, SSL_SESSION* session) {
-  auto* self = static_cast<TlsContext*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), context_index()));
-  if (self == nullptr || SSL_SESSION_is_resumable(session) != 1) return 0;
-  // Data connections only get here by resuming the control connection's
-  // session, so their tickets continue the same one.
-  if (SSL_get_ex_data(ssl, control_index()) != &control_marker && SSL_session_reused(ssl) != 1) {
-    return 0;
-  }
-  self->sessions_.push_back(session);
-  if (self->sessions_.size() > kMaxSessions) {
-    SSL_SESSION_free(self->sessions_.front());
-    self->sessions_.pop_front();
-  }
-  return 1;  // the reference is ours now
+    auto* self = static_cast<TlsContext*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), context_index()));
+    if (self == nullptr || SSL_SESSION_is_resumable(session) != 1) return 0;
+    // Data connections only get here by resuming the control connection's
+    // session, so their tickets continue the same one.
+    if (SSL_get_ex_data(ssl, control_index()) != &control_marker && SSL_session_reused(ssl) != 1) {
+        return 0;
+    }
+    self->sessions_.push_back(session);
+    if (self->sessions_.size() > kMaxSessions) {
+        SSL_SESSION_free(self->sessions_.front());
+        self->sessions_.pop_front();
+    }
+    return 1;  // the reference is ours now
 }
 
 SSL_SESSION* TlsContext::take_session() {
-  if (!sessions_.empty()) {
-    if (last_used_ != nullptr) SSL_SESSION_free(last_used_);
-    last_used_ = sessions_.back();
-    sessions_.pop_back();
-  }
-  return last_used_;
+    if (!sessions_.empty()) {
+        if (last_used_ != nullptr) SSL_SESSION_free(last_used_);
+        last_used_ = sessions_.back();
+        sessions_.pop_back();
+    }
+    return last_used_;
 }
 
 SSL* TlsContext::new_connection(int fd, bool control, std::string& error) {
-  ERR_clear_error();
-  SSL* ssl = SSL_new(ctx_);
-  if (ssl == nullptr) {
-    error = "Cannot set up TLS: " + drain_errors();
-    return nullptr;
-  }
-  const BIO_METHOD* method = socket_method();
-  BIO* bio = method != nullptr ? BIO_new(method) : nullptr;
-  bool ok = bio != nullptr;
-  if (ok) {
-    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
-    SSL_set_bio(ssl, bio, bio);  // ssl owns it now
-  }
-  if (host_is_ip_) {
-    ok = ok && X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host_.c_str()) == 1;
-  } else {
-    SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    ok = ok && SSL_set1_host(ssl, host_.c_str()) == 1 &&
-         SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
-                  const_cast<char*>(host_.c_str())) == 1;  // SSL_set_tlsext_host_name
-  }
-  if (control) {
-    ok = ok && SSL_set_ex_data(ssl, control_index(), &control_marker) == 1;
-  } else if (SSL_SESSION* session = take_session()) {
-    ok = ok && SSL_set_session(ssl, session) == 1;
-  }
-  if (!ok) {
-    error = "Cannot set up TLS: " + drain_errors();
-    SSL_free(ssl);
-    return nullptr;
-  }
-  return ssl;
+    ERR_clear_error();
+    SSL* ssl = SSL_new(ctx_);
+    if (ssl == nullptr) {
+        error = "Cannot set up TLS: " + drain_errors();
+        return nullptr;
+    }
+    const BIO_METHOD* method = socket_method();
+    BIO* bio = method != nullptr ? BIO_new(method) : nullptr;
+    bool ok = bio != nullptr;
+    if (ok) {
+        BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
+        SSL_set_bio(ssl, bio, bio);  // ssl owns it now
+    }
+    if (host_is_ip_) {
+        ok = ok && X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host_.c_str()) == 1;
+    } else {
+        SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        ok = ok && SSL_set1_host(ssl, host_.c_str()) == 1 &&
+             SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                      const_cast<char*>(host_.c_str())) == 1;  // SSL_set_tlsext_host_name
+    }
+    if (control) {
+        ok = ok && SSL_set_ex_data(ssl, control_index(), &control_marker) == 1;
+    } else if (SSL_SESSION* session = take_session()) {
+        ok = ok && SSL_set_session(ssl, session) == 1;
+    }
+    if (!ok) {
+        error = "Cannot set up TLS: " + drain_errors();
+        SSL_free(ssl);
+        return nullptr;
+    }
+    return ssl;
 }
 
 std::string tls_failure_text(SSL* ssl) {
-  std::string detail = drain_errors();
-  if (ssl != nullptr) {
-    const long verify = SSL_get_verify_result(ssl);
-    if (verify != X509_V_OK) {
-      return std::string("The server's certificate was not accepted: ") +
-             X509_verify_cert_error_string(verify);
+    std::string detail = drain_errors();
+    if (ssl != nullptr) {
+        const long verify = SSL_get_verify_result(ssl);
+        if (verify != X509_V_OK) {
+            return std::string("The server's certificate was not accepted: ") + X509_verify_cert_error_string(verify);
+        }
     }
-  }
-  return detail.empty() ? std::string("TLS failure") : "TLS failure: " + detail;
+    return detail.empty() ? std::string("TLS failure") : "TLS failure: " + detail;
 }
 
 }  // namespace velftp

@@ -8,9 +8,9 @@
 #ifndef VELFTP_TLS_H
 #define VELFTP_TLS_H
 
+#include <openssl/ssl.h>
 #include <deque>
 #include <memory>
-#include <openssl/ssl.h>
 #include <string>
 
 #include "status.h"
@@ -18,31 +18,31 @@
 namespace velftp {
 
 class TlsContext {
- public:
-  // A context for connections to host (a DNS name or an IP address).
-  static Status create(const std::string& host, std::unique_ptr<TlsContext>& out);
-  ~TlsContext();
-  TlsContext(const TlsContext&) = delete;
-  TlsContext& operator=(const TlsContext&) = delete;
+public:
+    // A context for connections to host (a DNS name or an IP address).
+    static Status create(const std::string& host, std::unique_ptr<TlsContext>& out);
+    ~TlsContext();
+    TlsContext(const TlsContext&) = delete;
+    TlsContext& operator=(const TlsContext&) = delete;
 
-  // A new client connection on fd, set to verify the server. A data
-  // connection offers the control connection's session for resumption.
-  SSL* new_connection(int fd, bool control, std::string& error);
+    // A new client connection on fd, set to verify the server. A data
+    // connection offers the control connection's session for resumption.
+    SSL* new_connection(int fd, bool control, std::string& error);
 
-  bool has_session() const { return !sessions_.empty() || last_used_ != nullptr; }
+    bool has_session() const { return !sessions_.empty() || last_used_ != nullptr; }
 
- private:
-  TlsContext() = default;
-  static int on_new_session(SSL* ssl, SSL_SESSION* session);
-  // The newest unused session, else the last one used (TLS 1.2 sessions
-  // resume any number of times and bring no new ones); nullptr when none.
-  SSL_SESSION* take_session();
-  static constexpr std::size_t kMaxSessions = 8;
-  SSL_CTX* ctx_ = nullptr;
-  std::string host_;
-  bool host_is_ip_ = false;
-  std::deque<SSL_SESSION*> sessions_;
-  SSL_SESSION* last_used_ = nullptr;
+private:
+    TlsContext() = default;
+    static int on_new_session(SSL* ssl, SSL_SESSION* session);
+    // The newest unused session, else the last one used (TLS 1.2 sessions
+    // resume any number of times and bring no new ones); nullptr when none.
+    SSL_SESSION* take_session();
+    static constexpr std::size_t kMaxSessions = 8;
+    SSL_CTX* ctx_ = nullptr;
+    std::string host_;
+    bool host_is_ip_ = false;
+    std::deque<SSL_SESSION*> sessions_;
+    SSL_SESSION* last_used_ = nullptr;
 };
 
 // The reason for the last TLS failure on ssl (after a handshake, the

@@ -27,358 +27,357 @@ constexpr std::size_t kFileBlock = 256 * 1024;
 // A listing longer than this is not a list of data set names.
 constexpr std::size_t kMaxListing = 16u << 20;
 
-Status from_reply(const Reply& reply) { return Status::fail(reply.code, reply.text); }
+Status from_reply(const Reply& reply) {
+    return Status::fail(reply.code, reply.text);
+}
 
 // A failure found on our side, told together with what the server said.
 Status with_server_reply(const Status& ours, const Reply& final_reply) {
-  if (final_reply.code == 0) return ours;
-  const std::int32_t code = final_reply.is(ReplyClass::Completion) ? ours.code() : final_reply.code;
-  return Status::fail(code, ours.text() + "\r\n" + final_reply.text);
+    if (final_reply.code == 0) return ours;
+    const std::int32_t code = final_reply.is(ReplyClass::Completion) ? ours.code() : final_reply.code;
+    return Status::fail(code, ours.text() + "\r\n" + final_reply.text);
 }
 
 }  // namespace
 
 void Session::start_stats(std::uint64_t expected) {
-  stats_ = TransferStats{};
-  stats_.expected = expected;
-  stats_.started = Clock::now();
-  stats_.running = true;
-  notified_bytes_ = 0;
-  notified_at_ = stats_.started;
+    stats_ = TransferStats{};
+    stats_.expected = expected;
+    stats_.started = Clock::now();
+    stats_.running = true;
+    notified_bytes_ = 0;
+    notified_at_ = stats_.started;
 }
 
-void Session::count(std::uint64_t bytes) { stats_.transferred += bytes; }
+void Session::count(std::uint64_t bytes) {
+    stats_.transferred += bytes;
+}
 
 void Session::notify(std::int32_t event) {
-  const Callback& cb = event == VELFTP_EVENT_TRANSFER_START      ? on_start_
-                       : event == VELFTP_EVENT_TRANSFER_PROGRESS ? on_progress_
-                                                                 : on_end_;
-  notified_bytes_ = stats_.transferred;
-  notified_at_ = Clock::now();
-  if (cb.function == nullptr) return;
-  const auto value = static_cast<std::int32_t>(std::min<std::uint64_t>(stats_.transferred, INT32_MAX));
-  cb.function(handle_, event, value, cb.user_data);
+    const Callback& cb = event == VELFTP_EVENT_TRANSFER_START      ? on_start_
+                         : event == VELFTP_EVENT_TRANSFER_PROGRESS ? on_progress_
+                                                                   : on_end_;
+    notified_bytes_ = stats_.transferred;
+    notified_at_ = Clock::now();
+    if (cb.function == nullptr) return;
+    const auto value = static_cast<std::int32_t>(std::min<std::uint64_t>(stats_.transferred, INT32_MAX));
+    cb.function(handle_, event, value, cb.user_data);
 }
 
 void Session::maybe_notify_progress() {
-  if (stats_.transferred - notified_bytes_ >= kProgressStep ||
-      Clock::now() - notified_at_ >= kProgressInterval) {
-    notify(VELFTP_EVENT_TRANSFER_PROGRESS);
-  }
+    if (stats_.transferred - notified_bytes_ >= kProgressStep || Clock::now() - notified_at_ >= kProgressInterval) {
+        notify(VELFTP_EVENT_TRANSFER_PROGRESS);
+    }
 }
 
-Status Session::open_data(std::string_view word, std::string_view argument, Transport& data,
-                          Reply& preliminary) {
-  step(Step::Passive);
-  Socket socket;
-  const Exchange exchange_fn = [this](std::string_view w, std::string_view p, Reply& r) {
-    return exchange(w, p, r);
-  };
-  Status s = open_passive(exchange_fn, control_.peer(), epsv_ok_, Deadline::after(timeout_), socket);
-  if (!s) return s;
-  step(Step::TransferCommand);
-  s = exchange(word, argument, preliminary);
-  if (!s) return s;
-  if (!preliminary.is(ReplyClass::Preliminary)) return from_reply(preliminary);
-  data = Transport(std::move(socket));
-  if (secure_) {
-    step(Step::DataTls);
-    s = data.start_tls(*tls_, false, Deadline::after(timeout_));
-    if (!s) {
-      // The server tells why it refused (e.g. no session reuse) in its reply.
-      data.close();
-      Reply final_reply;
-      Status fin = read_final_reply(final_reply);
-      if (!fin) return fin;
-      return with_server_reply(s, final_reply);
+Status Session::open_data(std::string_view word, std::string_view argument, Transport& data, Reply& preliminary) {
+    step(Step::Passive);
+    Socket socket;
+    const Exchange exchange_fn = [this](std::string_view w, std::string_view p, Reply& r) { return exchange(w, p, r); };
+    Status s = open_passive(exchange_fn, control_.peer(), epsv_ok_, Deadline::after(timeout_), socket);
+    if (!s) return s;
+    step(Step::TransferCommand);
+    s = exchange(word, argument, preliminary);
+    if (!s) return s;
+    if (!preliminary.is(ReplyClass::Preliminary)) return from_reply(preliminary);
+    data = Transport(std::move(socket));
+    if (secure_) {
+        step(Step::DataTls);
+        s = data.start_tls(*tls_, false, Deadline::after(timeout_));
+        if (!s) {
+            // The server tells why it refused (e.g. no session reuse) in its reply.
+            data.close();
+            Reply final_reply;
+            Status fin = read_final_reply(final_reply);
+            if (!fin) return fin;
+            return with_server_reply(s, final_reply);
+        }
+        if (trace_enabled()) {
+            trace(handle_, "data TLS: " + data.tls_description() +
+                               (data.resumed() ? ", resumed the control session" : ", not resumed"));
+        }
     }
-    if (trace_enabled()) {
-      trace(handle_, "data TLS: " + data.tls_description() +
-                         (data.resumed() ? ", resumed the control session" : ", not resumed"));
-    }
-  }
-  return Status::ok();
+    return Status::ok();
 }
 
 Status Session::read_final_reply(Reply& final_reply) {
-  step(Step::FinalReply);
-  bool have_final = false;
-  while (!have_final || pending_noops_ > 0) {
-    Reply reply;
-    Status s = control_.read_reply(reply_deadline(), reply);
-    if (!s) {
-      pending_noops_ = 0;
-      return lost(std::move(s));
+    step(Step::FinalReply);
+    bool have_final = false;
+    while (!have_final || pending_noops_ > 0) {
+        Reply reply;
+        Status s = control_.read_reply(reply_deadline(), reply);
+        if (!s) {
+            pending_noops_ = 0;
+            return lost(std::move(s));
+        }
+        if (!have_final && reply.is(ReplyClass::Preliminary)) continue;
+        // A NOOP sent from the callback may be answered before or after the
+        // transfer's own reply; a transfer never ends with a bare 200.
+        if (!have_final && !(pending_noops_ > 0 && reply.code == 200)) {
+            final_reply = std::move(reply);
+            have_final = true;
+        } else if (pending_noops_ > 0) {
+            --pending_noops_;
+        }
     }
-    if (!have_final && reply.is(ReplyClass::Preliminary)) continue;
-    // A NOOP sent from the callback may be answered before or after the
-    // transfer's own reply; a transfer never ends with a bare 200.
-    if (!have_final && !(pending_noops_ > 0 && reply.code == 200)) {
-      final_reply = std::move(reply);
-      have_final = true;
-    } else if (pending_noops_ > 0) {
-      --pending_noops_;
-    }
-  }
-  last_code_ = final_reply.code;
-  last_text_ = final_reply.text;
-  return Status::ok();
+    last_code_ = final_reply.code;
+    last_text_ = final_reply.text;
+    return Status::ok();
 }
 
 Status Session::move_upload(Transport& data, SourceFile& source, std::int32_t type_code) {
-  const bool ascii = type_code == VELFTP_TYPE_ASCII;
-  std::vector<char> in(kFileBlock);
-  std::vector<char> out(ascii ? 2 * kFileBlock : 0);
-  CrLfEncoder encoder;
-  Deadline idle = Deadline::after(timeout_);
-  for (;;) {
-    std::size_t got = 0;
-    Status s = source.read(in.data(), in.size(), got);
-    if (!s) return s;
-    if (got == 0) return Status::ok();
-    const char* p = in.data();
-    std::size_t left = got;
-    if (ascii) {
-      left = encoder.encode(in.data(), got, out.data());
-      p = out.data();
-    }
-    while (left > 0) {
-      const IoResult r = data.write_some(p, std::min(left, buffer_size_), Deadline::after(kSlice).min(idle));
-      if (r.kind == Io::Ok) {
-        p += r.bytes;
-        left -= r.bytes;
-        idle = Deadline::after(timeout_);
-      } else if (r.kind == Io::Timeout) {
-        if (idle.expired()) return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out sending the file");
+    const bool ascii = type_code == VELFTP_TYPE_ASCII;
+    std::vector<char> in(kFileBlock);
+    std::vector<char> out(ascii ? 2 * kFileBlock : 0);
+    CrLfEncoder encoder;
+    Deadline idle = Deadline::after(timeout_);
+    for (;;) {
+        std::size_t got = 0;
+        Status s = source.read(in.data(), in.size(), got);
+        if (!s) return s;
+        if (got == 0) return Status::ok();
+        const char* p = in.data();
+        std::size_t left = got;
+        if (ascii) {
+            left = encoder.encode(in.data(), got, out.data());
+            p = out.data();
+        }
+        while (left > 0) {
+            const IoResult r = data.write_some(p, std::min(left, buffer_size_), Deadline::after(kSlice).min(idle));
+            if (r.kind == Io::Ok) {
+                p += r.bytes;
+                left -= r.bytes;
+                idle = Deadline::after(timeout_);
+            } else if (r.kind == Io::Timeout) {
+                if (idle.expired()) return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out sending the file");
+                maybe_notify_progress();
+            } else {
+                return Status::fail(VELFTP_ERROR_CONNECTION_LOST,
+                                    "The data connection broke before the whole file was sent: " + r.error);
+            }
+        }
+        count(got);
         maybe_notify_progress();
-      } else {
-        return Status::fail(VELFTP_ERROR_CONNECTION_LOST,
-                            "The data connection broke before the whole file was sent: " + r.error);
-      }
     }
-    count(got);
-    maybe_notify_progress();
-  }
 }
 
 Status Session::move_download(Transport& data, PartialFile& target, bool& truncated) {
-  std::vector<char> buf(kFileBlock);
-  Deadline idle = Deadline::after(timeout_);
-  for (;;) {
-    const IoResult r = data.read_some(buf.data(), buf.size(), Deadline::after(kSlice).min(idle));
-    switch (r.kind) {
-      case Io::Ok: {
-        Status s = target.write(buf.data(), r.bytes);
-        if (!s) return s;
-        count(r.bytes);
-        idle = Deadline::after(timeout_);
-        maybe_notify_progress();
-        break;
-      }
-      case Io::Eof:
-        return Status::ok();
-      case Io::Truncated:
-        truncated = true;
-        return Status::ok();
-      case Io::Timeout:
-        if (idle.expired()) return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out receiving the file");
-        maybe_notify_progress();
-        break;
-      case Io::Error:
-        return Status::fail(VELFTP_ERROR_CONNECTION_LOST,
-                            "The data connection broke during the download: " + r.error);
+    std::vector<char> buf(kFileBlock);
+    Deadline idle = Deadline::after(timeout_);
+    for (;;) {
+        const IoResult r = data.read_some(buf.data(), buf.size(), Deadline::after(kSlice).min(idle));
+        switch (r.kind) {
+            case Io::Ok: {
+                Status s = target.write(buf.data(), r.bytes);
+                if (!s) return s;
+                count(r.bytes);
+                idle = Deadline::after(timeout_);
+                maybe_notify_progress();
+                break;
+            }
+            case Io::Eof:
+                return Status::ok();
+            case Io::Truncated:
+                truncated = true;
+                return Status::ok();
+            case Io::Timeout:
+                if (idle.expired()) return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out receiving the file");
+                maybe_notify_progress();
+                break;
+            case Io::Error:
+                return Status::fail(VELFTP_ERROR_CONNECTION_LOST,
+                                    "The data connection broke during the download: " + r.error);
+        }
     }
-  }
 }
 
 void Session::end_stats() {
-  stats_.running = false;
-  stats_.ended = Clock::now();
+    stats_.running = false;
+    stats_.ended = Clock::now();
 }
 
-Status Session::put_file(const std::string& local_path, std::string_view server_name,
-                         std::int32_t type_code) {
-  Status s = check_server_file(server_name);
-  if (!s) return s;
-  if (type_code != VELFTP_TYPE_BINARY && type_code != VELFTP_TYPE_ASCII) {
-    return Status::fail(VELFTP_ERROR_ARGUMENT, "Unknown transfer type " + std::to_string(type_code));
-  }
-  // Opened before the server hears of it: a missing file must not leave an
-  // empty data set behind.
-  SourceFile source;
-  s = source.open(local_path);
-  if (!s) return s;
-  s = ensure_type(type_code);
-  if (!s) return s;
-  start_stats(source.size());
-  Transport data;
-  Reply preliminary;
-  s = open_data("STOR", server_name, data, preliminary);
-  if (!s) {
+Status Session::put_file(const std::string& local_path, std::string_view server_name, std::int32_t type_code) {
+    Status s = check_server_file(server_name);
+    if (!s) return s;
+    if (type_code != VELFTP_TYPE_BINARY && type_code != VELFTP_TYPE_ASCII) {
+        return Status::fail(VELFTP_ERROR_ARGUMENT, "Unknown transfer type " + std::to_string(type_code));
+    }
+    // Opened before the server hears of it: a missing file must not leave an
+    // empty data set behind.
+    SourceFile source;
+    s = source.open(local_path);
+    if (!s) return s;
+    s = ensure_type(type_code);
+    if (!s) return s;
+    start_stats(source.size());
+    Transport data;
+    Reply preliminary;
+    s = open_data("STOR", server_name, data, preliminary);
+    if (!s) {
+        end_stats();
+        return s;
+    }
+    in_transfer_ = true;
+    step(Step::Moving);
+    notify(VELFTP_EVENT_TRANSFER_START);
+    const Status moved = move_upload(data, source, type_code);
+    step(Step::DataClose);
+    if (moved) {
+        const Status closed = data.finish_sending(Deadline::after(timeout_));
+        if (!closed && trace_enabled()) trace(handle_, "closing the data connection: " + closed.text());
+    }
+    data.close();
+    Reply final_reply;
+    const Status fin = read_final_reply(final_reply);
+    in_transfer_ = false;
     end_stats();
-    return s;
-  }
-  in_transfer_ = true;
-  step(Step::Moving);
-  notify(VELFTP_EVENT_TRANSFER_START);
-  const Status moved = move_upload(data, source, type_code);
-  step(Step::DataClose);
-  if (moved) {
-    const Status closed = data.finish_sending(Deadline::after(timeout_));
-    if (!closed && trace_enabled()) trace(handle_, "closing the data connection: " + closed.text());
-  }
-  data.close();
-  Reply final_reply;
-  const Status fin = read_final_reply(final_reply);
-  in_transfer_ = false;
-  end_stats();
-  step(Step::Idle);
-  notify(VELFTP_EVENT_TRANSFER_END);
-  if (!fin) return fin;
-  if (!moved) return with_server_reply(moved, final_reply);
-  // Once every byte went out, the server's word on the result counts.
-  if (!final_reply.is(ReplyClass::Completion)) return from_reply(final_reply);
-  return Status::ok();
+    step(Step::Idle);
+    notify(VELFTP_EVENT_TRANSFER_END);
+    if (!fin) return fin;
+    if (!moved) return with_server_reply(moved, final_reply);
+    // Once every byte went out, the server's word on the result counts.
+    if (!final_reply.is(ReplyClass::Completion)) return from_reply(final_reply);
+    return Status::ok();
 }
 
 Status Session::get_file(const std::string& local_path, std::string_view server_name) {
-  Status s = check_server_file(server_name);
-  if (!s) return s;
-  if (local_path.empty()) return Status::fail(VELFTP_ERROR_ARGUMENT, "No local file name given");
-  PartialFile target;
-  s = target.create(local_path);
-  if (!s) return s;
-  const std::int32_t type_code = wanted_type_;
-  s = ensure_type(type_code);
-  if (!s) return s;
-  std::optional<std::uint64_t> expected;
-  if (type_code == VELFTP_TYPE_BINARY) {
-    // Only a binary size is the size of the transfer.
-    step(Step::Size);
-    Reply size_reply;
-    s = exchange("SIZE", server_name, size_reply);
+    Status s = check_server_file(server_name);
     if (!s) return s;
-    if (size_reply.code == 213 && size_reply.text.size() > 4) {
-      expected = parse_number(std::string_view(size_reply.text).substr(4), UINT64_MAX / 2, 18);
+    if (local_path.empty()) return Status::fail(VELFTP_ERROR_ARGUMENT, "No local file name given");
+    PartialFile target;
+    s = target.create(local_path);
+    if (!s) return s;
+    const std::int32_t type_code = wanted_type_;
+    s = ensure_type(type_code);
+    if (!s) return s;
+    std::optional<std::uint64_t> expected;
+    if (type_code == VELFTP_TYPE_BINARY) {
+        // Only a binary size is the size of the transfer.
+        step(Step::Size);
+        Reply size_reply;
+        s = exchange("SIZE", server_name, size_reply);
+        if (!s) return s;
+        if (size_reply.code == 213 && size_reply.text.size() > 4) {
+            expected = parse_number(std::string_view(size_reply.text).substr(4), UINT64_MAX / 2, 18);
+        }
     }
-  }
-  start_stats(0);
-  Transport data;
-  Reply preliminary;
-  s = open_data("RETR", server_name, data, preliminary);
-  if (!s) {
+    start_stats(0);
+    Transport data;
+    Reply preliminary;
+    s = open_data("RETR", server_name, data, preliminary);
+    if (!s) {
+        end_stats();
+        return s;
+    }
+    if (auto announced = parse_announced_size(preliminary.text)) expected = announced;
+    stats_.expected = expected.value_or(0);
+    in_transfer_ = true;
+    step(Step::Moving);
+    notify(VELFTP_EVENT_TRANSFER_START);
+    bool truncated = false;
+    const Status moved = move_download(data, target, truncated);
+    step(Step::DataClose);
+    data.notify_close();
+    data.close();
+    Reply final_reply;
+    const Status fin = read_final_reply(final_reply);
+    in_transfer_ = false;
+    step(Step::Idle);
+    Status result = Status::ok();
+    if (!fin) {
+        result = fin;
+    } else if (!moved) {
+        result = with_server_reply(moved, final_reply);
+    } else if (!final_reply.is(ReplyClass::Completion)) {
+        result = from_reply(final_reply);
+    } else if (type_code == VELFTP_TYPE_BINARY && expected && stats_.transferred != *expected) {
+        result = Status::fail(VELFTP_ERROR_CONNECTION_LOST,
+                              "The download ended after " + std::to_string(stats_.transferred) + " of " +
+                                  std::to_string(*expected) + " bytes\r\n" + final_reply.text);
+    } else if (truncated) {
+        // Over TLS only close_notify proves the end: a bare FIN can be forged.
+        result =
+            Status::fail(VELFTP_ERROR_CONNECTION_LOST,
+                         "The data connection ended without a TLS close; the file may be cut\r\n" + final_reply.text);
+    } else {
+        result = target.commit();
+    }
     end_stats();
-    return s;
-  }
-  if (auto announced = parse_announced_size(preliminary.text)) expected = announced;
-  stats_.expected = expected.value_or(0);
-  in_transfer_ = true;
-  step(Step::Moving);
-  notify(VELFTP_EVENT_TRANSFER_START);
-  bool truncated = false;
-  const Status moved = move_download(data, target, truncated);
-  step(Step::DataClose);
-  data.notify_close();
-  data.close();
-  Reply final_reply;
-  const Status fin = read_final_reply(final_reply);
-  in_transfer_ = false;
-  step(Step::Idle);
-  Status result = Status::ok();
-  if (!fin) {
-    result = fin;
-  } else if (!moved) {
-    result = with_server_reply(moved, final_reply);
-  } else if (!final_reply.is(ReplyClass::Completion)) {
-    result = from_reply(final_reply);
-  } else if (type_code == VELFTP_TYPE_BINARY && expected && stats_.transferred != *expected) {
-    result = Status::fail(VELFTP_ERROR_CONNECTION_LOST,
-                          "The download ended after " + std::to_string(stats_.transferred) + " of " +
-                              std::to_string(*expected) + " bytes\r\n" + final_reply.text);
-  } else if (truncated) {
-    // Over TLS only close_notify proves the end: a bare FIN can be forged.
-    result = Status::fail(VELFTP_ERROR_CONNECTION_LOST,
-                          "The data connection ended without a TLS close; the file may be cut\r\n" +
-                              final_reply.text);
-  } else {
-    result = target.commit();
-  }
-  end_stats();
-  notify(VELFTP_EVENT_TRANSFER_END);
-  return result;  // target removes its temporary file unless committed
+    notify(VELFTP_EVENT_TRANSFER_END);
+    return result;  // target removes its temporary file unless committed
 }
 
 Status Session::move_listing(Transport& data, std::string& names) {
-  char buf[16384];
-  Deadline idle = Deadline::after(timeout_);
-  for (;;) {
-    const IoResult r = data.read_some(buf, sizeof buf, idle);
-    switch (r.kind) {
-      case Io::Ok:
-        if (names.size() + r.bytes > kMaxListing) {
-          return Status::fail(VELFTP_ERROR_PROTOCOL, "The server's listing is too long");
+    char buf[16384];
+    Deadline idle = Deadline::after(timeout_);
+    for (;;) {
+        const IoResult r = data.read_some(buf, sizeof buf, idle);
+        switch (r.kind) {
+            case Io::Ok:
+                if (names.size() + r.bytes > kMaxListing) {
+                    return Status::fail(VELFTP_ERROR_PROTOCOL, "The server's listing is too long");
+                }
+                names.append(buf, r.bytes);
+                idle = Deadline::after(timeout_);
+                break;
+            case Io::Eof:
+            case Io::Truncated:
+                return Status::ok();
+            case Io::Timeout:
+                return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out receiving the listing");
+            case Io::Error:
+                return Status::fail(VELFTP_ERROR_CONNECTION_LOST, "The listing broke off: " + r.error);
         }
-        names.append(buf, r.bytes);
-        idle = Deadline::after(timeout_);
-        break;
-      case Io::Eof:
-      case Io::Truncated:
-        return Status::ok();
-      case Io::Timeout:
-        return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out receiving the listing");
-      case Io::Error:
-        return Status::fail(VELFTP_ERROR_CONNECTION_LOST, "The listing broke off: " + r.error);
     }
-  }
 }
 
 Status Session::open_listing(std::string_view pattern, std::int32_t& count) {
-  count = 0;
-  close_listing();
-  Status s = require_logon();
-  if (!s) return s;
-  s = check_name("The name pattern", pattern);
-  if (!s) return s;
-  Transport data;
-  Reply preliminary;
-  s = open_data("NLST", pattern, data, preliminary);
-  if (!s) {
-    step(Step::Idle);
-    // "550 No data sets found.": nothing matches, which is no error.
-    if (s.code() == 550) {
-      listing_open_ = false;
-      return Status::ok();
+    count = 0;
+    close_listing();
+    Status s = require_logon();
+    if (!s) return s;
+    s = check_name("The name pattern", pattern);
+    if (!s) return s;
+    Transport data;
+    Reply preliminary;
+    s = open_data("NLST", pattern, data, preliminary);
+    if (!s) {
+        step(Step::Idle);
+        // "550 No data sets found.": nothing matches, which is no error.
+        if (s.code() == 550) {
+            listing_open_ = false;
+            return Status::ok();
+        }
+        return s;
     }
-    return s;
-  }
-  std::string names;
-  step(Step::Moving);
-  const Status moved = move_listing(data, names);
-  step(Step::DataClose);
-  data.notify_close();
-  data.close();
-  Reply final_reply;
-  const Status fin = read_final_reply(final_reply);
-  step(Step::Idle);
-  if (!fin) return fin;
-  if (!moved) return with_server_reply(moved, final_reply);
-  if (final_reply.code == 550) return Status::ok();
-  if (!final_reply.is(ReplyClass::Completion)) return from_reply(final_reply);
-  std::size_t pos = 0;
-  while (pos < names.size()) {
-    std::size_t lf = names.find('\n', pos);
-    if (lf == std::string::npos) lf = names.size();
-    std::string_view line(names.data() + pos, lf - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!line.empty() && line.find('\0') == std::string_view::npos) entries_.emplace_back(line);
-    pos = lf + 1;
-  }
-  if (entries_.empty()) return Status::ok();
-  listing_open_ = true;
-  entry_ = 0;
-  entry_current_ = false;
-  count = static_cast<std::int32_t>(std::min<std::size_t>(entries_.size(), INT32_MAX));
-  return Status::ok();
+    std::string names;
+    step(Step::Moving);
+    const Status moved = move_listing(data, names);
+    step(Step::DataClose);
+    data.notify_close();
+    data.close();
+    Reply final_reply;
+    const Status fin = read_final_reply(final_reply);
+    step(Step::Idle);
+    if (!fin) return fin;
+    if (!moved) return with_server_reply(moved, final_reply);
+    if (final_reply.code == 550) return Status::ok();
+    if (!final_reply.is(ReplyClass::Completion)) return from_reply(final_reply);
+    std::size_t pos = 0;
+    while (pos < names.size()) {
+        std::size_t lf = names.find('\n', pos);
+        if (lf == std::string::npos) lf = names.size();
+        std::string_view line(names.data() + pos, lf - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.find('\0') == std::string_view::npos) entries_.emplace_back(line);
+        pos = lf + 1;
+    }
+    if (entries_.empty()) return Status::ok();
+    listing_open_ = true;
+    entry_ = 0;
+    entry_current_ = false;
+    count = static_cast<std::int32_t>(std::min<std::size_t>(entries_.size(), INT32_MAX));
+    return Status::ok();
 }
 
 }  // namespace velftp

@@ -1,8 +1,8 @@
 #include "transport.h"
 
-#include <cerrno>
 #include <openssl/err.h>
 #include <poll.h>
+#include <cerrno>
 
 #include "tls.h"
 #include "velftp_options.h"
@@ -11,241 +11,247 @@ namespace velftp {
 
 namespace {
 
-IoResult io_error(const std::string& what) { return IoResult{Io::Error, 0, what}; }
+IoResult io_error(const std::string& what) {
+    return IoResult{Io::Error, 0, what};
+}
 
 }  // namespace
 
-Transport::~Transport() { close(); }
+Transport::~Transport() {
+    close();
+}
 
 Transport::Transport(Transport&& other) noexcept
     : socket_(std::move(other.socket_)), ssl_(other.ssl_), pending_end_(std::move(other.pending_end_)) {
-  other.ssl_ = nullptr;
+    other.ssl_ = nullptr;
 }
 
 Transport& Transport::operator=(Transport&& other) noexcept {
-  if (this != &other) {
-    close();
-    socket_ = std::move(other.socket_);
-    ssl_ = other.ssl_;
-    pending_end_ = std::move(other.pending_end_);
-    other.ssl_ = nullptr;
-  }
-  return *this;
+    if (this != &other) {
+        close();
+        socket_ = std::move(other.socket_);
+        ssl_ = other.ssl_;
+        pending_end_ = std::move(other.pending_end_);
+        other.ssl_ = nullptr;
+    }
+    return *this;
 }
 
 void Transport::close() {
-  pending_end_ = IoResult{};
-  if (ssl_ != nullptr) {
-    SSL_free(ssl_);
-    ssl_ = nullptr;
-  }
-  socket_.close();
+    pending_end_ = IoResult{};
+    if (ssl_ != nullptr) {
+        SSL_free(ssl_);
+        ssl_ = nullptr;
+    }
+    socket_.close();
 }
 
 Status Transport::start_tls(TlsContext& tls, bool control, Deadline deadline) {
-  std::string error;
-  ssl_ = tls.new_connection(socket_.fd(), control, error);
-  if (ssl_ == nullptr) return Status::fail(VELFTP_ERROR_TLS, error);
-  for (;;) {
-    ERR_clear_error();
-    const int r = SSL_connect(ssl_);
-    if (r == 1) return Status::ok();
-    const int e = SSL_get_error(ssl_, r);
-    short events = 0;
-    if (e == SSL_ERROR_WANT_READ) {
-      events = POLLIN;
-    } else if (e == SSL_ERROR_WANT_WRITE) {
-      events = POLLOUT;
-    } else {
-      std::string text = tls_failure_text(ssl_);
-      if (e == SSL_ERROR_SYSCALL && text == "TLS failure") {
-        text = "The server closed the connection during the TLS handshake";
-      }
-      return Status::fail(VELFTP_ERROR_TLS, text);
+    std::string error;
+    ssl_ = tls.new_connection(socket_.fd(), control, error);
+    if (ssl_ == nullptr) return Status::fail(VELFTP_ERROR_TLS, error);
+    for (;;) {
+        ERR_clear_error();
+        const int r = SSL_connect(ssl_);
+        if (r == 1) return Status::ok();
+        const int e = SSL_get_error(ssl_, r);
+        short events = 0;
+        if (e == SSL_ERROR_WANT_READ) {
+            events = POLLIN;
+        } else if (e == SSL_ERROR_WANT_WRITE) {
+            events = POLLOUT;
+        } else {
+            std::string text = tls_failure_text(ssl_);
+            if (e == SSL_ERROR_SYSCALL && text == "TLS failure") {
+                text = "The server closed the connection during the TLS handshake";
+            }
+            return Status::fail(VELFTP_ERROR_TLS, text);
+        }
+        const Wait w = wait_for(socket_.fd(), events, deadline);
+        if (w == Wait::Timeout) {
+            return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out during the TLS handshake");
+        }
+        if (w == Wait::Error) {
+            return Status::fail(VELFTP_ERROR_CONNECTION_LOST, "TLS handshake failed: " + error_text(errno));
+        }
     }
-    const Wait w = wait_for(socket_.fd(), events, deadline);
-    if (w == Wait::Timeout) {
-      return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out during the TLS handshake");
-    }
-    if (w == Wait::Error) {
-      return Status::fail(VELFTP_ERROR_CONNECTION_LOST, "TLS handshake failed: " + error_text(errno));
-    }
-  }
 }
 
-bool Transport::resumed() const { return ssl_ != nullptr && SSL_session_reused(ssl_) == 1; }
+bool Transport::resumed() const {
+    return ssl_ != nullptr && SSL_session_reused(ssl_) == 1;
+}
 
 std::string Transport::tls_description() const {
-  if (ssl_ == nullptr) return "plain";
-  return std::string(SSL_get_version(ssl_)) + " " + SSL_CIPHER_get_name(SSL_get_current_cipher(ssl_));
+    if (ssl_ == nullptr) return "plain";
+    return std::string(SSL_get_version(ssl_)) + " " + SSL_CIPHER_get_name(SSL_get_current_cipher(ssl_));
 }
 
 IoResult Transport::tls_result(int ret, const char* what) {
-  const int e = SSL_get_error(ssl_, ret);
-  switch (e) {
-    case SSL_ERROR_WANT_READ:
-      return IoResult{Io::Timeout, 0, {}, POLLIN};
-    case SSL_ERROR_WANT_WRITE:
-      return IoResult{Io::Timeout, 0, {}, POLLOUT};
-    case SSL_ERROR_ZERO_RETURN:
-      return IoResult{Io::Eof, 0, {}};
-    case SSL_ERROR_SSL:
-      if (ERR_GET_REASON(ERR_peek_last_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
-        ERR_clear_error();
-        return IoResult{Io::Truncated, 0, {}};
-      }
-      return io_error(std::string(what) + ": " + tls_failure_text(ssl_));
-    case SSL_ERROR_SYSCALL: {
-      const int err = errno;
-      ERR_clear_error();
-      if (ret == 0 || err == 0) return IoResult{Io::Truncated, 0, {}};
-      return io_error(std::string(what) + ": " + error_text(err));
+    const int e = SSL_get_error(ssl_, ret);
+    switch (e) {
+        case SSL_ERROR_WANT_READ:
+            return IoResult{Io::Timeout, 0, {}, POLLIN};
+        case SSL_ERROR_WANT_WRITE:
+            return IoResult{Io::Timeout, 0, {}, POLLOUT};
+        case SSL_ERROR_ZERO_RETURN:
+            return IoResult{Io::Eof, 0, {}};
+        case SSL_ERROR_SSL:
+            if (ERR_GET_REASON(ERR_peek_last_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+                ERR_clear_error();
+                return IoResult{Io::Truncated, 0, {}};
+            }
+            return io_error(std::string(what) + ": " + tls_failure_text(ssl_));
+        case SSL_ERROR_SYSCALL: {
+            const int err = errno;
+            ERR_clear_error();
+            if (ret == 0 || err == 0) return IoResult{Io::Truncated, 0, {}};
+            return io_error(std::string(what) + ": " + error_text(err));
+        }
+        default:
+            return io_error(std::string(what) + ": " + tls_failure_text(ssl_));
     }
-    default:
-      return io_error(std::string(what) + ": " + tls_failure_text(ssl_));
-  }
 }
 
 IoResult Transport::read_some(char* buf, std::size_t len, Deadline deadline) {
-  if (pending_end_.kind != Io::Ok) {
-    IoResult end = pending_end_;
-    pending_end_ = IoResult{};
-    return end;
-  }
-  IoResult first = read_once(buf, len, deadline);
-  if (first.kind != Io::Ok) return first;
-  // Take whatever else has arrived without waiting, so that a large buffer
-  // costs one call per burst rather than one per TLS record or segment.
-  const Deadline now = Deadline::after(std::chrono::milliseconds(0));
-  while (first.bytes < len) {
-    const IoResult more = read_once(buf + first.bytes, len - first.bytes, now);
-    if (more.kind == Io::Timeout) break;
-    if (more.kind != Io::Ok) {
-      pending_end_ = more;  // told with the next call, after these bytes
-      break;
+    if (pending_end_.kind != Io::Ok) {
+        IoResult end = pending_end_;
+        pending_end_ = IoResult{};
+        return end;
     }
-    first.bytes += more.bytes;
-  }
-  return first;
+    IoResult first = read_once(buf, len, deadline);
+    if (first.kind != Io::Ok) return first;
+    // Take whatever else has arrived without waiting, so that a large buffer
+    // costs one call per burst rather than one per TLS record or segment.
+    const Deadline now = Deadline::after(std::chrono::milliseconds(0));
+    while (first.bytes < len) {
+        const IoResult more = read_once(buf + first.bytes, len - first.bytes, now);
+        if (more.kind == Io::Timeout) break;
+        if (more.kind != Io::Ok) {
+            pending_end_ = more;  // told with the next call, after these bytes
+            break;
+        }
+        first.bytes += more.bytes;
+    }
+    return first;
 }
 
 IoResult Transport::read_once(char* buf, std::size_t len, Deadline deadline) {
-  for (;;) {
-    short events = POLLIN;
-    if (ssl_ != nullptr) {
-      ERR_clear_error();
-      const int n = SSL_read(ssl_, buf, static_cast<int>(len > INT32_MAX ? INT32_MAX : len));
-      if (n > 0) return IoResult{Io::Ok, static_cast<std::size_t>(n), {}};
-      IoResult r = tls_result(n, "Receiving failed");
-      if (r.kind != Io::Timeout) return r;
-      events = r.want;
-    } else {
-      const ssize_t n = ::recv(socket_.fd(), buf, len, 0);
-      if (n > 0) return IoResult{Io::Ok, static_cast<std::size_t>(n), {}};
-      if (n == 0) return IoResult{Io::Eof, 0, {}};
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) return io_error("Receiving failed: " + error_text(errno));
+    for (;;) {
+        short events = POLLIN;
+        if (ssl_ != nullptr) {
+            ERR_clear_error();
+            const int n = SSL_read(ssl_, buf, static_cast<int>(len > INT32_MAX ? INT32_MAX : len));
+            if (n > 0) return IoResult{Io::Ok, static_cast<std::size_t>(n), {}};
+            IoResult r = tls_result(n, "Receiving failed");
+            if (r.kind != Io::Timeout) return r;
+            events = r.want;
+        } else {
+            const ssize_t n = ::recv(socket_.fd(), buf, len, 0);
+            if (n > 0) return IoResult{Io::Ok, static_cast<std::size_t>(n), {}};
+            if (n == 0) return IoResult{Io::Eof, 0, {}};
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return io_error("Receiving failed: " + error_text(errno));
+        }
+        const Wait w = wait_for(socket_.fd(), events, deadline);
+        if (w == Wait::Timeout) return IoResult{Io::Timeout, 0, {}};
+        if (w == Wait::Error) return io_error("Receiving failed: " + error_text(errno));
     }
-    const Wait w = wait_for(socket_.fd(), events, deadline);
-    if (w == Wait::Timeout) return IoResult{Io::Timeout, 0, {}};
-    if (w == Wait::Error) return io_error("Receiving failed: " + error_text(errno));
-  }
 }
 
 IoResult Transport::write_some(const char* buf, std::size_t len, Deadline deadline) {
-  for (;;) {
-    short events = POLLOUT;
-    if (ssl_ != nullptr) {
-      ERR_clear_error();
-      const int n = SSL_write(ssl_, buf, static_cast<int>(len > INT32_MAX ? INT32_MAX : len));
-      if (n > 0) return IoResult{Io::Ok, static_cast<std::size_t>(n), {}};
-      IoResult r = tls_result(n, "Sending failed");
-      if (r.kind == Io::Eof || r.kind == Io::Truncated) {
-        return io_error("Sending failed: the server closed the connection");
-      }
-      if (r.kind != Io::Timeout) return r;
-      events = r.want;
-    } else {
-      const ssize_t n = ::send(socket_.fd(), buf, len, MSG_NOSIGNAL);
-      if (n > 0) return IoResult{Io::Ok, static_cast<std::size_t>(n), {}};
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-        return io_error("Sending failed: " + error_text(errno));
-      }
+    for (;;) {
+        short events = POLLOUT;
+        if (ssl_ != nullptr) {
+            ERR_clear_error();
+            const int n = SSL_write(ssl_, buf, static_cast<int>(len > INT32_MAX ? INT32_MAX : len));
+            if (n > 0) return IoResult{Io::Ok, static_cast<std::size_t>(n), {}};
+            IoResult r = tls_result(n, "Sending failed");
+            if (r.kind == Io::Eof || r.kind == Io::Truncated) {
+                return io_error("Sending failed: the server closed the connection");
+            }
+            if (r.kind != Io::Timeout) return r;
+            events = r.want;
+        } else {
+            const ssize_t n = ::send(socket_.fd(), buf, len, MSG_NOSIGNAL);
+            if (n > 0) return IoResult{Io::Ok, static_cast<std::size_t>(n), {}};
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                return io_error("Sending failed: " + error_text(errno));
+            }
+        }
+        const Wait w = wait_for(socket_.fd(), events, deadline);
+        if (w == Wait::Timeout) return IoResult{Io::Timeout, 0, {}};
+        if (w == Wait::Error) return io_error("Sending failed: " + error_text(errno));
     }
-    const Wait w = wait_for(socket_.fd(), events, deadline);
-    if (w == Wait::Timeout) return IoResult{Io::Timeout, 0, {}};
-    if (w == Wait::Error) return io_error("Sending failed: " + error_text(errno));
-  }
 }
 
 Status Transport::write_all(const char* buf, std::size_t len, Deadline deadline) {
-  while (len > 0) {
-    const IoResult r = write_some(buf, len, deadline);
-    if (r.kind == Io::Timeout) {
-      return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out sending to the server");
+    while (len > 0) {
+        const IoResult r = write_some(buf, len, deadline);
+        if (r.kind == Io::Timeout) {
+            return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out sending to the server");
+        }
+        if (r.kind != Io::Ok) return Status::fail(VELFTP_ERROR_CONNECTION_LOST, r.error);
+        buf += r.bytes;
+        len -= r.bytes;
     }
-    if (r.kind != Io::Ok) return Status::fail(VELFTP_ERROR_CONNECTION_LOST, r.error);
-    buf += r.bytes;
-    len -= r.bytes;
-  }
-  return Status::ok();
+    return Status::ok();
 }
 
 void Transport::notify_close() {
-  if (ssl_ == nullptr || (SSL_get_shutdown(ssl_) & SSL_SENT_SHUTDOWN) != 0) return;
-  ERR_clear_error();
-  SSL_shutdown(ssl_);  // a non-blocking socket: it goes out or it does not
-  ERR_clear_error();
+    if (ssl_ == nullptr || (SSL_get_shutdown(ssl_) & SSL_SENT_SHUTDOWN) != 0) return;
+    ERR_clear_error();
+    SSL_shutdown(ssl_);  // a non-blocking socket: it goes out or it does not
+    ERR_clear_error();
 }
 
 Status Transport::finish_sending(Deadline deadline) {
-  if (ssl_ != nullptr) {
+    if (ssl_ != nullptr) {
+        for (;;) {
+            ERR_clear_error();
+            const int r = SSL_shutdown(ssl_);
+            if (r >= 0) break;  // 0: our close_notify is out, 1: both are done
+            const IoResult res = tls_result(r, "Closing the data connection failed");
+            if (res.kind != Io::Timeout) {
+                return Status::fail(VELFTP_ERROR_CONNECTION_LOST,
+                                    res.error.empty() ? "The server closed the data connection early" : res.error);
+            }
+            const Wait w = wait_for(socket_.fd(), res.want, deadline);
+            if (w != Wait::Ready) {
+                return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out closing the data connection");
+            }
+        }
+    }
+    ::shutdown(socket_.fd(), SHUT_WR);
+    // Drain until the server closes: over TLS 1.3 its session tickets may
+    // still be unread, and closing on unread data would reset the connection.
+    char sink[4096];
+    bool tls_open = ssl_ != nullptr && (SSL_get_shutdown(ssl_) & SSL_RECEIVED_SHUTDOWN) == 0;
     for (;;) {
-      ERR_clear_error();
-      const int r = SSL_shutdown(ssl_);
-      if (r >= 0) break;  // 0: our close_notify is out, 1: both are done
-      const IoResult res = tls_result(r, "Closing the data connection failed");
-      if (res.kind != Io::Timeout) {
-        return Status::fail(VELFTP_ERROR_CONNECTION_LOST, res.error.empty() ? "The server closed the data connection early" : res.error);
-      }
-      const Wait w = wait_for(socket_.fd(), res.want, deadline);
-      if (w != Wait::Ready) {
-        return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out closing the data connection");
-      }
+        short want = POLLIN;
+        if (tls_open) {
+            ERR_clear_error();
+            const int r = SSL_read(ssl_, sink, sizeof sink);
+            if (r > 0) continue;
+            const IoResult res = tls_result(r, "Closing the data connection failed");
+            if (res.kind != Io::Timeout) {
+                tls_open = false;  // only the plain socket is left to drain
+                if (res.kind == Io::Error) break;
+                continue;
+            }
+            want = res.want;
+        } else {
+            const ssize_t n = ::recv(socket_.fd(), sink, sizeof sink, 0);
+            if (n > 0) continue;
+            if (n == 0) break;
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) break;  // a reset: the final reply tells
+        }
+        if (wait_for(socket_.fd(), want, deadline) != Wait::Ready) {
+            return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out waiting for the server to close the data connection");
+        }
     }
-  }
-  ::shutdown(socket_.fd(), SHUT_WR);
-  // Drain until the server closes: over TLS 1.3 its session tickets may
-  // still be unread, and closing on unread data would reset the connection.
-  char sink[4096];
-  bool tls_open = ssl_ != nullptr && (SSL_get_shutdown(ssl_) & SSL_RECEIVED_SHUTDOWN) == 0;
-  for (;;) {
-    short want = POLLIN;
-    if (tls_open) {
-      ERR_clear_error();
-      const int r = SSL_read(ssl_, sink, sizeof sink);
-      if (r > 0) continue;
-      const IoResult res = tls_result(r, "Closing the data connection failed");
-      if (res.kind != Io::Timeout) {
-        tls_open = false;  // only the plain socket is left to drain
-        if (res.kind == Io::Error) break;
-        continue;
-      }
-      want = res.want;
-    } else {
-      const ssize_t n = ::recv(socket_.fd(), sink, sizeof sink, 0);
-      if (n > 0) continue;
-      if (n == 0) break;
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) break;  // a reset: the final reply tells
-    }
-    if (wait_for(socket_.fd(), want, deadline) != Wait::Ready) {
-      return Status::fail(VELFTP_ERROR_TIMEOUT,
-                          "Timed out waiting for the server to close the data connection");
-    }
-  }
-  return Status::ok();
+    return Status::ok();
 }
 
 }  // namespace velftp

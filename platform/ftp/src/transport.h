@@ -3,8 +3,8 @@
 #ifndef VELFTP_TRANSPORT_H
 #define VELFTP_TRANSPORT_H
 
-#include <cstddef>
 #include <openssl/ssl.h>
+#include <cstddef>
 #include <string>
 
 #include "socket.h"
@@ -15,64 +15,64 @@ namespace velftp {
 class TlsContext;
 
 enum class Io {
-  Ok,         // bytes moved
-  Eof,        // orderly end: FIN, or TLS close_notify
-  Truncated,  // TLS connection ended without close_notify
-  Timeout,    // nothing moved before the deadline
-  Error       // see error
+    Ok,         // bytes moved
+    Eof,        // orderly end: FIN, or TLS close_notify
+    Truncated,  // TLS connection ended without close_notify
+    Timeout,    // nothing moved before the deadline
+    Error       // see error
 };
 
 struct IoResult {
-  Io kind = Io::Ok;
-  std::size_t bytes = 0;
-  std::string error;
-  short want = 0;  // with Timeout from TLS: the poll events it waits for
+    Io kind = Io::Ok;
+    std::size_t bytes = 0;
+    std::string error;
+    short want = 0;  // with Timeout from TLS: the poll events it waits for
 };
 
 class Transport {
- public:
-  Transport() = default;
-  explicit Transport(Socket socket) : socket_(std::move(socket)) {}
-  ~Transport();
-  Transport(Transport&& other) noexcept;
-  Transport& operator=(Transport&& other) noexcept;
-  Transport(const Transport&) = delete;
-  Transport& operator=(const Transport&) = delete;
+public:
+    Transport() = default;
+    explicit Transport(Socket socket) : socket_(std::move(socket)) {}
+    ~Transport();
+    Transport(Transport&& other) noexcept;
+    Transport& operator=(Transport&& other) noexcept;
+    Transport(const Transport&) = delete;
+    Transport& operator=(const Transport&) = delete;
 
-  bool open() const { return socket_.valid(); }
-  bool secure() const { return ssl_ != nullptr; }
-  int fd() const { return socket_.fd(); }
+    bool open() const { return socket_.valid(); }
+    bool secure() const { return ssl_ != nullptr; }
+    int fd() const { return socket_.fd(); }
 
-  // TLS handshake as a client; control marks the connection whose session
-  // later data connections resume.
-  Status start_tls(TlsContext& tls, bool control, Deadline deadline);
-  // True when a TLS data connection resumed the control session.
-  bool resumed() const;
-  // "TLSv1.3 TLS_AES_256_GCM_SHA384", for the trace.
-  std::string tls_description() const;
+    // TLS handshake as a client; control marks the connection whose session
+    // later data connections resume.
+    Status start_tls(TlsContext& tls, bool control, Deadline deadline);
+    // True when a TLS data connection resumed the control session.
+    bool resumed() const;
+    // "TLSv1.3 TLS_AES_256_GCM_SHA384", for the trace.
+    std::string tls_description() const;
 
-  // At most len bytes: waits for the first, then takes what has arrived;
-  // Timeout when none arrived before the deadline.
-  IoResult read_some(char* buf, std::size_t len, Deadline deadline);
-  // At least one byte unless something else than Ok is returned.
-  IoResult write_some(const char* buf, std::size_t len, Deadline deadline);
-  Status write_all(const char* buf, std::size_t len, Deadline deadline);
+    // At most len bytes: waits for the first, then takes what has arrived;
+    // Timeout when none arrived before the deadline.
+    IoResult read_some(char* buf, std::size_t len, Deadline deadline);
+    // At least one byte unless something else than Ok is returned.
+    IoResult write_some(const char* buf, std::size_t len, Deadline deadline);
+    Status write_all(const char* buf, std::size_t len, Deadline deadline);
 
-  // Ends an upload: close_notify over TLS, then FIN, then reads (and drops)
-  // whatever the peer still sends until it closes, so that no unread
-  // message makes the kernel reset the connection and the peer lose data.
-  Status finish_sending(Deadline deadline);
-  // Sends close_notify when it has not been sent, without waiting.
-  void notify_close();
-  // Closes at once.
-  void close();
+    // Ends an upload: close_notify over TLS, then FIN, then reads (and drops)
+    // whatever the peer still sends until it closes, so that no unread
+    // message makes the kernel reset the connection and the peer lose data.
+    Status finish_sending(Deadline deadline);
+    // Sends close_notify when it has not been sent, without waiting.
+    void notify_close();
+    // Closes at once.
+    void close();
 
- private:
-  IoResult read_once(char* buf, std::size_t len, Deadline deadline);
-  IoResult tls_result(int ret, const char* what);
-  Socket socket_;
-  SSL* ssl_ = nullptr;
-  IoResult pending_end_;  // an end met after bytes that were returned first
+private:
+    IoResult read_once(char* buf, std::size_t len, Deadline deadline);
+    IoResult tls_result(int ret, const char* what);
+    Socket socket_;
+    SSL* ssl_ = nullptr;
+    IoResult pending_end_;  // an end met after bytes that were returned first
 };
 
 }  // namespace velftp

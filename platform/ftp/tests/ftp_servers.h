@@ -19,60 +19,59 @@ namespace velftp_test {
 enum class ServerKind { Velsim, Vsftpd };
 
 struct ServerSetup {
-  ServerKind kind;
-  bool tls;
+    ServerKind kind;
+    bool tls;
 };
 
 std::string setup_name(const ServerSetup& setup);
 
 class FtpServer {
- public:
-  explicit FtpServer(const ServerSetup& setup, std::vector<std::string> velsim_args = {});
+public:
+    explicit FtpServer(const ServerSetup& setup, std::vector<std::string> velsim_args = {});
 
-  bool ok() const;
-  std::string error() const;
-  int port() const;
-  bool tls() const { return setup_.tls; }
-  ServerKind kind() const { return setup_.kind; }
-  const char* user() const;
-  const char* password() const;
-  // The name a client uses for a file called base, and where it lies.
-  std::string server_name(const std::string& base) const;
-  std::filesystem::path stored_path(const std::string& base) const;
-  // A pattern matching every name made from bases that start with prefix.
-  std::string pattern(const std::string& prefix) const;
-  velxfr::test::VelsimServer* velsim() { return velsim_.get(); }
+    bool ok() const;
+    std::string error() const;
+    int port() const;
+    bool tls() const { return setup_.tls; }
+    ServerKind kind() const { return setup_.kind; }
+    const char* user() const;
+    const char* password() const;
+    // The name a client uses for a file called base, and where it lies.
+    std::string server_name(const std::string& base) const;
+    std::filesystem::path stored_path(const std::string& base) const;
+    // A pattern matching every name made from bases that start with prefix.
+    std::string pattern(const std::string& prefix) const;
+    velxfr::test::VelsimServer* velsim() { return velsim_.get(); }
 
- private:
-  ServerSetup setup_;
-  std::unique_ptr<velxfr::test::VelsimServer> velsim_;
-  std::unique_ptr<velxfr::test::VsftpdServer> vsftpd_;
+private:
+    ServerSetup setup_;
+    std::unique_ptr<velxfr::test::VelsimServer> velsim_;
+    std::unique_ptr<velxfr::test::VsftpdServer> vsftpd_;
 };
 
 // A session on the server, disconnected when it goes.
 class Client {
- public:
-  Client() = default;
-  ~Client();
-  Client(const Client&) = delete;
-  Client& operator=(const Client&) = delete;
+public:
+    Client() = default;
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
 
-  // Connects (with the TLS flag when the server has TLS) and logs on.
-  bool open(const FtpServer& server, int timeout_seconds = 30);
-  velftp_handle connect(const FtpServer& server, int timeout_seconds = 30);
-  velftp_handle handle() const { return handle_; }
-  std::string reply() const;
-  void close();
+    // Connects (with the TLS flag when the server has TLS) and logs on.
+    bool open(const FtpServer& server, int timeout_seconds = 30);
+    velftp_handle connect(const FtpServer& server, int timeout_seconds = 30);
+    velftp_handle handle() const { return handle_; }
+    std::string reply() const;
+    void close();
 
- private:
-  velftp_handle handle_ = -1;
+private:
+    velftp_handle handle_ = -1;
 };
 
 std::string last_reply(velftp_handle handle);
 
 // Files in folder whose names are not in keep (temporary leftovers).
-std::vector<std::string> other_files(const std::filesystem::path& folder,
-                                     const std::vector<std::string>& keep);
+std::vector<std::string> other_files(const std::filesystem::path& folder, const std::vector<std::string>& keep);
 
 }  // namespace velftp_test
 

@@ -20,13 +20,13 @@ namespace velos {
 inline constexpr const char* kFakeNowEnv = "VELXFR_FAKE_NOW";
 
 struct LocalTime {
-  int year = 1970;
-  int month = 1;  // 1 to 12
-  int day = 1;    // 1 to 31
-  int hour = 0;   // 0 to 23
-  int minute = 0;
-  int second = 0;
-  friend bool operator==(const LocalTime&, const LocalTime&) = default;
+    int year = 1970;
+    int month = 1;  // 1 to 12
+    int day = 1;    // 1 to 31
+    int hour = 0;   // 0 to 23
+    int minute = 0;
+    int second = 0;
+    friend bool operator==(const LocalTime&, const LocalTime&) = default;
 };
 
 LocalTime now();

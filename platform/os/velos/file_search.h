@@ -22,30 +22,30 @@
 namespace velos {
 
 struct FoundEntry {
-  std::string name;  // name only, no folder
-  bool is_directory = false;
-  std::uint64_t size = 0;  // bytes; 0 for a folder
+    std::string name;  // name only, no folder
+    bool is_directory = false;
+    std::uint64_t size = 0;  // bytes; 0 for a folder
 };
 
 class FileSearch {
- public:
-  FileSearch() = default;
+public:
+    FileSearch() = default;
 
-  // Starts a search. Fails with ENOENT when the folder is missing or nothing
-  // matches (the first-file call fails then too), ENOTDIR / EACCES as opendir
-  // says. On success entry() is the first match.
-  [[nodiscard]] Status first(std::string_view pattern);
+    // Starts a search. Fails with ENOENT when the folder is missing or nothing
+    // matches (the first-file call fails then too), ENOTDIR / EACCES as opendir
+    // says. On success entry() is the first match.
+    [[nodiscard]] Status first(std::string_view pattern);
 
-  // Moves to the next match; false at the end (the search stays closed then).
-  [[nodiscard]] bool next();
+    // Moves to the next match; false at the end (the search stays closed then).
+    [[nodiscard]] bool next();
 
-  bool active() const { return index_ < entries_.size(); }
-  const FoundEntry& entry() const { return entries_[index_]; }
-  void close();
+    bool active() const { return index_ < entries_.size(); }
+    const FoundEntry& entry() const { return entries_[index_]; }
+    void close();
 
- private:
-  std::vector<FoundEntry> entries_;
-  std::size_t index_ = 0;
+private:
+    std::vector<FoundEntry> entries_;
+    std::size_t index_ = 0;
 };
 
 // True when name matches the wildcard pattern (the last component only).

@@ -22,41 +22,41 @@ namespace velos {
 std::string module_file_name(std::string_view program_name);
 
 class Module {
- public:
-  Module() = default;
-  Module(const Module&) = delete;
-  Module& operator=(const Module&) = delete;
-  Module(Module&& other) noexcept;
-  Module& operator=(Module&& other) noexcept;
-  ~Module();
+public:
+    Module() = default;
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+    Module(Module&& other) noexcept;
+    Module& operator=(Module&& other) noexcept;
+    ~Module();
 
-  // Loads the module for program_name. caller_address is an address inside
-  // the calling module; by default the module that this code is linked into.
-  // Fails with EINVAL for a name that is not a plain program name, ENOENT
-  // when no file is found, ENOEXEC when a file is found but will not load
-  // (the text then carries the loader's reason).
-  [[nodiscard]] Status load(std::string_view program_name, const void* caller_address = nullptr);
+    // Loads the module for program_name. caller_address is an address inside
+    // the calling module; by default the module that this code is linked into.
+    // Fails with EINVAL for a name that is not a plain program name, ENOENT
+    // when no file is found, ENOEXEC when a file is found but will not load
+    // (the text then carries the loader's reason).
+    [[nodiscard]] Status load(std::string_view program_name, const void* caller_address = nullptr);
 
-  // Loads a module from an explicit path (no search).
-  [[nodiscard]] Status load_path(const std::string& path);
+    // Loads a module from an explicit path (no search).
+    [[nodiscard]] Status load_path(const std::string& path);
 
-  bool loaded() const { return handle_ != nullptr; }
-  const std::string& path() const { return path_; }
+    bool loaded() const { return handle_ != nullptr; }
+    const std::string& path() const { return path_; }
 
-  // The address of the extern "C" entry, or nullptr when the module is not
-  // loaded or has no such entry.
-  void* symbol(const char* name) const;
+    // The address of the extern "C" entry, or nullptr when the module is not
+    // loaded or has no such entry.
+    void* symbol(const char* name) const;
 
-  template <typename Fn>
-  Fn* entry(const char* name) const {
-    return reinterpret_cast<Fn*>(symbol(name));
-  }
+    template <typename Fn>
+    Fn* entry(const char* name) const {
+        return reinterpret_cast<Fn*>(symbol(name));
+    }
 
-  void release();
+    void release();
 
- private:
-  void* handle_ = nullptr;
-  std::string path_;
+private:
+    void* handle_ = nullptr;
+    std::string path_;
 };
 
 // The file of the module holding address (a shared library or the program),

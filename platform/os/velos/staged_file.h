@@ -14,40 +14,40 @@
 namespace velos {
 
 class StagedFile {
- public:
-  StagedFile() = default;
-  StagedFile(const StagedFile&) = delete;
-  StagedFile& operator=(const StagedFile&) = delete;
-  StagedFile(StagedFile&& other) noexcept;
-  StagedFile& operator=(StagedFile&& other) noexcept;
-  ~StagedFile();  // abandons an uncommitted file
+public:
+    StagedFile() = default;
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile& operator=(StagedFile&& other) noexcept;
+    ~StagedFile();  // abandons an uncommitted file
 
-  // Creates the temporary file in the target's folder (mode 0666 less the
-  // umask, or mode when given).
-  [[nodiscard]] Status open(std::string_view target_path, unsigned mode = 0666);
+    // Creates the temporary file in the target's folder (mode 0666 less the
+    // umask, or mode when given).
+    [[nodiscard]] Status open(std::string_view target_path, unsigned mode = 0666);
 
-  int fd() const { return fd_; }
-  const std::string& temp_path() const { return temp_path_; }
+    int fd() const { return fd_; }
+    const std::string& temp_path() const { return temp_path_; }
 
-  [[nodiscard]] Status write(const void* data, std::size_t size);
+    [[nodiscard]] Status write(const void* data, std::size_t size);
 
-  // How far commit() makes the new file safe. to_disk syncs the data before
-  // the rename and the folder after it; cache_only leaves both to the kernel,
-  // for a file whose source is still on disk to make it again.
-  enum class Sync { to_disk, cache_only };
+    // How far commit() makes the new file safe. to_disk syncs the data before
+    // the rename and the folder after it; cache_only leaves both to the kernel,
+    // for a file whose source is still on disk to make it again.
+    enum class Sync { to_disk, cache_only };
 
-  // Renames the file over the target (replace = true) or only where no
-  // target exists (replace = false: EEXIST otherwise), synced as `sync` says.
-  // The temporary file is gone afterwards either way.
-  [[nodiscard]] Status commit(bool replace = true, Sync sync = Sync::to_disk);
+    // Renames the file over the target (replace = true) or only where no
+    // target exists (replace = false: EEXIST otherwise), synced as `sync` says.
+    // The temporary file is gone afterwards either way.
+    [[nodiscard]] Status commit(bool replace = true, Sync sync = Sync::to_disk);
 
-  // Closes and removes the temporary file.
-  void abandon();
+    // Closes and removes the temporary file.
+    void abandon();
 
- private:
-  int fd_ = -1;
-  std::string temp_path_;
-  std::string target_path_;
+private:
+    int fd_ = -1;
+    std::string temp_path_;
+    std::string target_path_;
 };
 
 }  // namespace velos

@@ -56,8 +56,7 @@ std::string display_problem() {
         if (!has_platform_plugin("libqxcb")) return "Qt's X11 platform plugin is not installed";
         return x_problem(x);
     }
-    if (!wayland.isEmpty())
-        return "no Qt platform plugin for Wayland (Debian package qt6-wayland) and no X display";
+    if (!wayland.isEmpty()) return "no Qt platform plugin for Wayland (Debian package qt6-wayland) and no X display";
     return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
 }
 

@@ -15,11 +15,11 @@ void tell(char* error, std::size_t size, const std::string& text) {
 }
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) gs::Backend* velpanels_create_backend(
-    int abi, char* error, std::size_t size) noexcept {
+extern "C" __attribute__((visibility("default"))) gs::Backend* velpanels_create_backend(int abi, char* error,
+                                                                                        std::size_t size) noexcept {
     if (abi != gs::kBackendAbi) {
-        tell(error, size, "back end interface " + std::to_string(abi) + " asked for, this is " +
-                              std::to_string(gs::kBackendAbi));
+        tell(error, size,
+             "back end interface " + std::to_string(abi) + " asked for, this is " + std::to_string(gs::kBackendAbi));
         return nullptr;
     }
     try {

@@ -31,11 +31,10 @@ std::uint64_t signature(const PanelDef& def) {
     h.number(def.hidden ? 1 : 0);
     h.number(def.controls.size());
     for (const Control& c : def.controls) {
-        h.number(static_cast<std::uint64_t>(c.kind) | std::uint64_t{c.field} << 8 |
-                 std::uint64_t{c.width} << 24 | std::uint64_t{c.event} << 40);
-        h.number(std::uint64_t{c.row} | std::uint64_t{c.column} << 8 |
-                 std::uint64_t{c.column_span} << 16 | std::uint64_t{c.lines} << 24 |
-                 std::uint64_t{c.level} << 32 | std::uint64_t{c.min_chars} << 40 |
+        h.number(static_cast<std::uint64_t>(c.kind) | std::uint64_t{c.field} << 8 | std::uint64_t{c.width} << 24 |
+                 std::uint64_t{c.event} << 40);
+        h.number(std::uint64_t{c.row} | std::uint64_t{c.column} << 8 | std::uint64_t{c.column_span} << 16 |
+                 std::uint64_t{c.lines} << 24 | std::uint64_t{c.level} << 32 | std::uint64_t{c.min_chars} << 40 |
                  std::uint64_t{c.secret_value} << 48 | std::uint64_t{c.runs_checks} << 49 |
                  static_cast<std::uint64_t>(c.selection) << 50);
         h.number(std::uint64_t{c.rows} | std::uint64_t{c.row_width} << 16);

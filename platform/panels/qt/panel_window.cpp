@@ -31,8 +31,8 @@
 #include <QStyleOptionMenuItem>
 #include <QTextCursor>
 #include <QTreeWidget>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <algorithm>
 #include <map>
@@ -85,14 +85,16 @@ bool is_field_input(Kind k) {
 
 // The sixteen colours of the palette characters '0' to 'F'.
 QColor palette_colour(char c) {
-    static constexpr unsigned kRgb[16] = {
-        0x000000, 0x000080, 0x008000, 0x008080, 0xA00000, 0x800080, 0x808000, 0xC0C0C0,
-        0x808080, 0x0000FF, 0x00C000, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+    static constexpr unsigned kRgb[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0xA00000, 0x800080,
+                                          0x808000, 0xC0C0C0, 0x808080, 0x0000FF, 0x00C000, 0x00FFFF,
+                                          0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
     const int i = c >= '0' && c <= '9' ? c - '0' : c - 'A' + 10;
     return QColor::fromRgb(kRgb[i]);
 }
 
-bool is_colour(char c) { return c != ' ' && c != '\0' && valid_colour(c); }
+bool is_colour(char c) {
+    return c != ' ' && c != '\0' && valid_colour(c);
+}
 
 // Stands in for a picture whose file cannot be found: a document with an
 // arrow up and an arrow down, the sign of a transfer.
@@ -149,15 +151,13 @@ QString library_folder() {
 // beside the program's modules, in the case given and in upper and lower case.
 QPixmap load_picture(const QString& name, int size) {
     if (!name.isEmpty()) {
-        const QStringList folders{QDir::currentPath(), library_folder(),
-                                  QCoreApplication::applicationDirPath()};
+        const QStringList folders{QDir::currentPath(), library_folder(), QCoreApplication::applicationDirPath()};
         for (const QString& folder : folders) {
             if (folder.isEmpty()) continue;
             for (const QString& n : {name, name.toUpper(), name.toLower()}) {
                 QPixmap pm;
                 if (QFileInfo(QDir(folder), n).isFile() && pm.load(QDir(folder).filePath(n))) {
-                    if (pm.height() > size)
-                        pm = pm.scaledToHeight(size, Qt::SmoothTransformation);
+                    if (pm.height() > size) pm = pm.scaledToHeight(size, Qt::SmoothTransformation);
                     return pm;
                 }
             }
@@ -258,16 +258,14 @@ void PanelWindow::build() {
             const int f = def_.control(i).field;
             gauges_.push_back({f, field_offset(def_.def(), f), field_width(def_.def(), f)});
         }
-        if (is_field_input(k) || k == Kind::button || k == Kind::menu_item ||
-            k == Kind::shortcut)
+        if (is_field_input(k) || k == Kind::button || k == Kind::menu_item || k == Kind::shortcut)
             progress_only_ = false;
     }
     if (has_menu) {
-        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                       Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    } else {
-        setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                        Qt::WindowCloseButtonHint);
+    } else {
+        setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     }
     attributes_ = static_cast<std::size_t>(attribute_count(def_.def()));
     std::map<std::pair<int, int>, QWidget*> cells;
@@ -305,8 +303,7 @@ void PanelWindow::build() {
                 if (c.is_secret()) edit->setEchoMode(QLineEdit::Password);
                 const int shown = std::min<int>(c.width, kLongestShownField);
                 edit->setMinimumWidth(char_width(edit, shown) + 8);
-                edit->setSizePolicy(c.width <= 12 ? QSizePolicy::Fixed : QSizePolicy::Expanding,
-                                    QSizePolicy::Fixed);
+                edit->setSizePolicy(c.width <= 12 ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Fixed);
                 if (c.width <= 12) {
                     // Short fields hold codes and IDs: room for their widest characters.
                     const QFontMetrics fm = edit->fontMetrics();
@@ -362,17 +359,14 @@ void PanelWindow::build() {
                 if (c.caption.size() <= 1) {  // a browse arrow
                     button->setFixedWidth(button->sizeHint().height() + 4);
                 } else {
-                    button->setMinimumWidth(std::max(button->sizeHint().width(),
-                                                     char_width(button, 9)));
+                    button->setMinimumWidth(std::max(button->sizeHint().width(), char_width(button, 9)));
                     // Enter presses the first button of a dialog panel; on a
                     // main panel (menu bar) or a list panel it starts nothing.
-                    if (default_button < 0 && !has_list && !has_menu)
-                        default_button = static_cast<int>(i);
+                    if (default_button < 0 && !has_list && !has_menu) default_button = static_cast<int>(i);
                 }
                 if (!c.help_text.empty()) button->setToolTip(field_text(c.help_text));
                 button->setObjectName(QStringLiteral("button%1").arg(c.event));
-                connect(button, &QPushButton::clicked, this,
-                        [this, n = bound_.size()] { activate(n); });
+                connect(button, &QPushButton::clicked, this, [this, n = bound_.size()] { activate(n); });
                 if (static_cast<int>(i) == default_button) button->setDefault(true);
                 w = button;
                 break;
@@ -401,17 +395,14 @@ void PanelWindow::build() {
                 const QFontMetrics fm(view->font());
                 const int lines = std::max<int>(c.lines, 3);
                 view->setMinimumHeight(fm.lineSpacing() * lines + 12);
-                view->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) *
-                                          std::min<int>(c.width, 80) +
+                view->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) * std::min<int>(c.width, 80) +
                                       view->verticalScrollBar()->sizeHint().width() + 16);
                 w = view;
                 break;
             }
             case Kind::shortcut: {
-                auto* shortcut = new QShortcut(
-                    QKeySequence::fromString(caption, QKeySequence::PortableText), this);
-                connect(shortcut, &QShortcut::activated, this,
-                        [this, n = bound_.size()] { activate(n); });
+                auto* shortcut = new QShortcut(QKeySequence::fromString(caption, QKeySequence::PortableText), this);
+                connect(shortcut, &QShortcut::activated, this, [this, n = bound_.size()] { activate(n); });
                 break;
             }
             case Kind::menu:
@@ -446,8 +437,7 @@ void PanelWindow::build() {
                 if (c.kind == Kind::text_view || c.kind == Kind::list || c.kind == Kind::gauge ||
                     c.kind == Kind::picture)
                     align = Qt::Alignment();
-                grid->addWidget(w, cell.first - 1, cell.second - 1, 1,
-                                std::max<int>(c.column_span, 1), align);
+                grid->addWidget(w, cell.first - 1, cell.second - 1, 1, std::max<int>(c.column_span, 1), align);
             }
         }
         bound_.push_back(std::move(b));
@@ -458,8 +448,7 @@ void PanelWindow::build() {
         if (!b.widget || !(is_field_input(c.kind) || c.kind == Kind::text_view)) continue;
         for (const Bound& l : bound_) {
             const Control& lc = def_.control(l.index);
-            if (lc.kind == Kind::label && !lc.caption.empty() && lc.row == c.row &&
-                lc.column + 1 == c.column) {
+            if (lc.kind == Kind::label && !lc.caption.empty() && lc.row == c.row && lc.column + 1 == c.column) {
                 b.widget->setAccessibleName(multi_line(lc.caption).simplified());
                 break;
             }
@@ -473,8 +462,7 @@ void PanelWindow::build() {
     if (has_menu) {
         build_menus();
         // Every drop-down of the menu bar stays in view.
-        root->addItem(new QSpacerItem(menu_bar_width(*menu_bar_), 0, QSizePolicy::Fixed,
-                                      QSizePolicy::Fixed));
+        root->addItem(new QSpacerItem(menu_bar_width(*menu_bar_), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
     }
     root->setSizeConstraint(QLayout::SetMinimumSize);
 }
@@ -520,19 +508,17 @@ void PanelWindow::build_menus() {
     }
 }
 
-void PanelWindow::apply_colours(Bound& b, const ControlBlock& control, int field,
-                                bool is_protected) {
+void PanelWindow::apply_colours(Bound& b, const ControlBlock& control, int field, bool is_protected) {
     const ColourPair pair = control.colours(field);
-    const int state = (static_cast<unsigned char>(pair.foreground) << 8) |
-                      static_cast<unsigned char>(pair.background) | (is_protected ? 1 << 16 : 0);
+    const int state = (static_cast<unsigned char>(pair.foreground) << 8) | static_cast<unsigned char>(pair.background) |
+                      (is_protected ? 1 << 16 : 0);
     if (state == b.colour_state) return;
     b.colour_state = state;
     QPalette pal = b.plain;
     const Kind k = def_.control(b.index).kind;
     if (is_colour(pair.foreground)) {
         const QColor fg = palette_colour(pair.foreground);
-        for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-            pal.setColor(role, fg);
+        for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) pal.setColor(role, fg);
     }
     if (is_colour(pair.background)) {
         const QColor bg = palette_colour(pair.background);
@@ -583,9 +569,7 @@ std::span<char> PanelWindow::field_area(const PanelCall& call) const {
 bool PanelWindow::must_draw(const PanelCall& call, std::span<const char> fields) const {
     if (call.definition.title != title_) return true;
     for (const Gauge& g : gauges_) {
-        if (g.offset + g.width > fields.size() ||
-            gauge_percent(fields.subspan(g.offset, g.width)) != 100)
-            continue;
+        if (g.offset + g.width > fields.size() || gauge_percent(fields.subspan(g.offset, g.width)) != 100) continue;
         const QWidget* w = field_widget(g.field);
         if (w && static_cast<const QProgressBar*>(w)->value() != 100) return true;
     }
@@ -608,8 +592,8 @@ void PanelWindow::load_deferred() {
     load_from(deferred_control_, fields, nullptr, deferred_title_);
 }
 
-void PanelWindow::load_from(const ControlBlock& control, const FieldArea& fields,
-                            const ListArea* lists, std::string_view title) {
+void PanelWindow::load_from(const ControlBlock& control, const FieldArea& fields, const ListArea* lists,
+                            std::string_view title) {
     if (title != title_) {
         title_.assign(title);
         setWindowTitle(field_text(title));
@@ -632,9 +616,7 @@ void PanelWindow::load_from(const ControlBlock& control, const FieldArea& fields
                 if (value != b.shown) {
                     b.shown.assign(value);
                     auto* label = static_cast<QLabel*>(b.widget);
-                    label->setText(c.is_secret() && !value.empty()
-                                       ? QString(8, QChar(0x25CF))
-                                       : multi_line(value));
+                    label->setText(c.is_secret() && !value.empty() ? QString(8, QChar(0x25CF)) : multi_line(value));
                 }
                 break;
             }
@@ -678,8 +660,7 @@ void PanelWindow::load_from(const ControlBlock& control, const FieldArea& fields
                 if (value != b.shown) {
                     auto* view = static_cast<QPlainTextEdit*>(b.widget);
                     const bool appended = !b.shown.empty() && value.size() > b.shown.size() &&
-                                          value.substr(0, b.shown.size()) == b.shown &&
-                                          b.shown.back() == '\n';
+                                          value.substr(0, b.shown.size()) == b.shown && b.shown.back() == '\n';
                     if (appended) {
                         // Only new lines: keep the view as it is and add them.
                         QTextCursor end(view->document());
@@ -724,8 +705,7 @@ void PanelWindow::load_list(Bound& b, const Control& c, const ListArea& lists, i
                 cells << field_text(trim_right(plain));
             } else {
                 for (const Column& col : c.columns) {
-                    const std::string_view cell =
-                        col.offset < text.size() ? text.substr(col.offset, col.width) : "";
+                    const std::string_view cell = col.offset < text.size() ? text.substr(col.offset, col.width) : "";
                     cells << field_text(trim_right(to_nul(cell)));
                 }
             }
@@ -757,8 +737,8 @@ void PanelWindow::store(PanelCall& call) {
                 const QString value = static_cast<QLineEdit*>(b.widget)->text();
                 if (value != b.loaded && !call.control.is_protected(c.field)) {
                     const QByteArray bytes = value.toLatin1();
-                    call.fields.set(c.field, std::string_view(bytes.constData(),
-                                                              static_cast<std::size_t>(bytes.size())));
+                    call.fields.set(c.field,
+                                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
                     b.loaded = value;
                 }
                 break;
@@ -799,8 +779,7 @@ std::uint16_t PanelWindow::wait(PanelCall& call) {
         focus = nullptr;
         for (const Bound& b : bound_) {
             const Control& c = def_.control(b.index);
-            if (b.widget && is_field_input(c.kind) && b.widget->isEnabled() &&
-                !call.control.is_protected(c.field)) {
+            if (b.widget && is_field_input(c.kind) && b.widget->isEnabled() && !call.control.is_protected(c.field)) {
                 focus = b.widget;
                 break;
             }
@@ -819,10 +798,9 @@ void PanelWindow::activate(std::size_t n) {
     const Control& c = def_.control(bound_[n].index);
     if (c.runs_checks) {
         store(*call_);
-        if (const Control* refusing =
-                first_refusing_field(call_->definition, call_->control, call_->fields)) {
-            QMessageBox box(QMessageBox::Warning, field_text(refusing->refusal_title),
-                            multi_line(refusing->refusal), QMessageBox::Ok, this);
+        if (const Control* refusing = first_refusing_field(call_->definition, call_->control, call_->fields)) {
+            QMessageBox box(QMessageBox::Warning, field_text(refusing->refusal_title), multi_line(refusing->refusal),
+                            QMessageBox::Ok, this);
             box.setTextFormat(Qt::PlainText);
             box.setObjectName(QStringLiteral("refusal"));
             box.exec();

@@ -91,18 +91,17 @@ private:
         std::size_t index = 0;  // in the owned definition
         QWidget* widget = nullptr;
         QAction* action = nullptr;
-        QString loaded;        // text fields: the value last loaded
+        QString loaded;  // text fields: the value last loaded
         bool loaded_checked = false;
-        std::string shown;     // labels and text views: the bytes last shown
+        std::string shown;      // labels and text views: the bytes last shown
         int colour_state = -1;  // last colour pair applied, packed
-        QPalette plain;        // the widget's own palette
+        QPalette plain;         // the widget's own palette
     };
 
     void build();
     void build_menus();
     void place(QWidget* w, const Control& c);
-    void load_from(const ControlBlock& control, const FieldArea& fields, const ListArea* lists,
-                   std::string_view title);
+    void load_from(const ControlBlock& control, const FieldArea& fields, const ListArea* lists, std::string_view title);
     void load_list(Bound& b, const Control& c, const ListArea& lists, int list_number);
     void store(PanelCall& call);
     void activate(std::size_t bound_index);

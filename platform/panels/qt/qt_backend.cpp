@@ -35,11 +35,16 @@ QString filter_text(const FileFilter& f) {
 
 QMessageBox::Icon box_icon(Icon icon) {
     switch (icon) {
-        case Icon::none: return QMessageBox::NoIcon;
-        case Icon::error: return QMessageBox::Critical;
-        case Icon::question: return QMessageBox::Question;
-        case Icon::warning: return QMessageBox::Warning;
-        case Icon::information: return QMessageBox::Information;
+        case Icon::none:
+            return QMessageBox::NoIcon;
+        case Icon::error:
+            return QMessageBox::Critical;
+        case Icon::question:
+            return QMessageBox::Question;
+        case Icon::warning:
+            return QMessageBox::Warning;
+        case Icon::information:
+            return QMessageBox::Information;
     }
     return QMessageBox::NoIcon;
 }
@@ -152,10 +157,10 @@ void QtBackend::present(PanelWindow* w) {
     if (!w->isVisible()) {
         w->adjustSize();
         if (first) {
-            const QRect area = over ? over->frameGeometry()
-                                    : (QGuiApplication::primaryScreen()
-                                           ? QGuiApplication::primaryScreen()->availableGeometry()
-                                           : QRect(0, 0, 1024, 768));
+            const QRect area =
+                over ? over->frameGeometry()
+                     : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                         : QRect(0, 0, 1024, 768));
             QRect frame(QPoint(), w->size());
             frame.moveCenter(area.center());
             w->move(frame.topLeft());
@@ -202,8 +207,7 @@ void QtBackend::draw_deferred() {
 
 void QtBackend::hide_progress_panels(const PanelWindow* except) {
     for (auto& [handle, w] : windows_)
-        if (w.get() != except && w->progress_only() && w->shown_without_wait() && w->isVisible())
-            w->hide();
+        if (w.get() != except && w->progress_only() && w->shown_without_wait() && w->isVisible()) w->hide();
 }
 
 void QtBackend::hide_quiet_progress_panels(const PanelWindow* except) {
@@ -233,8 +237,8 @@ std::uint16_t QtBackend::show_and_return(PanelCall& call) {
     // window again, too soon to draw. Keep the areas and return.
     PanelWindow* w = call.window == last_handle_ && last_ ? last_ : window_of(call.window);
     const bool message = call.control.message[0] != '\0' && call.control.has_message();
-    if (w && !call.opened && !call.refill && !message && list_count(call.definition) == 0 &&
-        w->isVisible() && w->same_layout(call.definition)) {
+    if (w && !call.opened && !call.refill && !message && list_count(call.definition) == 0 && w->isVisible() &&
+        w->same_layout(call.definition)) {
         const auto now = PanelWindow::now();
         w->last_refreshed = now;
         const std::span<const char> fields = w->field_area(call);
@@ -287,7 +291,8 @@ std::uint16_t QtBackend::message(const MessageRequest& request) {
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton escape = QMessageBox::Ok;
     switch (style.buttons) {
-        case Buttons::ok: break;
+        case Buttons::ok:
+            break;
         case Buttons::ok_cancel:
             buttons = QMessageBox::Ok | QMessageBox::Cancel;
             escape = QMessageBox::Cancel;
@@ -311,10 +316,18 @@ std::uint16_t QtBackend::message(const MessageRequest& request) {
     const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
     Reply reply = Reply::ok;
     switch (clicked == QMessageBox::NoButton ? escape : clicked) {
-        case QMessageBox::Cancel: reply = Reply::cancel; break;
-        case QMessageBox::Yes: reply = Reply::yes; break;
-        case QMessageBox::No: reply = Reply::no; break;
-        default: reply = Reply::ok; break;
+        case QMessageBox::Cancel:
+            reply = Reply::cancel;
+            break;
+        case QMessageBox::Yes:
+            reply = Reply::yes;
+            break;
+        case QMessageBox::No:
+            reply = Reply::no;
+            break;
+        default:
+            reply = Reply::ok;
+            break;
     }
     if (!reply_allowed(style.buttons, reply)) reply = Reply::ok;
     const std::uint16_t event = reply_event(style.buttons, reply);
@@ -335,16 +348,14 @@ DialogResult QtBackend::dialog(const DialogRequest& request) {
         dlg.setOption(QFileDialog::ShowDirsOnly);
     } else {
         const FileDialogRequest& file = *request.file;
-        dlg.setFileMode(request.kind == DialogKind::open_file ? QFileDialog::ExistingFile
-                                                              : QFileDialog::AnyFile);
-        dlg.setAcceptMode(request.kind == DialogKind::open_file ? QFileDialog::AcceptOpen
-                                                                : QFileDialog::AcceptSave);
+        dlg.setFileMode(request.kind == DialogKind::open_file ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dlg.setAcceptMode(request.kind == DialogKind::open_file ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         QStringList filters;
         for (const FileFilter& f : file.filters) filters << filter_text(f);
         if (!filters.isEmpty()) {
             dlg.setNameFilters(filters);
-            dlg.selectNameFilter(filters.value(std::clamp<int>(file.selected_filter, 0,
-                                                               static_cast<int>(filters.size()) - 1)));
+            dlg.selectNameFilter(
+                filters.value(std::clamp<int>(file.selected_filter, 0, static_cast<int>(filters.size()) - 1)));
         }
         // The proposed name may carry a folder, and may be a pattern ("*.RSLT").
         const QString initial = native_path(file.initial_name);

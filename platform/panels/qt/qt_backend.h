@@ -82,7 +82,7 @@ private:
     std::vector<std::uint32_t> shown_order_;  // handles, the newest last
     PanelWindow* last_ = nullptr;             // the window of the previous refresh
     std::uint32_t last_handle_ = 0;
-    int deferred_ = 0;  // windows holding a refresh not drawn yet
+    int deferred_ = 0;   // windows holding a refresh not drawn yet
     bool gate_ = false;  // user input is dropped while set
     std::chrono::nanoseconds frame_ = kFrameInterval;
     std::chrono::nanoseconds quiet_ = kQuietProgress;

@@ -98,8 +98,7 @@ protected:
         QObject::connect(timer, &QTimer::timeout, timer, [this, timer, name, act, started] {
             QWidget* modal = QApplication::activeModalWidget();
             PanelWindow* w = backend_ ? backend_->window(name.toStdString()) : nullptr;
-            const bool ready = modal && modal->objectName() == name &&
-                               (!w || (w == modal && w->waiting()));
+            const bool ready = modal && modal->objectName() == name && (!w || (w == modal && w->waiting()));
             if (ready) {
                 timer->deleteLater();
                 timer->stop();
@@ -135,8 +134,7 @@ TEST_F(QtPanels, TypedInputComesBackInTheFieldAreaCutToTheFieldWidth) {
     when_waiting("FTPLOGON", [](QWidget& w) {
         QTest::keyClicks(edit(w, 1), "USERNAME123");  // 11 characters into 8
         QTest::keyClicks(edit(w, 2), "secret1");
-        QTest::mouseClick(static_cast<QCheckBox*>(static_cast<PanelWindow&>(w).field_widget(3)),
-                          Qt::LeftButton);
+        QTest::mouseClick(static_cast<QCheckBox*>(static_cast<PanelWindow&>(w).field_widget(3)), Qt::LeftButton);
         click(w, 1);
     });
     EXPECT_EQ(logon.show(), 1);
@@ -185,16 +183,14 @@ TEST_F(QtPanels, MessageRepliesPerStyleAndButton) {
         std::uint16_t event;
     };
     const Case cases[] = {
-        {"23", QMessageBox::Yes, 8056},    {"23", QMessageBox::Cancel, 8051},
-        {"23", QMessageBox::No, 8057},     {"24", QMessageBox::Yes, 8058},
-        {"24", QMessageBox::No, 8059},     {"22", QMessageBox::Ok, 8055},
+        {"23", QMessageBox::Yes, 8056},    {"23", QMessageBox::Cancel, 8051}, {"23", QMessageBox::No, 8057},
+        {"24", QMessageBox::Yes, 8058},    {"24", QMessageBox::No, 8059},     {"22", QMessageBox::Ok, 8055},
         {"22", QMessageBox::Cancel, 8051}, {"30", QMessageBox::Ok, 8055},
     };
     gs::Panel main(kMain);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.style) + " " + std::to_string(c.event));
-        main.set_message("Are you sure you want to delete the \r\n<b>Transaction</b> Logfile?",
-                         c.style);
+        main.set_message("Are you sure you want to delete the \r\n<b>Transaction</b> Logfile?", c.style);
         when_waiting("message", [&](QWidget& w) {
             auto& box = static_cast<QMessageBox&>(w);
             EXPECT_EQ(box.text(), "Are you sure you want to delete the \n<b>Transaction</b> Logfile?");
@@ -267,7 +263,10 @@ TEST_F(QtPanels, ListsCheckBoxesMenusAndShortcutsReturnTheirEvents) {
     gs::ListArea rows = main.lists();
     rows.set_count(1, 3);
     rows.set_row(1, 1, std::string("01CASE      20261219"));
-    rows.set_row(1, 2, std::string("02SERVICE\0\0\0" "20261218", 20));
+    rows.set_row(1, 2,
+                 std::string("02SERVICE\0\0\0"
+                             "20261218",
+                             20));
     rows.set_row(1, 3, std::string("03PROVIDER  20261217"));
     rows.set_selected(1, 3, true);
 
@@ -278,8 +277,7 @@ TEST_F(QtPanels, ListsCheckBoxesMenusAndShortcutsReturnTheirEvents) {
         EXPECT_EQ(tree->topLevelItem(1)->text(1), "20261218");
         EXPECT_TRUE(tree->topLevelItem(2)->isSelected());
         // The user picks another row: the selection change is the event.
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                          tree->visualItemRect(tree->topLevelItem(1)).center());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(1)).center());
     });
     EXPECT_EQ(main.show(), 61529);
     EXPECT_EQ(main.lists().selected_row(1), 2);
@@ -287,8 +285,7 @@ TEST_F(QtPanels, ListsCheckBoxesMenusAndShortcutsReturnTheirEvents) {
     EXPECT_EQ(bytes(main, 3), "000000002");
 
     when_waiting("FTPSCRN", [](QWidget& w) {
-        QTest::mouseClick(static_cast<QCheckBox*>(static_cast<PanelWindow&>(w).field_widget(4)),
-                          Qt::LeftButton);
+        QTest::mouseClick(static_cast<QCheckBox*>(static_cast<PanelWindow&>(w).field_widget(4)), Qt::LeftButton);
     });
     EXPECT_EQ(main.show(), 1001);
     EXPECT_EQ(bytes(main, 4), "1");
@@ -302,9 +299,8 @@ TEST_F(QtPanels, ListsCheckBoxesMenusAndShortcutsReturnTheirEvents) {
     });
     EXPECT_EQ(main.show(), 7);
 
-    when_waiting("FTPSCRN", [](QWidget& w) {
-        QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-    });
+    when_waiting("FTPSCRN",
+                 [](QWidget& w) { QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier); });
     EXPECT_EQ(main.show(), 77);
 }
 
@@ -337,8 +333,7 @@ TEST_F(QtPanels, SummaryTextIsReadOnlyMonospacedAndShowsTheNewestLine) {
     for (int i = 1; i <= 120; ++i) text += "Line " + std::to_string(i) + "\r\n";
     main.fields().set(1, text, '\0');
     main.refresh();
-    auto* view =
-        static_cast<QPlainTextEdit*>(backend_->window("FTPSCRN")->field_widget(1));
+    auto* view = static_cast<QPlainTextEdit*>(backend_->window("FTPSCRN")->field_widget(1));
     EXPECT_TRUE(view->isReadOnly());
     EXPECT_TRUE(QFontInfo(view->font()).fixedPitch());
     EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
@@ -400,8 +395,9 @@ TEST_F(QtPanels, ALongerValueWidensTheWindowRatherThanBeingCut) {
     progress.fields().set(2, "Verifying Record count of Case file...");
     progress.refresh();
     auto* line = static_cast<QLabel*>(backend_->window("TRANSDLG")->field_widget(2));
-    progress.fields().set(2, "Verifying Record count of FFS INCOME                     file... and "
-                             "then some");
+    progress.fields().set(2,
+                          "Verifying Record count of FFS INCOME                     file... and "
+                          "then some");
     progress.refresh();
     EXPECT_GE(line->width(), line->sizeHint().width());
     EXPECT_TRUE(line->text().endsWith("then some"));
@@ -427,16 +423,14 @@ TEST_F(QtPanels, InputDuringARefreshIsNotDelivered) {
     QLineEdit* user = edit(*backend_->window("FTPLOGON"), 1);
     QPushButton* cancel = backend_->window("FTPLOGON")->button(2);
     for (const char ch : std::string("typed")) {
-        QCoreApplication::postEvent(user, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
-                                                        QString(QChar::fromLatin1(ch))));
+        QCoreApplication::postEvent(
+            user, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(QChar::fromLatin1(ch))));
     }
     const QPoint centre = cancel->rect().center();
-    QCoreApplication::postEvent(cancel, new QMouseEvent(QEvent::MouseButtonPress, centre,
-                                                        cancel->mapToGlobal(centre), Qt::LeftButton,
-                                                        Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(cancel, new QMouseEvent(QEvent::MouseButtonRelease, centre,
-                                                        cancel->mapToGlobal(centre), Qt::LeftButton,
-                                                        Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::postEvent(cancel, new QMouseEvent(QEvent::MouseButtonPress, centre, cancel->mapToGlobal(centre),
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(cancel, new QMouseEvent(QEvent::MouseButtonRelease, centre, cancel->mapToGlobal(centre),
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
     gs::Panel progress(kProgress);
     progress.refresh();  // processes the pending events
     EXPECT_EQ(user->text(), "");
@@ -512,8 +506,8 @@ TEST_F(QtPanels, FileDialogsCarryTitleFilterAndFolderAndReturnTheChoice) {
     main.refresh();
     const gs::FileFilter filters[] = {{"VEL FTP Backup Result Files", "*.RSLT"}};
     const std::string initial = folder.string() + "\\*.RSLT";
-    const gs::FileDialogRequest request{main.window(), "Please select a Backup File to Restore...",
-                                        filters, 0, initial, folder.string()};
+    const gs::FileDialogRequest request{
+        main.window(), "Please select a Backup File to Restore...", filters, 0, initial, folder.string()};
     when_waiting("file-dialog", [&](QWidget& w) {
         auto& dlg = static_cast<QFileDialog&>(w);
         EXPECT_EQ(dlg.windowTitle(), "Please select a Backup File to Restore...");
@@ -535,8 +529,7 @@ TEST_F(QtPanels, FileDialogsCarryTitleFilterAndFolderAndReturnTheChoice) {
         dlg.reject();
     });
     const gs::DialogResult cancelled = gs::browse_folder(
-        main.window(), "Please select the folder where the Logfile(s) will be saved...",
-        folder.string());
+        main.window(), "Please select the folder where the Logfile(s) will be saved...", folder.string());
     EXPECT_EQ(cancelled.status, gs::DialogStatus::cancelled);
     EXPECT_TRUE(cancelled.path.empty());
     std::filesystem::remove_all(folder);

@@ -51,7 +51,9 @@ bool FieldArea::checked(int field) const {
     return !b.empty() && b[0] == '1';
 }
 
-void FieldArea::set_checked(int field, bool on) const { set(field, on ? "1" : "0"); }
+void FieldArea::set_checked(int field, bool on) const {
+    set(field, on ? "1" : "0");
+}
 
 // ---- ListArea -----------------------------------------------------------------
 
@@ -89,17 +91,15 @@ void ListArea::set_count(int list, int rows) const {
 std::span<char> ListArea::row_header(int list, int row) const {
     const std::size_t width = row_width(list);
     if (row < 1 || row > capacity(list)) return {};
-    const std::size_t offset =
-        kListHeaderWidth + static_cast<std::size_t>(row - 1) * (kRowHeaderWidth + width);
+    const std::size_t offset = kListHeaderWidth + static_cast<std::size_t>(row - 1) * (kRowHeaderWidth + width);
     return clamp(block(list), offset, kRowHeaderWidth);
 }
 
 std::span<char> ListArea::row(int list, int row) const {
     const std::size_t width = row_width(list);
     if (row < 1 || row > capacity(list)) return {};
-    const std::size_t offset = kListHeaderWidth +
-                               static_cast<std::size_t>(row - 1) * (kRowHeaderWidth + width) +
-                               kRowHeaderWidth;
+    const std::size_t offset =
+        kListHeaderWidth + static_cast<std::size_t>(row - 1) * (kRowHeaderWidth + width) + kRowHeaderWidth;
     return clamp(block(list), offset, width);
 }
 
@@ -145,8 +145,7 @@ void ListArea::clear_refill(int list) const {
     if (!b.empty() && b[0] == 'R') b[0] = ' ';
 }
 
-void write_selection_field(const PanelDef& def, int list, const ListArea& lists,
-                           const FieldArea& fields) {
+void write_selection_field(const PanelDef& def, int list, const ListArea& lists, const FieldArea& fields) {
     const Control* c = find_list(def, list);
     if (!c) return;
     const int row = lists.selected_row(list);
@@ -160,19 +159,17 @@ void write_selection_field(const PanelDef& def, int list, const ListArea& lists,
     std::string digits = std::to_string(row);
     if (digits.size() > field.size()) digits = digits.substr(digits.size() - field.size());
     std::fill(field.begin(), field.end(), '0');
-    std::copy(digits.begin(), digits.end(),
-              field.end() - static_cast<std::ptrdiff_t>(digits.size()));
+    std::copy(digits.begin(), digits.end(), field.end() - static_cast<std::ptrdiff_t>(digits.size()));
 }
 
 // ---- Panel --------------------------------------------------------------------
 
 Panel::Panel(const PanelDef& def)
-    : def_(&def),
-      control_(def),
-      field_bytes_(field_area_size(def), ' '),
-      list_bytes_(list_area_size(def), '\0') {}
+    : def_(&def), control_(def), field_bytes_(field_area_size(def), ' '), list_bytes_(list_area_size(def), '\0') {}
 
-std::uint16_t Panel::call() { return GS(control_, *def_, list_bytes_, field_bytes_); }
+std::uint16_t Panel::call() {
+    return GS(control_, *def_, list_bytes_, field_bytes_);
+}
 
 std::uint16_t Panel::show() {
     control_.function = kShowAndWait;

@@ -22,15 +22,23 @@ std::string_view to_nul(const char* data, std::size_t size) {
     return s;
 }
 
-bool slot_ok(int slot) { return slot >= 0 && slot < static_cast<int>(kMaxAttributes); }
+bool slot_ok(int slot) {
+    return slot >= 0 && slot < static_cast<int>(kMaxAttributes);
+}
 
-std::size_t slot_index(int slot) { return static_cast<std::size_t>(slot); }
+std::size_t slot_index(int slot) {
+    return static_cast<std::size_t>(slot);
+}
 
 }  // namespace
 
-void ControlBlock::set_panel(std::string_view name) { copy_padded(panel, name, ' '); }
+void ControlBlock::set_panel(std::string_view name) {
+    copy_padded(panel, name, ' ');
+}
 
-std::string_view ControlBlock::panel_name() const { return to_nul(panel, kNameWidth); }
+std::string_view ControlBlock::panel_name() const {
+    return to_nul(panel, kNameWidth);
+}
 
 void ControlBlock::set_message(std::string_view text, std::string_view two_char_style) {
     copy_padded(message, text, '\0');
@@ -53,7 +61,9 @@ bool ControlBlock::has_message() const {
     return text.find_first_not_of(' ') != std::string_view::npos;
 }
 
-std::string_view ControlBlock::message_text() const { return to_nul(message, kMessageWidth); }
+std::string_view ControlBlock::message_text() const {
+    return to_nul(message, kMessageWidth);
+}
 
 void ControlBlock::protect(int field, bool on) {
     if (slot_ok(field - 1)) attributes[slot_index(field - 1)].flag = on ? kProtect : kEnable;
@@ -107,18 +117,38 @@ Style decode_style(const char (&style)[kStyleWidth]) {
         return s;
     }
     switch (style[0]) {
-        case '0': s.icon = Icon::none; break;
-        case '1': s.icon = Icon::error; break;
-        case '2': s.icon = Icon::question; break;
-        case '3': s.icon = Icon::warning; break;
-        default: s.known = false; break;
+        case '0':
+            s.icon = Icon::none;
+            break;
+        case '1':
+            s.icon = Icon::error;
+            break;
+        case '2':
+            s.icon = Icon::question;
+            break;
+        case '3':
+            s.icon = Icon::warning;
+            break;
+        default:
+            s.known = false;
+            break;
     }
     switch (style[1]) {
-        case '0': s.buttons = Buttons::ok; break;
-        case '2': s.buttons = Buttons::ok_cancel; break;
-        case '3': s.buttons = Buttons::yes_no_cancel; break;
-        case '4': s.buttons = Buttons::yes_no; break;
-        default: s.known = false; break;
+        case '0':
+            s.buttons = Buttons::ok;
+            break;
+        case '2':
+            s.buttons = Buttons::ok_cancel;
+            break;
+        case '3':
+            s.buttons = Buttons::yes_no_cancel;
+            break;
+        case '4':
+            s.buttons = Buttons::yes_no;
+            break;
+        default:
+            s.known = false;
+            break;
     }
     return s;
 }

@@ -18,8 +18,7 @@ namespace gs {
 Backend::~Backend() = default;
 void Backend::fault(std::string_view) {}
 
-const Control* first_refusing_field(const PanelDef& def, const ControlBlock& control,
-                                    const FieldArea& fields) {
+const Control* first_refusing_field(const PanelDef& def, const ControlBlock& control, const FieldArea& fields) {
     for (const Control& c : def.controls) {
         if (c.min_chars == 0 || !c.has_field() || control.is_protected(c.field)) continue;
         if (fields.text(c.field).size() < c.min_chars) return &c;
@@ -105,14 +104,13 @@ private:
             const char* transcript = std::getenv("VELXFR_PANELS_TRANSCRIPT");
             const std::string transcript_path = transcript ? transcript : "";
             if (path.empty()) {
-                owned_ = std::make_unique<script::ScriptBackend>(
-                    std::vector<script::Step>{}, transcript_path,
-                    "VELXFR_PANELS=script: names no steps file", true);
+                owned_ = std::make_unique<script::ScriptBackend>(std::vector<script::Step>{}, transcript_path,
+                                                                 "VELXFR_PANELS=script: names no steps file", true);
                 return;
             }
             script::ParseResult parsed = script::load_steps(path);
-            owned_ = std::make_unique<script::ScriptBackend>(std::move(parsed.steps),
-                                                             transcript_path, parsed.error, true);
+            owned_ =
+                std::make_unique<script::ScriptBackend>(std::move(parsed.steps), transcript_path, parsed.error, true);
             return;
         }
         if (choice == "qt") {
@@ -155,21 +153,19 @@ private:
             }
         }
         if (!library) {
-            owned_ = std::make_unique<ClosedBackend>("the Qt panel back end is not available: " +
-                                                     reason);
+            owned_ = std::make_unique<ClosedBackend>("the Qt panel back end is not available: " + reason);
             return;
         }
         auto factory = reinterpret_cast<BackendFactory>(dlsym(library, kBackendFactory));
         if (!factory) {
-            owned_ = std::make_unique<ClosedBackend>(
-                std::string("the Qt panel back end has no entry ") + kBackendFactory);
+            owned_ =
+                std::make_unique<ClosedBackend>(std::string("the Qt panel back end has no entry ") + kBackendFactory);
             return;
         }
         char error[256] = {};
         Backend* qt = factory(kBackendAbi, error, sizeof error);
         if (!qt) {
-            owned_ = std::make_unique<ClosedBackend>(
-                std::string("the Qt panel back end would not start: ") + error);
+            owned_ = std::make_unique<ClosedBackend>(std::string("the Qt panel back end would not start: ") + error);
             return;
         }
         owned_.reset(qt);
@@ -187,7 +183,9 @@ Runtime& runtime() {
     return instance;
 }
 
-std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string quoted(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
 
 std::uint16_t fault(ControlBlock& control, const std::string& text) {
     to_stderr(text);
@@ -201,28 +199,24 @@ std::uint16_t fault(ControlBlock& control, const std::string& text) {
 }
 
 // A caller's fault in the areas or the table; empty when the call is sound.
-std::string check_call(ControlBlock& control, const PanelDef& def, std::span<char> list,
-                       std::span<char> fields) {
+std::string check_call(ControlBlock& control, const PanelDef& def, std::span<char> list, std::span<char> fields) {
     const std::string_view problem = check(def);
     if (!problem.empty()) return "panel " + quoted(def.name) + ": " + std::string(problem);
     const std::string_view named = control.panel_name();
     if (named.empty()) {
         control.set_panel(def.name);
     } else if (named != def.name) {
-        return "the control block names panel " + quoted(named) + " but the definition is " +
-               quoted(def.name);
+        return "the control block names panel " + quoted(named) + " but the definition is " + quoted(def.name);
     }
     if (fields.size() < field_area_size(def))
-        return "panel " + quoted(def.name) + ": the field area holds " +
-               std::to_string(fields.size()) + " bytes, the panel needs " +
-               std::to_string(field_area_size(def));
+        return "panel " + quoted(def.name) + ": the field area holds " + std::to_string(fields.size()) +
+               " bytes, the panel needs " + std::to_string(field_area_size(def));
     if (list_count(def) > 0 && list.size() < list_area_size(def))
-        return "panel " + quoted(def.name) + ": the list area holds " +
-               std::to_string(list.size()) + " bytes, the panel needs " +
-               std::to_string(list_area_size(def));
+        return "panel " + quoted(def.name) + ": the list area holds " + std::to_string(list.size()) +
+               " bytes, the panel needs " + std::to_string(list_area_size(def));
     if (control.function > kClose)
-        return "panel " + quoted(def.name) + ": function code " +
-               std::to_string(control.function) + " is not 0, 1 or 2";
+        return "panel " + quoted(def.name) + ": function code " + std::to_string(control.function) +
+               " is not 0, 1 or 2";
     return {};
 }
 
@@ -235,10 +229,8 @@ void close_above(Runtime& rt, std::size_t keep) {
     }
 }
 
-std::uint16_t run(ControlBlock& control, const PanelDef& def, std::span<char> list,
-                  std::span<char> fields) {
-    if (std::string problem = check_call(control, def, list, fields); !problem.empty())
-        return fault(control, problem);
+std::uint16_t run(ControlBlock& control, const PanelDef& def, std::span<char> list, std::span<char> fields) {
+    if (std::string problem = check_call(control, def, list, fields); !problem.empty()) return fault(control, problem);
     Runtime& rt = runtime();
     Backend& backend = rt.backend();
     const std::uint16_t function = control.function;
@@ -277,8 +269,8 @@ std::uint16_t run(ControlBlock& control, const PanelDef& def, std::span<char> li
 
     std::uint16_t event = kEventNone;
     if (control.has_message()) {
-        MessageRequest request{def.name, handle, std::string(control.message_text()),
-                               style_text(control.style), decode_style(control.style)};
+        MessageRequest request{def.name, handle, std::string(control.message_text()), style_text(control.style),
+                               decode_style(control.style)};
         event = backend.show_and_return(call);
         control.clear_message();
         if (event == kEventNone) event = backend.message(request);
@@ -296,8 +288,8 @@ std::uint16_t run(ControlBlock& control, const PanelDef& def, std::span<char> li
     return event;
 }
 
-DialogResult run_dialog(DialogKind kind, std::uint32_t owner, std::string_view title,
-                        std::string_view initial_folder, const FileDialogRequest* file) {
+DialogResult run_dialog(DialogKind kind, std::uint32_t owner, std::string_view title, std::string_view initial_folder,
+                        const FileDialogRequest* file) {
     Runtime& rt = runtime();
     std::string_view owner_panel;
     for (const OpenWindow& w : rt.stack)
@@ -308,15 +300,16 @@ DialogResult run_dialog(DialogKind kind, std::uint32_t owner, std::string_view t
 
 }  // namespace
 
-Backend* replace_backend(Backend* backend) noexcept { return runtime().replace(backend); }
+Backend* replace_backend(Backend* backend) noexcept {
+    return runtime().replace(backend);
+}
 
 std::uint16_t GS(ControlBlock& control, const PanelDef& definition, std::span<char> list,
                  std::span<char> fields) noexcept {
     try {
         return run(control, definition, list, fields);
     } catch (const std::exception& e) {
-        return fault(control, std::string("panel ") + quoted(definition.name) +
-                                  ": the back end failed: " + e.what());
+        return fault(control, std::string("panel ") + quoted(definition.name) + ": the back end failed: " + e.what());
     } catch (...) {
         return fault(control, "panel " + quoted(definition.name) + ": the back end failed");
     }
@@ -324,8 +317,7 @@ std::uint16_t GS(ControlBlock& control, const PanelDef& definition, std::span<ch
 
 namespace {
 DialogResult guarded_dialog(DialogKind kind, std::uint32_t owner, std::string_view title,
-                            std::string_view initial_folder,
-                            const FileDialogRequest* file) noexcept {
+                            std::string_view initial_folder, const FileDialogRequest* file) noexcept {
     try {
         return run_dialog(kind, owner, title, initial_folder, file);
     } catch (...) {
@@ -335,19 +327,16 @@ DialogResult guarded_dialog(DialogKind kind, std::uint32_t owner, std::string_vi
 }
 }  // namespace
 
-DialogResult browse_folder(std::uint32_t owner, std::string_view title,
-                           std::string_view initial_folder) noexcept {
+DialogResult browse_folder(std::uint32_t owner, std::string_view title, std::string_view initial_folder) noexcept {
     return guarded_dialog(DialogKind::folder, owner, title, initial_folder, nullptr);
 }
 
 DialogResult open_file(const FileDialogRequest& request) noexcept {
-    return guarded_dialog(DialogKind::open_file, request.owner, request.title,
-                          request.initial_folder, &request);
+    return guarded_dialog(DialogKind::open_file, request.owner, request.title, request.initial_folder, &request);
 }
 
 DialogResult save_file(const FileDialogRequest& request) noexcept {
-    return guarded_dialog(DialogKind::save_file, request.owner, request.title,
-                          request.initial_folder, &request);
+    return guarded_dialog(DialogKind::save_file, request.owner, request.title, request.initial_folder, &request);
 }
 
 }  // namespace gs

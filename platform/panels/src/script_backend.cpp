@@ -12,38 +12,58 @@ namespace {
 
 const char* kind_name(Kind k) {
     switch (k) {
-        case Kind::label: return "label";
-        case Kind::text: return "text field";
-        case Kind::password: return "password field";
-        case Kind::check_box: return "check box";
-        case Kind::list: return "list";
-        case Kind::button: return "button";
-        case Kind::menu: return "menu";
-        case Kind::sub_menu: return "sub-menu";
-        case Kind::menu_item: return "menu item";
-        case Kind::picture: return "picture";
-        case Kind::gauge: return "gauge";
-        case Kind::text_view: return "text view";
-        case Kind::shortcut: return "shortcut";
+        case Kind::label:
+            return "label";
+        case Kind::text:
+            return "text field";
+        case Kind::password:
+            return "password field";
+        case Kind::check_box:
+            return "check box";
+        case Kind::list:
+            return "list";
+        case Kind::button:
+            return "button";
+        case Kind::menu:
+            return "menu";
+        case Kind::sub_menu:
+            return "sub-menu";
+        case Kind::menu_item:
+            return "menu item";
+        case Kind::picture:
+            return "picture";
+        case Kind::gauge:
+            return "gauge";
+        case Kind::text_view:
+            return "text view";
+        case Kind::shortcut:
+            return "shortcut";
     }
     return "control";
 }
 
 const char* dialog_name(DialogKind k) {
     switch (k) {
-        case DialogKind::folder: return "folder";
-        case DialogKind::open_file: return "open";
-        case DialogKind::save_file: return "save";
+        case DialogKind::folder:
+            return "folder";
+        case DialogKind::open_file:
+            return "open";
+        case DialogKind::save_file:
+            return "save";
     }
     return "dialog";
 }
 
 const char* reply_name(Reply r) {
     switch (r) {
-        case Reply::ok: return "ok";
-        case Reply::cancel: return "cancel";
-        case Reply::yes: return "yes";
-        case Reply::no: return "no";
+        case Reply::ok:
+            return "ok";
+        case Reply::cancel:
+            return "cancel";
+        case Reply::yes:
+            return "yes";
+        case Reply::no:
+            return "no";
     }
     return "?";
 }
@@ -55,11 +75,21 @@ std::string quote(std::string_view s) {
     for (char c : s) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (u < 0x20 || u == 0x7f) {
                     static const char hex[] = "0123456789ABCDEF";
@@ -103,8 +133,7 @@ std::string flatten(std::string_view s) {
 
 // The message contains the fragment as written, or with its line breaks read as blanks.
 bool contains_text(std::string_view text, std::string_view fragment) {
-    return text.find(fragment) != std::string_view::npos ||
-           flatten(text).find(flatten(fragment)) != std::string::npos;
+    return text.find(fragment) != std::string_view::npos || flatten(text).find(flatten(fragment)) != std::string::npos;
 }
 
 std::string shown_value(const Control& c, std::string_view value) {
@@ -130,8 +159,8 @@ std::string row_text(const Control& list, std::span<const char> row) {
 
 }  // namespace
 
-ScriptBackend::ScriptBackend(std::vector<Step> steps, const std::string& transcript_path,
-                             std::string startup_error, bool warn_on_stderr_at_end)
+ScriptBackend::ScriptBackend(std::vector<Step> steps, const std::string& transcript_path, std::string startup_error,
+                             bool warn_on_stderr_at_end)
     : steps_(std::move(steps)), warn_at_end_(warn_on_stderr_at_end) {
     if (!transcript_path.empty()) {
         file_ = std::fopen(transcript_path.c_str(), "w");
@@ -149,10 +178,9 @@ ScriptBackend::~ScriptBackend() {
     if (ended_) {
         e.text = "the run ended early: " + error_;
     } else if (steps_left() > 0) {
-        e.text = std::to_string(steps_left()) + (steps_left() == 1 ? " step" : " steps") +
-                 " left, the next is " + step_name(next_);
-        if (warn_at_end_)
-            std::fprintf(stderr, "velpanels: script: %s\n", e.text.c_str());
+        e.text = std::to_string(steps_left()) + (steps_left() == 1 ? " step" : " steps") + " left, the next is " +
+                 step_name(next_);
+        if (warn_at_end_) std::fprintf(stderr, "velpanels: script: %s\n", e.text.c_str());
     } else {
         e.text = "every step was used";
     }
@@ -173,14 +201,19 @@ void ScriptBackend::line(const std::string& text) {
 
 std::string ScriptBackend::step_name(std::size_t index) const {
     std::string name = "step " + std::to_string(index + 1);
-    if (index < steps_.size() && steps_[index].line > 0)
-        name += " (line " + std::to_string(steps_[index].line) + ")";
+    if (index < steps_.size() && steps_[index].line > 0) name += " (line " + std::to_string(steps_[index].line) + ")";
     if (index < steps_.size()) {
         const Step& s = steps_[index];
         switch (s.kind) {
-            case StepKind::panel: name += ": panel " + s.panel; break;
-            case StepKind::message: name += ": a message box"; break;
-            case StepKind::dialog: name += std::string(": a ") + dialog_name(s.dialog) + " dialog"; break;
+            case StepKind::panel:
+                name += ": panel " + s.panel;
+                break;
+            case StepKind::message:
+                name += ": a message box";
+                break;
+            case StepKind::dialog:
+                name += std::string(": a ") + dialog_name(s.dialog) + " dialog";
+                break;
         }
     }
     return name;
@@ -226,8 +259,7 @@ Entry ScriptBackend::snapshot(const PanelCall& call, int function) const {
     }
     for (const Control& c : def.controls) {
         if (c.is_command() && call.control.is_disabled(def, c) &&
-            std::find(e.disabled_events.begin(), e.disabled_events.end(), c.event) ==
-                e.disabled_events.end())
+            std::find(e.disabled_events.begin(), e.disabled_events.end(), c.event) == e.disabled_events.end())
             e.disabled_events.push_back(c.event);
     }
     e.focus = call.control.focus;
@@ -244,8 +276,7 @@ Entry ScriptBackend::snapshot(const PanelCall& call, int function) const {
 }
 
 void ScriptBackend::write_show(const Entry& e) {
-    line("show " + e.panel + " function=" + std::to_string(e.function) +
-         " window=" + std::to_string(e.window));
+    line("show " + e.panel + " function=" + std::to_string(e.function) + " window=" + std::to_string(e.window));
     for (const FieldValue& f : e.fields)
         if (!f.value.empty()) line("  field " + std::to_string(f.field) + " " + quote(f.value));
     auto numbers = [](const auto& v) {
@@ -255,8 +286,7 @@ void ScriptBackend::write_show(const Entry& e) {
     };
     if (!e.protected_fields.empty()) line("  protected" + numbers(e.protected_fields));
     if (!e.disabled_events.empty()) line("  disabled" + numbers(e.disabled_events));
-    for (const auto& [field, pair] : e.colours)
-        line("  colours " + std::to_string(field) + " " + quote(pair));
+    for (const auto& [field, pair] : e.colours) line("  colours " + std::to_string(field) + " " + quote(pair));
     if (e.focus != 0) line("  focus " + std::to_string(e.focus));
     for (const ListShown& l : e.lists) {
         line("  list " + std::to_string(l.list) + (l.refill ? " refill" : "") +
@@ -284,13 +314,13 @@ void ScriptBackend::close(std::string_view panel, std::uint32_t window, bool req
     record_.push_back(std::move(e));
 }
 
-std::string ScriptBackend::resolve_event(const Step& step, const PanelCall& call,
-                                         std::uint16_t& event, const Control*& control) const {
+std::string ScriptBackend::resolve_event(const Step& step, const PanelCall& call, std::uint16_t& event,
+                                         const Control*& control) const {
     const PanelDef& def = call.definition;
     control = nullptr;
     auto can_give = [](const Control& c) {
-        return c.event != 0 && (c.is_command() || c.kind == Kind::shortcut ||
-                                c.kind == Kind::check_box || c.kind == Kind::list);
+        return c.event != 0 &&
+               (c.is_command() || c.kind == Kind::shortcut || c.kind == Kind::check_box || c.kind == Kind::list);
     };
     if (!step.event) {
         const std::string wanted = caption_plain(step.event_caption);
@@ -300,8 +330,7 @@ std::string ScriptBackend::resolve_event(const Step& step, const PanelCall& call
                 break;
             }
         if (!control)
-            return "panel " + std::string(def.name) + " has no button or menu item \"" +
-                   step.event_caption + "\"";
+            return "panel " + std::string(def.name) + " has no button or menu item \"" + step.event_caption + "\"";
         event = control->event;
     } else {
         event = *step.event;
@@ -311,25 +340,20 @@ std::string ScriptBackend::resolve_event(const Step& step, const PanelCall& call
         for (const Control& c : def.controls) {
             if (!can_give(c) || c.event != event) continue;
             if (!any) any = &c;
-            const bool off = c.is_command() ? call.control.is_disabled(def, c)
-                                            : call.control.is_protected(c.field);
+            const bool off = c.is_command() ? call.control.is_disabled(def, c) : call.control.is_protected(c.field);
             if (!off) {
                 control = &c;
                 break;
             }
         }
-        if (!any)
-            return "panel " + std::string(def.name) + " has no control that gives event " +
-                   std::to_string(event);
+        if (!any) return "panel " + std::string(def.name) + " has no control that gives event " + std::to_string(event);
         if (!control) control = any;
     }
     const bool off = control->is_command() ? call.control.is_disabled(def, *control)
-                                           : control->has_field() &&
-                                                 call.control.is_protected(control->field);
+                                           : control->has_field() && call.control.is_protected(control->field);
     if (off)
-        return std::string(kind_name(control->kind)) + " \"" + std::string(control->caption) +
-               "\" (event " + std::to_string(event) + ") is disabled on panel " +
-               std::string(def.name);
+        return std::string(kind_name(control->kind)) + " \"" + std::string(control->caption) + "\" (event " +
+               std::to_string(event) + ") is disabled on panel " + std::string(def.name);
     return {};
 }
 
@@ -339,12 +363,11 @@ std::string ScriptBackend::apply(const Step& step, PanelCall& call, Entry& entry
     for (const Expectation& x : step.expects) {
         const Control* c = call.fields.control(x.field);
         if (!c) return "there is no field " + std::to_string(x.field) + on;
-        if (c->is_secret())
-            return "field " + std::to_string(x.field) + on + " is secret; its value cannot be checked";
+        if (c->is_secret()) return "field " + std::to_string(x.field) + on + " is secret; its value cannot be checked";
         const std::string_view shown = call.fields.text(x.field);
         if (!contains_text(shown, x.fragment))
-            return "field " + std::to_string(x.field) + on + " shows " + quote(shown) +
-                   ", expected it to contain " + quote(x.fragment);
+            return "field " + std::to_string(x.field) + on + " shows " + quote(shown) + ", expected it to contain " +
+                   quote(x.fragment);
     }
     for (const Edit& ed : step.edits) {
         const Control* c = call.fields.control(ed.field);
@@ -368,16 +391,14 @@ std::string ScriptBackend::apply(const Step& step, PanelCall& call, Entry& entry
     for (const Selection& s : step.selections) {
         const Control* lc = find_list(def, s.list);
         if (!lc) return "there is no list " + std::to_string(s.list) + on;
-        if (call.control.is_protected(lc->field))
-            return "list " + std::to_string(s.list) + on + " is protected";
+        if (call.control.is_protected(lc->field)) return "list " + std::to_string(s.list) + on + " is protected";
         const int rows = call.lists.count(s.list);
         if (s.row < 0 || s.row > rows)
-            return "list " + std::to_string(s.list) + on + " has " + std::to_string(rows) +
-                   " rows; row " + std::to_string(s.row) + " cannot be selected";
+            return "list " + std::to_string(s.list) + on + " has " + std::to_string(rows) + " rows; row " +
+                   std::to_string(s.row) + " cannot be selected";
         call.lists.select_only(s.list, s.row);
         write_selection_field(def, s.list, call.lists, call.fields);
-        line("  select " + std::to_string(s.list) + " " +
-             (s.row == 0 ? std::string("none") : std::to_string(s.row)));
+        line("  select " + std::to_string(s.list) + " " + (s.row == 0 ? std::string("none") : std::to_string(s.row)));
     }
     return {};
 }
@@ -395,8 +416,7 @@ std::uint16_t ScriptBackend::show_and_wait(PanelCall& call) {
     }
     const std::string met = "panel " + std::string(def.name);
     while (true) {
-        if (next_ >= steps_.size())
-            return fail("out of steps: " + met + " waits for the user and no step is left");
+        if (next_ >= steps_.size()) return fail("out of steps: " + met + " waits for the user and no step is left");
         const std::size_t index = next_;
         const Step& step = steps_[next_++];
         if (step.kind != StepKind::panel || step.panel != def.name)
@@ -405,24 +425,21 @@ std::uint16_t ScriptBackend::show_and_wait(PanelCall& call) {
         record_[at].used_step = true;
         record_[at].step_line = step.line;
         Entry& entry = record_[at];
-        if (std::string why = apply(step, call, entry); !why.empty())
-            return fail(step_name(index) + ": " + why);
+        if (std::string why = apply(step, call, entry); !why.empty()) return fail(step_name(index) + ": " + why);
 
         std::uint16_t event = 0;
         const Control* control = nullptr;
         if (std::string why = resolve_event(step, call, event, control); !why.empty())
             return fail(step_name(index) + ": " + why);
         const bool checks = control && control->runs_checks;
-        const Control* refusing = checks ? first_refusing_field(def, call.control, call.fields)
-                                         : nullptr;
+        const Control* refusing = checks ? first_refusing_field(def, call.control, call.fields) : nullptr;
         if (refusing && !step.refused)
             return fail(step_name(index) + ": panel " + std::string(def.name) + " refused event " +
-                        std::to_string(event) + ": field " + std::to_string(refusing->field) +
-                        " holds fewer than " + std::to_string(refusing->min_chars) +
-                        " characters (" + quote(refusing->refusal) + ")");
+                        std::to_string(event) + ": field " + std::to_string(refusing->field) + " holds fewer than " +
+                        std::to_string(refusing->min_chars) + " characters (" + quote(refusing->refusal) + ")");
         if (!refusing && step.refused)
-            return fail(step_name(index) + " expected panel " + std::string(def.name) +
-                        " to refuse event " + std::to_string(event) + ", but it took it");
+            return fail(step_name(index) + " expected panel " + std::string(def.name) + " to refuse event " +
+                        std::to_string(event) + ", but it took it");
         if (refusing) {
             // The panel shows its refusal and stays; the next step goes on with it.
             Entry r;
@@ -433,8 +450,7 @@ std::uint16_t ScriptBackend::show_and_wait(PanelCall& call) {
             r.event = event;
             r.used_step = true;
             r.step_line = step.line;
-            line("  refused event " + std::to_string(event) + ": " + quote(r.text) + " title " +
-                 quote(r.style));
+            line("  refused event " + std::to_string(event) + ": " + quote(r.text) + " title " + quote(r.style));
             record_.push_back(std::move(r));
             continue;
         }
@@ -462,21 +478,20 @@ std::uint16_t ScriptBackend::message(const MessageRequest& request) {
     if (next_ >= steps_.size()) return fail("out of steps: the program showed " + met);
     const std::size_t index = next_;
     const Step& step = steps_[next_++];
-    if (step.kind != StepKind::message)
-        return fail(step_name(index) + " was expected, but the program showed " + met);
+    if (step.kind != StepKind::message) return fail(step_name(index) + " was expected, but the program showed " + met);
     if (!step.panel.empty() && step.panel != e.panel)
-        return fail(step_name(index) + " expects a message box over panel " + step.panel +
-                    ", but the program showed " + met);
+        return fail(step_name(index) + " expects a message box over panel " + step.panel + ", but the program showed " +
+                    met);
     if (!step.style.empty() && step.style != e.style)
-        return fail(step_name(index) + " expects style " + step.style + ", but the program showed " +
-                    met + " with style " + e.style);
+        return fail(step_name(index) + " expects style " + step.style + ", but the program showed " + met +
+                    " with style " + e.style);
     if (!step.text.empty() && !contains_text(e.text, step.text))
-        return fail(step_name(index) + " expects a message with " + quote(step.text) +
-                    ", but the program showed " + met);
+        return fail(step_name(index) + " expects a message with " + quote(step.text) + ", but the program showed " +
+                    met);
     const std::uint16_t event = reply_event(request.decoded.buttons, step.reply);
     if (event == kEventNone)
-        return fail(step_name(index) + ": the reply " + reply_name(step.reply) +
-                    " is not a button of style " + e.style + " in " + met);
+        return fail(step_name(index) + ": the reply " + reply_name(step.reply) + " is not a button of style " +
+                    e.style + " in " + met);
     record_[at].used_step = true;
     record_[at].step_line = step.line;
     record_[at].event = event;
@@ -492,16 +507,14 @@ DialogResult ScriptBackend::dialog(const DialogRequest& request) {
     e.panel = std::string(request.owner_panel);
     e.title = std::string(request.title);
     e.initial = std::string(request.initial_folder);
-    if (request.file && !request.file->initial_name.empty())
-        e.initial = std::string(request.file->initial_name);
-    std::string head = std::string("dialog ") + dialog_name(request.kind) + " owner=" +
-                       (e.panel.empty() ? std::string("-") : e.panel) + " title=" + quote(e.title) +
+    if (request.file && !request.file->initial_name.empty()) e.initial = std::string(request.file->initial_name);
+    std::string head = std::string("dialog ") + dialog_name(request.kind) +
+                       " owner=" + (e.panel.empty() ? std::string("-") : e.panel) + " title=" + quote(e.title) +
                        " initial=" + quote(e.initial);
     if (request.file) {
         std::string filters;
         for (const FileFilter& f : request.file->filters)
-            filters += (filters.empty() ? "" : ";") + std::string(f.description) + "|" +
-                       std::string(f.pattern);
+            filters += (filters.empty() ? "" : ";") + std::string(f.description) + "|" + std::string(f.pattern);
         if (!filters.empty()) head += " filters=" + quote(filters);
     }
     line(head);
@@ -511,8 +524,7 @@ DialogResult ScriptBackend::dialog(const DialogRequest& request) {
         line("  cancelled (the run has ended)");
         return {};
     }
-    const std::string met = std::string("a ") + dialog_name(request.kind) + " dialog (" +
-                            quote(e.title) + ")";
+    const std::string met = std::string("a ") + dialog_name(request.kind) + " dialog (" + quote(e.title) + ")";
     if (next_ >= steps_.size()) {
         fail("out of steps: the program showed " + met);
         return {};
@@ -523,8 +535,7 @@ DialogResult ScriptBackend::dialog(const DialogRequest& request) {
     if (step.kind != StepKind::dialog || step.dialog != request.kind)
         why = step_name(index) + " was expected, but the program showed " + met;
     else if (!step.title.empty() && !contains_text(e.title, step.title))
-        why = step_name(index) + " expects a title with " + quote(step.title) +
-              ", but the program showed " + met;
+        why = step_name(index) + " expects a title with " + quote(step.title) + ", but the program showed " + met;
     if (!why.empty()) {
         fail(why);
         return {};
@@ -550,32 +561,30 @@ std::string Entry::field(int index) const {
 }
 
 bool Entry::is_protected(int field_number) const {
-    return std::find(protected_fields.begin(), protected_fields.end(), field_number) !=
-           protected_fields.end();
+    return std::find(protected_fields.begin(), protected_fields.end(), field_number) != protected_fields.end();
 }
 
 bool Entry::is_disabled(std::uint16_t event_number) const {
-    return std::find(disabled_events.begin(), disabled_events.end(), event_number) !=
-           disabled_events.end();
+    return std::find(disabled_events.begin(), disabled_events.end(), event_number) != disabled_events.end();
 }
 
 class Session::Impl {
 public:
-    Impl(std::vector<Step> steps, const std::string& transcript)
-        : backend(std::move(steps), transcript) {}
+    Impl(std::vector<Step> steps, const std::string& transcript) : backend(std::move(steps), transcript) {}
     ScriptBackend backend;
 };
 
 Session::Session(std::vector<Step> steps, std::string transcript_path)
-    : impl_(new Impl(std::move(steps), transcript_path)),
-      previous_(replace_backend(&impl_->backend)) {}
+    : impl_(new Impl(std::move(steps), transcript_path)), previous_(replace_backend(&impl_->backend)) {}
 
 Session::~Session() {
     replace_backend(previous_);
     delete impl_;
 }
 
-const std::vector<Entry>& Session::record() const { return impl_->backend.record(); }
+const std::vector<Entry>& Session::record() const {
+    return impl_->backend.record();
+}
 
 std::vector<const Entry*> Session::shows(std::string_view panel_name) const {
     std::vector<const Entry*> out;
@@ -591,9 +600,17 @@ std::vector<const Entry*> Session::entries(EntryKind kind) const {
     return out;
 }
 
-bool Session::failed() const { return impl_->backend.failed(); }
-const std::string& Session::error() const { return impl_->backend.error(); }
-std::size_t Session::steps_left() const { return impl_->backend.steps_left(); }
-std::string Session::transcript() const { return impl_->backend.transcript(); }
+bool Session::failed() const {
+    return impl_->backend.failed();
+}
+const std::string& Session::error() const {
+    return impl_->backend.error();
+}
+std::size_t Session::steps_left() const {
+    return impl_->backend.steps_left();
+}
+std::string Session::transcript() const {
+    return impl_->backend.transcript();
+}
 
 }  // namespace gs::script

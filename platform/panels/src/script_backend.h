@@ -13,8 +13,8 @@ class ScriptBackend final : public Backend {
 public:
     // With a startup error (a steps file that would not parse) the run has
     // ended before it began.
-    ScriptBackend(std::vector<Step> steps, const std::string& transcript_path,
-                  std::string startup_error = {}, bool warn_on_stderr_at_end = false);
+    ScriptBackend(std::vector<Step> steps, const std::string& transcript_path, std::string startup_error = {},
+                  bool warn_on_stderr_at_end = false);
     ~ScriptBackend() override;
 
     std::uint16_t show_and_wait(PanelCall& call) override;

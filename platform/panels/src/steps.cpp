@@ -15,7 +15,9 @@ Step& Step::set(int field, std::string value) {
     edits.push_back({field, std::move(value)});
     return *this;
 }
-Step& Step::tick(int field, bool on) { return set(field, on ? "1" : "0"); }
+Step& Step::tick(int field, bool on) {
+    return set(field, on ? "1" : "0");
+}
 Step& Step::select(int list, int row) {
     selections.push_back({list, row});
     return *this;
@@ -34,7 +36,9 @@ Step& Step::press(std::string caption) {
     event_caption = std::move(caption);
     return *this;
 }
-Step& Step::close() { return press(kEventClose); }
+Step& Step::close() {
+    return press(kEventClose);
+}
 Step& Step::expect_refusal() {
     refused = true;
     return *this;
@@ -81,20 +85,26 @@ Step dialog_step(DialogKind kind, std::string path, bool cancel) {
 }
 }  // namespace
 
-Step folder(std::string path) { return dialog_step(DialogKind::folder, std::move(path), false); }
+Step folder(std::string path) {
+    return dialog_step(DialogKind::folder, std::move(path), false);
+}
 Step open_file(std::string path) {
     return dialog_step(DialogKind::open_file, std::move(path), false);
 }
 Step save_file(std::string path) {
     return dialog_step(DialogKind::save_file, std::move(path), false);
 }
-Step cancel_dialog(DialogKind kind) { return dialog_step(kind, {}, true); }
+Step cancel_dialog(DialogKind kind) {
+    return dialog_step(kind, {}, true);
+}
 
 // ---- the parser -----------------------------------------------------------------
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
@@ -135,11 +145,21 @@ public:
                 if (i >= rest_.size()) break;
                 const char e = rest_[i++];
                 switch (e) {
-                    case '\\': c = '\\'; break;
-                    case '"': c = '"'; break;
-                    case 'r': c = '\r'; break;
-                    case 'n': c = '\n'; break;
-                    case 't': c = '\t'; break;
+                    case '\\':
+                        c = '\\';
+                        break;
+                    case '"':
+                        c = '"';
+                        break;
+                    case 'r':
+                        c = '\r';
+                        break;
+                    case 'n':
+                        c = '\n';
+                        break;
+                    case 't':
+                        c = '\t';
+                        break;
                     case 'x': {
                         int v = 0;
                         for (int k = 0; k < 2; ++k) {
@@ -223,11 +243,16 @@ bool number(std::string_view w, int max, int& out) {
 }
 
 bool parse_reply(std::string_view w, Reply& out) {
-    if (w == "ok") out = Reply::ok;
-    else if (w == "cancel") out = Reply::cancel;
-    else if (w == "yes") out = Reply::yes;
-    else if (w == "no") out = Reply::no;
-    else return false;
+    if (w == "ok")
+        out = Reply::ok;
+    else if (w == "cancel")
+        out = Reply::cancel;
+    else if (w == "yes")
+        out = Reply::yes;
+    else if (w == "no")
+        out = Reply::no;
+    else
+        return false;
     return true;
 }
 
@@ -243,8 +268,7 @@ public:
             if (end == text.size()) break;
             start = end + 1;
         }
-        if (result_.ok() && open_)
-            fail_at(open_line_, "the panel step has no press or close");
+        if (result_.ok() && open_) fail_at(open_line_, "the panel step has no press or close");
         return std::move(result_);
     }
 
@@ -310,11 +334,9 @@ private:
             if (!need_open(keyword)) return;
             int list = 0;
             int row = 0;
-            if (!number(r.word(), 99, list) || list == 0)
-                return fail("select needs a list number from 1");
+            if (!number(r.word(), 99, list) || list == 0) return fail("select needs a list number from 1");
             const std::string_view w = r.word();
-            if (w != "none" && !number(w, 65535, row))
-                return fail("select needs a row number (from 1) or none");
+            if (w != "none" && !number(w, 65535, row)) return fail("select needs a row number (from 1) or none");
             if (!r.done()) return fail("select takes a list and a row");
             current().select(list, row);
         } else if (keyword == "expect-refusal") {
@@ -328,8 +350,7 @@ private:
             if (what.empty()) return fail("press needs an event number or a caption");
             int event = 0;
             const bool digits = what.find_first_not_of("0123456789") == std::string::npos;
-            if (digits && !number(what, 65535, event))
-                return fail("event numbers go from 1 to 65535");
+            if (digits && !number(what, 65535, event)) return fail("event numbers go from 1 to 65535");
             if (digits) {
                 if (event == 0) return fail("event 0 is no event");
                 current().press(static_cast<std::uint16_t>(event));
@@ -345,8 +366,7 @@ private:
         } else if (keyword == "message") {
             if (!need_closed(keyword)) return;
             Reply reply = Reply::ok;
-            if (!parse_reply(r.word(), reply))
-                return fail("message needs its reply: ok, cancel, yes or no");
+            if (!parse_reply(r.word(), reply)) return fail("message needs its reply: ok, cancel, yes or no");
             Step s = message(reply);
             s.line = line_;
             if (!options(r, s, {"style", "text", "over"})) return;
@@ -359,10 +379,8 @@ private:
             const bool quoted = !r.rest().empty() && r.rest().front() == '"';
             std::string path;
             if (!r.item(path, error)) return fail(error);
-            if (path.empty())
-                return fail(std::string(keyword) + " needs a path, or cancel");
-            Step s = (!quoted && path == "cancel") ? cancel_dialog(kind)
-                                                   : dialog_step_for(kind, std::move(path));
+            if (path.empty()) return fail(std::string(keyword) + " needs a path, or cancel");
+            Step s = (!quoted && path == "cancel") ? cancel_dialog(kind) : dialog_step_for(kind, std::move(path));
             s.line = line_;
             if (!options(r, s, {"title"})) return;
             result_.steps.push_back(std::move(s));
@@ -373,9 +391,12 @@ private:
 
     static Step dialog_step_for(DialogKind kind, std::string path) {
         switch (kind) {
-            case DialogKind::folder: return folder(std::move(path));
-            case DialogKind::open_file: return open_file(std::move(path));
-            case DialogKind::save_file: return save_file(std::move(path));
+            case DialogKind::folder:
+                return folder(std::move(path));
+            case DialogKind::open_file:
+                return open_file(std::move(path));
+            case DialogKind::save_file:
+                return save_file(std::move(path));
         }
         return folder(std::move(path));
     }
@@ -421,7 +442,9 @@ private:
 
 }  // namespace
 
-ParseResult parse_steps(std::string_view text) { return Parser().run(text); }
+ParseResult parse_steps(std::string_view text) {
+    return Parser().run(text);
+}
 
 ParseResult load_steps(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

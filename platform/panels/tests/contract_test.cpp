@@ -41,29 +41,23 @@ TEST(PanelsTable, CheckNamesWhatIsWrong) {
         {"field twice", {gs::text_field(1, 4, 1, 1), gs::text_field(1, 4, 1, 1)}, "P", "twice"},
         {"zero width", {gs::text_field(1, 0, 1, 1)}, "P", "width 0"},
         {"field kind without field", {gs::text_field(0, 4, 1, 1)}, "P", "no field number"},
-        {"min length without message", {gs::text_field(1, 8, 1, 1).min_length(6, "", "")}, "P",
-         "refusal message"},
-        {"min length over width", {gs::text_field(1, 4, 1, 1).min_length(6, "x", "t")}, "P",
-         "exceeds"},
+        {"min length without message", {gs::text_field(1, 8, 1, 1).min_length(6, "", "")}, "P", "refusal message"},
+        {"min length over width", {gs::text_field(1, 4, 1, 1).min_length(6, "x", "t")}, "P", "exceeds"},
         {"button without event", {gs::button("&Ok", 0, 1, 1)}, "P", "event number"},
         {"reserved event", {gs::button("&Ok", 8003, 1, 1)}, "P", "reserved"},
         {"reply event", {gs::menu_item("X", 8058)}, "P", "reserved"},
         {"item without menu", {gs::menu_item("View Log", 7, 1)}, "P", "no menu above"},
-        {"sub-menu item without sub-menu",
-         {gs::menu("&Help"), gs::menu_item("X", 7, 2)}, "P", "no menu above"},
-        {"list column outside row",
-         {gs::list(1, 9, 3, 20, 1, 1).with_columns(kWide)}, "P", "outside the row"},
+        {"sub-menu item without sub-menu", {gs::menu("&Help"), gs::menu_item("X", 7, 2)}, "P", "no menu above"},
+        {"list column outside row", {gs::list(1, 9, 3, 20, 1, 1).with_columns(kWide)}, "P", "outside the row"},
         {"list without rows", {gs::list(1, 9, 0, 20, 1, 1)}, "P", "rows"},
     };
     for (const BadTable& c : cases) {
         const gs::PanelDef def{c.name, "t", c.controls};
-        EXPECT_NE(gs::check(def).find(c.reason), std::string_view::npos)
-            << c.what << ": " << gs::check(def);
+        EXPECT_NE(gs::check(def).find(c.reason), std::string_view::npos) << c.what << ": " << gs::check(def);
     }
     static constexpr gs::Control kMenus[] = {
-        gs::menu("&A"), gs::menu_item("x", 1, 1), gs::sub_menu("B"), gs::menu_item("y", 2, 2),
-        gs::menu_item("z", 3, 1), gs::menu_item("top", 4), gs::menu("&C"),
-        gs::menu_item("w", 5, 1)};
+        gs::menu("&A"),           gs::menu_item("x", 1, 1), gs::sub_menu("B"), gs::menu_item("y", 2, 2),
+        gs::menu_item("z", 3, 1), gs::menu_item("top", 4),  gs::menu("&C"),    gs::menu_item("w", 5, 1)};
     EXPECT_EQ(gs::check(gs::PanelDef{"MENUS", "", kMenus}), "");
 }
 
@@ -130,8 +124,7 @@ TEST(PanelsListArea, RowsSelectionAndRefill) {
 }
 
 TEST(PanelsListArea, SelectionAsRowText) {
-    static constexpr gs::Control kTypes[] = {
-        gs::list(1, 12, 3, 20, 1, 1).selects(gs::ListSelection::row_text)};
+    static constexpr gs::Control kTypes[] = {gs::list(1, 12, 3, 20, 1, 1).selects(gs::ListSelection::row_text)};
     static constexpr gs::PanelDef kDef{"TYPES", "", kTypes};
     gs::Panel p(kDef);
     p.lists().set_count(1, 2);
@@ -227,11 +220,19 @@ TEST(PanelsMessageStyle, ReplyEventsPerButtonSet) {
         std::uint16_t event;
     };
     const Case cases[] = {
-        {B::ok, R::ok, 8055},          {B::ok, R::cancel, 0},         {B::ok, R::yes, 0},
-        {B::ok_cancel, R::ok, 8055},   {B::ok_cancel, R::cancel, 8051}, {B::ok_cancel, R::no, 0},
-        {B::yes_no_cancel, R::yes, 8056}, {B::yes_no_cancel, R::no, 8057},
-        {B::yes_no_cancel, R::cancel, 8051}, {B::yes_no_cancel, R::ok, 0},
-        {B::yes_no, R::yes, 8058},     {B::yes_no, R::no, 8059},      {B::yes_no, R::cancel, 0},
+        {B::ok, R::ok, 8055},
+        {B::ok, R::cancel, 0},
+        {B::ok, R::yes, 0},
+        {B::ok_cancel, R::ok, 8055},
+        {B::ok_cancel, R::cancel, 8051},
+        {B::ok_cancel, R::no, 0},
+        {B::yes_no_cancel, R::yes, 8056},
+        {B::yes_no_cancel, R::no, 8057},
+        {B::yes_no_cancel, R::cancel, 8051},
+        {B::yes_no_cancel, R::ok, 0},
+        {B::yes_no, R::yes, 8058},
+        {B::yes_no, R::no, 8059},
+        {B::yes_no, R::cancel, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(gs::reply_event(c.buttons, c.reply), c.event)

@@ -19,8 +19,8 @@ int main() {
     gs::Panel logon(example::kLogon);
     logon.set_focus(2);
     const unsigned logon_event = logon.show();
-    std::printf("logon %u user=%s password-length=%zu\n", logon_event,
-                std::string(logon.fields().text(1)).c_str(), logon.fields().text(2).size());
+    std::printf("logon %u user=%s password-length=%zu\n", logon_event, std::string(logon.fields().text(1)).c_str(),
+                logon.fields().text(2).size());
 
     main_panel.set_message("Do you want to go on?\r\nReally?", "24");
     std::printf("question %u\n", static_cast<unsigned>(main_panel.show()));

@@ -35,8 +35,8 @@ ChildRun run_demo(const TempDir& dir, const std::map<std::string, const char*>& 
     const std::string err_path = (dir / "stderr.txt").string();
     const pid_t pid = fork();
     if (pid == 0) {
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VELXFR_PANELS",
-                                 "VELXFR_PANELS_TRANSCRIPT"})
+        for (const char* name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VELXFR_PANELS", "VELXFR_PANELS_TRANSCRIPT"})
             unsetenv(name);
         for (const auto& [name, value] : env)
             if (value) setenv(name.c_str(), value, 1);
@@ -98,8 +98,8 @@ TEST(PanelsEnvironment, StepsFileDrivesTheProgramAndTheTranscriptShowsIt) {
                                  "  close\n");
     const std::string transcript = (dir / "transcript.txt").string();
     const std::string choice = "script:" + steps.string();
-    const ChildRun run = run_demo(dir, {{"VELXFR_PANELS", choice.c_str()},
-                                   {"VELXFR_PANELS_TRANSCRIPT", transcript.c_str()}});
+    const ChildRun run =
+        run_demo(dir, {{"VELXFR_PANELS", choice.c_str()}, {"VELXFR_PANELS_TRANSCRIPT", transcript.c_str()}});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
               "logon 1 user=USER1 password-length=7\n"
@@ -110,14 +110,11 @@ TEST(PanelsEnvironment, StepsFileDrivesTheProgramAndTheTranscriptShowsIt) {
               "qt not loaded\n");  // a scripted run never loads the Qt back end
     EXPECT_EQ(run.err, "");
     const std::string t = read_file(transcript).value_or("");
-    for (const char* part : {"show NOMAIN function=1", "show MAINPNL function=1",
-                             "  field 2 \"DisConnected\"", "show LOGON function=0",
-                             "step 1 (line 2): panel LOGON", "  set 2 \"********\"",
-                             "refused event 1: \"Password must be at least 6",
-                             "message over MAINPNL style=24 \"Do you want to go on?\\r\\nReally?\"",
-                             "reply no event 8059", "dialog folder owner=MAINPNL",
-                             "chosen \"/data/my folder\"", "close NOMAIN",
-                             "end: every step was used"})
+    for (const char* part :
+         {"show NOMAIN function=1", "show MAINPNL function=1", "  field 2 \"DisConnected\"", "show LOGON function=0",
+          "step 1 (line 2): panel LOGON", "  set 2 \"********\"", "refused event 1: \"Password must be at least 6",
+          "message over MAINPNL style=24 \"Do you want to go on?\\r\\nReally?\"", "reply no event 8059",
+          "dialog folder owner=MAINPNL", "chosen \"/data/my folder\"", "close NOMAIN", "end: every step was used"})
         EXPECT_TRUE(has(t, part)) << part << "\n" << t;
     EXPECT_FALSE(has(t, "sekret1")) << t;
     EXPECT_FALSE(has(t, "\"abc\"")) << t;
@@ -128,13 +125,14 @@ TEST(PanelsEnvironment, WrongPanelEndsTheRunWithoutAHang) {
     const auto steps = dir.write("steps.txt", "panel MAINPNL\n  press 1\npanel LOGON\n  press 2\n");
     const std::string transcript = (dir / "transcript.txt").string();
     const std::string choice = "script:" + steps.string();
-    const ChildRun run = run_demo(dir, {{"VELXFR_PANELS", choice.c_str()},
-                                   {"VELXFR_PANELS_TRANSCRIPT", transcript.c_str()}});
+    const ChildRun run =
+        run_demo(dir, {{"VELXFR_PANELS", choice.c_str()}, {"VELXFR_PANELS_TRANSCRIPT", transcript.c_str()}});
     EXPECT_EQ(run.status, 0);
     // Everything after the mismatch answers as closed, so the program unwinds.
     EXPECT_EQ(run.out, std::string(kEveryPanelClosed) + "qt not loaded\n");
-    EXPECT_TRUE(has(run.err, "step 1 (line 1): panel MAINPNL was expected, but the program "
-                             "showed panel LOGON"))
+    EXPECT_TRUE(has(run.err,
+                    "step 1 (line 1): panel MAINPNL was expected, but the program "
+                    "showed panel LOGON"))
         << run.err;
     const std::string t = read_file(transcript).value_or("");
     EXPECT_TRUE(has(t, "error: step 1 (line 1): panel MAINPNL was expected")) << t;
@@ -149,8 +147,7 @@ TEST(PanelsEnvironment, UnusedStepsAreReportedAtTheEnd) {
     const std::string choice = "script:" + steps.string();
     const ChildRun run = run_demo(dir, {{"VELXFR_PANELS", choice.c_str()}});
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(has(run.err, "1 step left, the next is step 5 (line 7): panel MAINPNL"))
-        << run.err;
+    EXPECT_TRUE(has(run.err, "1 step left, the next is step 5 (line 7): panel MAINPNL")) << run.err;
 }
 
 TEST(PanelsEnvironment, RunsThatCannotShowPanelsSayWhyAndAnswerClose) {

@@ -11,8 +11,7 @@ inline constexpr gs::Control kLogonControls[] = {
     gs::label("User:", 1, 1),
     gs::text_field(1, 8, 1, 2),
     gs::label("Password:", 2, 1),
-    gs::password_field(2, 8, 2, 2)
-        .min_length(6, "Password must be at least 6 characters but no more than 8!", "Error"),
+    gs::password_field(2, 8, 2, 2).min_length(6, "Password must be at least 6 characters but no more than 8!", "Error"),
     gs::check_box("Change Password", 3, 3, 2),
     gs::button("&Ok", 1, 4, 1).checks_fields(),
     gs::button("&Cancel", 2, 4, 2),

@@ -104,12 +104,10 @@ TEST(PanelsScript, MessageRepliesByStyle) {
         std::uint16_t event;  // 8003 when the reply is not one of the style's buttons
     };
     const Case cases[] = {
-        {"00", gs::Reply::ok, 8055},     {"30", gs::Reply::ok, 8055},
-        {"22", gs::Reply::ok, 8055},     {"22", gs::Reply::cancel, 8051},
-        {"23", gs::Reply::yes, 8056},    {"23", gs::Reply::no, 8057},
-        {"23", gs::Reply::cancel, 8051}, {"24", gs::Reply::yes, 8058},
-        {"24", gs::Reply::no, 8059},     {"24", gs::Reply::ok, 8003},
-        {"20", gs::Reply::yes, 8003},    {"22", gs::Reply::no, 8003},
+        {"00", gs::Reply::ok, 8055},     {"30", gs::Reply::ok, 8055},  {"22", gs::Reply::ok, 8055},
+        {"22", gs::Reply::cancel, 8051}, {"23", gs::Reply::yes, 8056}, {"23", gs::Reply::no, 8057},
+        {"23", gs::Reply::cancel, 8051}, {"24", gs::Reply::yes, 8058}, {"24", gs::Reply::no, 8059},
+        {"24", gs::Reply::ok, 8003},     {"20", gs::Reply::yes, 8003}, {"22", gs::Reply::no, 8003},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.style) + " " + std::to_string(static_cast<int>(c.reply)));
@@ -235,8 +233,7 @@ TEST(PanelsScript, CloseShortcutAndCheckBoxEvents) {
 
 TEST(PanelsScript, MinimumLengthRefusal) {
     sc::Session s({
-        sc::panel("LOGON").set(2, "abc").expect_refusal().press(1),
-        sc::panel("LOGON").set(2, "abcdef").press(1),
+        sc::panel("LOGON").set(2, "abc").expect_refusal().press(1), sc::panel("LOGON").set(2, "abcdef").press(1),
         sc::panel("LOGON").set(2, "").press(2),  // Cancel runs no checks
     });
     gs::Panel logon(kLogon);
@@ -267,8 +264,7 @@ TEST(PanelsScript, RefusalMustBeWhatTheStepSays) {
     }
     {
         // After a refusal the panel stays: a step for another panel does not fit.
-        sc::Session s({sc::panel("LOGON").set(2, "abc").expect_refusal().press(1),
-                       sc::panel("MAINPNL").press(2)});
+        sc::Session s({sc::panel("LOGON").set(2, "abc").expect_refusal().press(1), sc::panel("MAINPNL").press(2)});
         gs::Panel logon(kLogon);
         EXPECT_EQ(logon.show(), gs::kEventClose);
         EXPECT_TRUE(has(s.error(), "MAINPNL")) << s.error();
@@ -288,8 +284,7 @@ TEST(PanelsScript, SecretsNeverReachTheRecordOrTheTranscript) {
     const std::string path = (dir / "transcript.txt").string();
     std::string transcript;
     {
-        sc::Session s({sc::panel("LOGON").set(2, "sekret1").press(1),
-                       sc::panel("SETTINGS").set(3, "hidden42").press(3),
+        sc::Session s({sc::panel("LOGON").set(2, "sekret1").press(1), sc::panel("SETTINGS").set(3, "hidden42").press(3),
                        sc::panel("LOGON").set(1, "sekret1").press(9)},  // the error names no value
                       path);
         gs::Panel logon(kLogon);
@@ -392,8 +387,8 @@ TEST(PanelsScript, DialogsAreAnsweredBySteps) {
     EXPECT_EQ(f.status, gs::DialogStatus::chosen);
     EXPECT_EQ(f.path, "/data/upload");
     const gs::FileFilter filters[] = {{"VEL FTP Backup Result Files", "*.RSLT"}};
-    gs::FileDialogRequest open{settings.window(), "Please select a Backup File to Restore...",
-                               filters, 0, "/b/*.RSLT", "/b"};
+    gs::FileDialogRequest open{
+        settings.window(), "Please select a Backup File to Restore...", filters, 0, "/b/*.RSLT", "/b"};
     EXPECT_EQ(gs::open_file(open).status, gs::DialogStatus::cancelled);
     EXPECT_EQ(gs::save_file(open).path, "/data/out.DAT");
     EXPECT_EQ(gs::open_file(open).status, gs::DialogStatus::cancelled);  // a folder step: no fit
@@ -404,8 +399,7 @@ TEST(PanelsScript, DialogsAreAnsweredBySteps) {
     EXPECT_EQ(dialogs[0]->panel, "SETTINGS");  // the owner
     EXPECT_EQ(dialogs[0]->answer, "/data/upload");
     EXPECT_EQ(dialogs[1]->initial, "/b/*.RSLT");
-    EXPECT_TRUE(has(s.transcript(), "filters=\"VEL FTP Backup Result Files|*.RSLT\""))
-        << s.transcript();
+    EXPECT_TRUE(has(s.transcript(), "filters=\"VEL FTP Backup Result Files|*.RSLT\"")) << s.transcript();
 }
 
 TEST(PanelsRuntime, WindowsStackAndClose) {

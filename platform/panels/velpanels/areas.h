@@ -60,7 +60,7 @@ public:
     [[nodiscard]] int capacity(int list) const;
     [[nodiscard]] std::size_t row_width(int list) const;
 
-    [[nodiscard]] int count(int list) const;  // rows in use, never above the capacity
+    [[nodiscard]] int count(int list) const;   // rows in use, never above the capacity
     void set_count(int list, int rows) const;  // clamped to 0..capacity
 
     // Row text, rows numbered from 1 up to the capacity.
@@ -88,8 +88,7 @@ private:
 
 // Writes the list's selection into the list's own field, as its table says:
 // the row number in zero-padded digits, or the row's text.
-VELPANELS_API void write_selection_field(const PanelDef& def, int list, const ListArea& lists,
-                           const FieldArea& fields);
+VELPANELS_API void write_selection_field(const PanelDef& def, int list, const ListArea& lists, const FieldArea& fields);
 
 // A panel of one's own: the control block and both areas, sized from the
 // definition (which must outlive it). The areas start blank, as fields do

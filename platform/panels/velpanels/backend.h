@@ -34,15 +34,15 @@ struct PanelCall {
     ListArea lists;
     std::uint16_t function;  // as the caller asked (0 or 1)
     std::uint32_t window;    // the handle the runtime gave this panel
-    bool opened;           // the window was not open before this call
-    bool refill;           // some list asked for a refill ('R'); cleared after the call
+    bool opened;             // the window was not open before this call
+    bool refill;             // some list asked for a refill ('R'); cleared after the call
 };
 
 struct MessageRequest {
     std::string_view panel;  // the panel the box is shown over
     std::uint32_t owner;
-    std::string text;        // as the caller wrote it, CR LF kept
-    std::string style;       // printable form ("24", "notice1")
+    std::string text;   // as the caller wrote it, CR LF kept
+    std::string style;  // printable form ("24", "notice1")
     Style decoded;
 };
 
@@ -51,7 +51,7 @@ enum class DialogKind : std::uint8_t { folder, open_file, save_file };
 struct DialogRequest {
     DialogKind kind;
     std::uint32_t owner;
-    std::string_view owner_panel;  // empty when the owner is not an open panel
+    std::string_view owner_panel;   // empty when the owner is not an open panel
     const FileDialogRequest* file;  // open and save dialogs
     std::string_view title;
     std::string_view initial_folder;
@@ -60,8 +60,7 @@ struct DialogRequest {
 // Panel checks shared by every back end: the first field that refuses the
 // current input (a value shorter than its minimum), or nullptr. Protected
 // fields are not checked.
-[[nodiscard]] VELPANELS_API const Control* first_refusing_field(const PanelDef& def,
-                                                                const ControlBlock& control,
+[[nodiscard]] VELPANELS_API const Control* first_refusing_field(const PanelDef& def, const ControlBlock& control,
                                                                 const FieldArea& fields);
 
 class VELPANELS_API Backend {

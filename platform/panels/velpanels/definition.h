@@ -31,7 +31,7 @@
 
 namespace gs {
 
-inline constexpr std::size_t kNameWidth = 8;       // panel names
+inline constexpr std::size_t kNameWidth = 8;        // panel names
 inline constexpr std::size_t kMaxAttributes = 128;  // attribute entries in a control block
 
 enum class Kind : std::uint8_t {
@@ -97,8 +97,7 @@ struct Control {
         c.help_text = text;
         return c;
     }
-    [[nodiscard]] constexpr Control min_length(int chars, std::string_view message,
-                                               std::string_view title) const {
+    [[nodiscard]] constexpr Control min_length(int chars, std::string_view message, std::string_view title) const {
         Control c = *this;
         c.min_chars = static_cast<std::uint8_t>(chars);
         c.refusal = message;
@@ -144,21 +143,22 @@ struct Control {
 
     [[nodiscard]] constexpr bool has_field() const { return field != 0; }
     [[nodiscard]] constexpr bool editable_kind() const {
-        return kind == Kind::text || kind == Kind::password || kind == Kind::check_box ||
-               kind == Kind::list;
+        return kind == Kind::text || kind == Kind::password || kind == Kind::check_box || kind == Kind::list;
     }
     [[nodiscard]] constexpr bool is_secret() const { return secret_value || kind == Kind::password; }
     // Buttons and menu items carry an attribute entry of their own.
-    [[nodiscard]] constexpr bool is_command() const {
-        return kind == Kind::button || kind == Kind::menu_item;
-    }
+    [[nodiscard]] constexpr bool is_command() const { return kind == Kind::button || kind == Kind::menu_item; }
 };
 
 // ---- builders -------------------------------------------------------------
 
 namespace detail {
-constexpr std::uint8_t u8(int v) { return static_cast<std::uint8_t>(v); }
-constexpr std::uint16_t u16(int v) { return static_cast<std::uint16_t>(v); }
+constexpr std::uint8_t u8(int v) {
+    return static_cast<std::uint8_t>(v);
+}
+constexpr std::uint16_t u16(int v) {
+    return static_cast<std::uint16_t>(v);
+}
 }  // namespace detail
 
 [[nodiscard]] constexpr Control label(std::string_view text, int row, int column) {
@@ -187,8 +187,7 @@ constexpr std::uint16_t u16(int v) { return static_cast<std::uint16_t>(v); }
     c.secret_value = true;
     return c;
 }
-[[nodiscard]] constexpr Control check_box(std::string_view caption, int field, int row,
-                                          int column) {
+[[nodiscard]] constexpr Control check_box(std::string_view caption, int field, int row, int column) {
     Control c = label_field(field, 1, row, column);
     c.kind = Kind::check_box;
     c.caption = caption;
@@ -211,16 +210,14 @@ constexpr std::uint16_t u16(int v) { return static_cast<std::uint16_t>(v); }
 }
 // A list of up to `rows` rows of `row_width` characters each; `field` is the
 // list's own field (width `field_width`), which receives the selection.
-[[nodiscard]] constexpr Control list(int field, int field_width, int rows, int row_width,
-                                     int row, int column) {
+[[nodiscard]] constexpr Control list(int field, int field_width, int rows, int row_width, int row, int column) {
     Control c = label_field(field, field_width, row, column);
     c.kind = Kind::list;
     c.rows = detail::u16(rows);
     c.row_width = detail::u16(row_width);
     return c;
 }
-[[nodiscard]] constexpr Control button(std::string_view caption, int event, int row,
-                                       int column) {
+[[nodiscard]] constexpr Control button(std::string_view caption, int event, int row, int column) {
     Control c = label(caption, row, column);
     c.kind = Kind::button;
     c.event = detail::u16(event);
@@ -259,7 +256,7 @@ struct PanelDef {
     std::string_view name;   // at most 8 characters, upper case
     std::string_view title;  // window title
     std::span<const Control> controls{};
-    bool hidden = false;     // never drawn (the owner panel NOMAIN)
+    bool hidden = false;  // never drawn (the owner panel NOMAIN)
 };
 
 // ---- layout of the areas --------------------------------------------------
@@ -321,8 +318,7 @@ inline constexpr std::size_t kEmptyListArea = 4;    // a panel without lists sti
 }
 
 [[nodiscard]] constexpr std::size_t list_block_size(const Control& list) {
-    return kListHeaderWidth +
-           static_cast<std::size_t>(list.rows) * (kRowHeaderWidth + list.row_width);
+    return kListHeaderWidth + static_cast<std::size_t>(list.rows) * (kRowHeaderWidth + list.row_width);
 }
 
 [[nodiscard]] constexpr std::size_t list_offset(const PanelDef& def, int list) {
@@ -362,8 +358,8 @@ inline constexpr std::size_t kEmptyListArea = 4;    // a panel without lists sti
 
 // ---- events ---------------------------------------------------------------
 
-inline constexpr std::uint16_t kEventNone = 0;       // function 1 and 2 without a reply
-inline constexpr std::uint16_t kEventClose = 8003;   // window closed by the user
+inline constexpr std::uint16_t kEventNone = 0;      // function 1 and 2 without a reply
+inline constexpr std::uint16_t kEventClose = 8003;  // window closed by the user
 inline constexpr std::uint16_t kEventCloseAlt = 8010;
 inline constexpr std::uint16_t kReplyCancel = 8051;  // Cancel in OK/Cancel and Yes/No/Cancel
 inline constexpr std::uint16_t kReplyOk = 8055;      // OK in OK and OK/Cancel
@@ -399,9 +395,8 @@ inline constexpr std::uint16_t kReplyNoOfYesNo = 8059;
     if (attribute_count(def) > static_cast<int>(kMaxAttributes)) return "too many attribute entries";
     int menu_depth = -1;  // deepest level the next menu entry may take
     for (const Control& c : def.controls) {
-        const bool field_kind = c.kind == Kind::text || c.kind == Kind::password ||
-                                c.kind == Kind::check_box || c.kind == Kind::list ||
-                                c.kind == Kind::picture || c.kind == Kind::gauge ||
+        const bool field_kind = c.kind == Kind::text || c.kind == Kind::password || c.kind == Kind::check_box ||
+                                c.kind == Kind::list || c.kind == Kind::picture || c.kind == Kind::gauge ||
                                 c.kind == Kind::text_view;
         if (field_kind && !c.has_field()) return "a field control has no field number";
         if (c.has_field() && c.width == 0) return "a field has width 0";
@@ -409,8 +404,7 @@ inline constexpr std::uint16_t kReplyNoOfYesNo = 8059;
         if (c.kind == Kind::check_box && c.width != 1) return "a check box field is 1 character";
         if (c.min_chars > c.width) return "minimum length exceeds the field width";
         if (c.min_chars > 0 && c.refusal.empty()) return "a minimum length needs its refusal message";
-        if ((c.kind == Kind::button || c.kind == Kind::menu_item || c.kind == Kind::shortcut) &&
-            c.event == 0)
+        if ((c.kind == Kind::button || c.kind == Kind::menu_item || c.kind == Kind::shortcut) && c.event == 0)
             return "a command needs an event number";
         if (c.event != 0 && is_reserved_event(c.event)) return "event number is reserved by the runtime";
         if (c.kind == Kind::list) {
@@ -418,12 +412,10 @@ inline constexpr std::uint16_t kReplyNoOfYesNo = 8059;
             for (const Column& col : c.columns)
                 if (col.offset + col.width > c.row_width) return "a list column lies outside the row";
         }
-        const bool menu_kind =
-            c.kind == Kind::menu || c.kind == Kind::sub_menu || c.kind == Kind::menu_item;
+        const bool menu_kind = c.kind == Kind::menu || c.kind == Kind::sub_menu || c.kind == Kind::menu_item;
         if (menu_kind) {
             if (c.kind == Kind::menu && c.level != 0) return "a menu sits on the menu bar";
-            if (c.level > 2 || static_cast<int>(c.level) > menu_depth + 1)
-                return "a menu entry has no menu above it";
+            if (c.level > 2 || static_cast<int>(c.level) > menu_depth + 1) return "a menu entry has no menu above it";
             // An item closes the drop-downs below its own level; a menu opens one.
             menu_depth = c.kind == Kind::menu_item ? c.level - 1 : c.level;
         }

@@ -63,10 +63,9 @@ struct ColourPair {
 
 namespace colour {
 inline constexpr char standard = ' ';
-inline constexpr char black = '0', blue = '1', green = '2', cyan = '3', red = '4', magenta = '5',
-                      brown = '6', light_grey = '7', dark_grey = '8', light_blue = '9',
-                      light_green = 'A', light_cyan = 'B', light_red = 'C', light_magenta = 'D',
-                      yellow = 'E', white = 'F';
+inline constexpr char black = '0', blue = '1', green = '2', cyan = '3', red = '4', magenta = '5', brown = '6',
+                      light_grey = '7', dark_grey = '8', light_blue = '9', light_green = 'A', light_cyan = 'B',
+                      light_red = 'C', light_magenta = 'D', yellow = 'E', white = 'F';
 }  // namespace colour
 
 inline constexpr ColourPair kStandardColours{};
@@ -77,18 +76,18 @@ inline constexpr ColourPair kStandardColours{};
 }
 
 struct Attribute {
-    char flag = kEnable;  // 'P' for fields, 'Y' for buttons and menu items
+    char flag = kEnable;   // 'P' for fields, 'Y' for buttons and menu items
     ColourPair colours{};  // fields only
 };
 
 struct VELPANELS_API ControlBlock {
-    char panel[kNameWidth]{};     // blank-padded; filled from the definition when empty
-    std::uint16_t event = 0;      // returned
-    std::uint16_t function = 0;   // 0, 1 or 2; reset to 0 by every call
-    std::uint32_t window = 0;     // returned: the panel's window, 0 while closed
+    char panel[kNameWidth]{};       // blank-padded; filled from the definition when empty
+    std::uint16_t event = 0;        // returned
+    std::uint16_t function = 0;     // 0, 1 or 2; reset to 0 by every call
+    std::uint32_t window = 0;       // returned: the panel's window, 0 while closed
     char message[kMessageWidth]{};  // NUL-ended when shorter; CR LF for line breaks
     char style[kStyleWidth]{};
-    std::uint16_t focus = 0;      // field that gets the input focus; 0 = the first one
+    std::uint16_t focus = 0;  // field that gets the input focus; 0 = the first one
     Attribute attributes[kMaxAttributes]{};
 
     ControlBlock() = default;
@@ -102,7 +101,7 @@ struct VELPANELS_API ControlBlock {
     // A plain notice: 1 or 2 as a binary number in the whole style field.
     void set_notice(std::string_view text, int notice);
     void clear_message();
-    [[nodiscard]] bool has_message() const;       // text up to its NUL holds a non-blank
+    [[nodiscard]] bool has_message() const;               // text up to its NUL holds a non-blank
     [[nodiscard]] std::string_view message_text() const;  // up to the NUL, trailing blanks cut
 
     // Field attributes (field numbers from 1; out-of-range numbers do nothing).
@@ -128,8 +127,8 @@ enum class Reply : std::uint8_t { ok, cancel, yes, no };
 struct Style {
     Icon icon = Icon::none;
     Buttons buttons = Buttons::ok;
-    int notice = 0;      // 1 or 2 for the plain notices, else 0
-    bool known = true;   // false: an icon or button character outside the list (shown as OK)
+    int notice = 0;     // 1 or 2 for the plain notices, else 0
+    bool known = true;  // false: an icon or button character outside the list (shown as OK)
 };
 
 // "24" -> question, Yes/No; {1, 0} -> notice 1 (information, OK);
@@ -140,10 +139,14 @@ struct Style {
 
 [[nodiscard]] constexpr bool reply_allowed(Buttons b, Reply r) {
     switch (b) {
-        case Buttons::ok: return r == Reply::ok;
-        case Buttons::ok_cancel: return r == Reply::ok || r == Reply::cancel;
-        case Buttons::yes_no_cancel: return r != Reply::ok;
-        case Buttons::yes_no: return r == Reply::yes || r == Reply::no;
+        case Buttons::ok:
+            return r == Reply::ok;
+        case Buttons::ok_cancel:
+            return r == Reply::ok || r == Reply::cancel;
+        case Buttons::yes_no_cancel:
+            return r != Reply::ok;
+        case Buttons::yes_no:
+            return r == Reply::yes || r == Reply::no;
     }
     return false;
 }
@@ -152,10 +155,14 @@ struct Style {
 [[nodiscard]] constexpr std::uint16_t reply_event(Buttons b, Reply r) {
     if (!reply_allowed(b, r)) return kEventNone;
     switch (r) {
-        case Reply::ok: return kReplyOk;
-        case Reply::cancel: return kReplyCancel;
-        case Reply::yes: return b == Buttons::yes_no ? kReplyYesOfYesNo : kReplyYes;
-        case Reply::no: return b == Buttons::yes_no ? kReplyNoOfYesNo : kReplyNo;
+        case Reply::ok:
+            return kReplyOk;
+        case Reply::cancel:
+            return kReplyCancel;
+        case Reply::yes:
+            return b == Buttons::yes_no ? kReplyYesOfYesNo : kReplyYes;
+        case Reply::no:
+            return b == Buttons::yes_no ? kReplyNoOfYesNo : kReplyNo;
     }
     return kEventNone;
 }
@@ -163,8 +170,8 @@ struct Style {
 // ---- the entry --------------------------------------------------------------
 
 // Returns the event, which is also left in control.event.
-VELPANELS_API std::uint16_t GS(ControlBlock& control, const PanelDef& definition,
-                               std::span<char> list, std::span<char> fields) noexcept;
+VELPANELS_API std::uint16_t GS(ControlBlock& control, const PanelDef& definition, std::span<char> list,
+                               std::span<char> fields) noexcept;
 
 // ---- file and folder dialogs ------------------------------------------------
 
@@ -177,8 +184,8 @@ struct FileDialogRequest {
     std::uint32_t owner = 0;  // window handle of the panel on screen (ControlBlock::window)
     std::string_view title;
     std::span<const FileFilter> filters{};
-    int selected_filter = 0;  // from 0
-    std::string_view initial_name;    // proposed file name (may hold a folder)
+    int selected_filter = 0;        // from 0
+    std::string_view initial_name;  // proposed file name (may hold a folder)
     std::string_view initial_folder;
 };
 

@@ -142,7 +142,7 @@ struct ListShown {
 struct VELPANELS_API Entry {
     EntryKind kind = EntryKind::show;
     std::string panel;
-    int step_line = 0;     // the step that answered it (0: none, or built in code)
+    int step_line = 0;  // the step that answered it (0: none, or built in code)
     bool used_step = false;
 
     // show

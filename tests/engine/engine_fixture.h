@@ -2,8 +2,7 @@
 // configuration record written into it, the engine loaded from the
 // distribution folder, and the simulator on a port the configuration's
 // 4-digit port field can hold.
-#ifndef VELXFR_TESTS_ENGINE_ENGINE_FIXTURE_H
-#define VELXFR_TESTS_ENGINE_ENGINE_FIXTURE_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -97,5 +96,3 @@ protected:
 };
 
 }  // namespace velxfr::test
-
-#endif

@@ -1,8 +1,7 @@
 // A child program started for a test: its stdout can be read line by line
 // with a bounded wait, its stdin stays open until the object goes (some
 // servers stop on stdin EOF), and it is ended with its whole process group.
-#ifndef VELXFR_TESTS_SUPPORT_CHILD_PROCESS_H
-#define VELXFR_TESTS_SUPPORT_CHILD_PROCESS_H
+#pragma once
 
 #include <sys/types.h>
 #include <chrono>
@@ -49,5 +48,3 @@ int run_program(const std::vector<std::string>& argv,
                 std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
 
 }  // namespace velxfr::test
-
-#endif

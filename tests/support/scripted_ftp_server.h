@@ -12,8 +12,7 @@
 //   });
 //   ... client talks to server.port() ...
 //   EXPECT_EQ(server.received(), (std::vector<std::string>{"USER A", "PASS B"}));
-#ifndef VELXFR_TESTS_SUPPORT_SCRIPTED_FTP_SERVER_H
-#define VELXFR_TESTS_SUPPORT_SCRIPTED_FTP_SERVER_H
+#pragma once
 
 #include <atomic>
 #include <mutex>
@@ -104,5 +103,3 @@ private:
 };
 
 }  // namespace velxfr::test
-
-#endif

@@ -1,7 +1,6 @@
 // A folder of its own for one test, removed with everything in it when the
 // object goes; plus small whole-file helpers that tests keep needing.
-#ifndef VELXFR_TESTS_SUPPORT_TEMP_DIR_H
-#define VELXFR_TESTS_SUPPORT_TEMP_DIR_H
+#pragma once
 
 #include <filesystem>
 #include <optional>
@@ -41,5 +40,3 @@ std::optional<std::string> read_file(const std::filesystem::path& file);
 std::string pattern_bytes(std::size_t size, unsigned seed = 1);
 
 }  // namespace velxfr::test
-
-#endif

@@ -2,8 +2,7 @@
 // a temporary folder with the openssl command. Making it points OpenSSL's
 // SSL_CERT_FILE at the CA, so clients that use the default trust store
 // trust the test server and nothing else.
-#ifndef VELXFR_TESTS_SUPPORT_TEST_CA_H
-#define VELXFR_TESTS_SUPPORT_TEST_CA_H
+#pragma once
 
 #include <string>
 
@@ -39,5 +38,3 @@ private:
 };
 
 }  // namespace velxfr::test
-
-#endif

@@ -5,8 +5,7 @@
 //   ASSERT_TRUE(sim.ok()) << sim.error();
 //   velftp_connect("127.0.0.1", sim.port(), ...);
 //   sim.log_lines();  // one JSON object per command received
-#ifndef VELXFR_TESTS_SUPPORT_VELSIM_SERVER_H
-#define VELXFR_TESTS_SUPPORT_VELSIM_SERVER_H
+#pragma once
 
 #include <chrono>
 #include <filesystem>
@@ -55,5 +54,3 @@ private:
 };
 
 }  // namespace velxfr::test
-
-#endif

@@ -4,8 +4,7 @@
 // folder "pub"; optionally explicit TLS with the test CA's certificate,
 // required for logon and data, with require_ssl_reuse=YES and TLS 1.3
 // allowed. Stopped, with every session it forked, when the object goes.
-#ifndef VELXFR_TESTS_SUPPORT_VSFTPD_SERVER_H
-#define VELXFR_TESTS_SUPPORT_VSFTPD_SERVER_H
+#pragma once
 
 #include <filesystem>
 #include <string>
@@ -59,5 +58,3 @@ private:
 };
 
 }  // namespace velxfr::test
-
-#endif

@@ -1,7 +1,6 @@
 // Line ends of an ASCII (TYPE A) upload: the PC's files already end their
 // lines with CR LF, which go as they stand; a bare LF goes as CR LF.
-#ifndef VELFTP_ASCII_H
-#define VELFTP_ASCII_H
+#pragma once
 
 #include <cstddef>
 
@@ -19,5 +18,3 @@ private:
 };
 
 }  // namespace velftp
-
-#endif

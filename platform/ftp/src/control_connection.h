@@ -1,8 +1,7 @@
 // The control connection: commands out, whole replies in, each bounded by a
 // deadline. After a time-out or a reply it cannot parse, the connection is
 // out of step with the server and must be closed by its owner.
-#ifndef VELFTP_CONTROL_CONNECTION_H
-#define VELFTP_CONTROL_CONNECTION_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -47,5 +46,3 @@ private:
 };
 
 }  // namespace velftp
-
-#endif

@@ -1,8 +1,7 @@
 // Passive data connections: EPSV first, PASV for servers without it, and
 // always to the control connection's peer address, never to the address a
 // PASV reply names (which may be wrong behind NAT, or a third host).
-#ifndef VELFTP_DATA_CONNECTION_H
-#define VELFTP_DATA_CONNECTION_H
+#pragma once
 
 #include <functional>
 #include <string_view>
@@ -22,5 +21,3 @@ using Exchange = std::function<Status(std::string_view word, std::string_view pa
 Status open_passive(const Exchange& exchange, const PeerAddress& peer, bool& epsv_ok, Deadline deadline, Socket& out);
 
 }  // namespace velftp
-
-#endif

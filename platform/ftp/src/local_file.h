@@ -1,8 +1,7 @@
 // Local files of a transfer: the source of a put, and the target of a get,
 // which is written beside the target under a temporary name and put in
 // place only once the transfer is confirmed and the bytes are on disk.
-#ifndef VELFTP_LOCAL_FILE_H
-#define VELFTP_LOCAL_FILE_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -48,5 +47,3 @@ private:
 };
 
 }  // namespace velftp
-
-#endif

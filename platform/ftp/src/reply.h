@@ -1,7 +1,6 @@
 // FTP reply parsing: pure functions over received bytes, so that every odd
 // reply a server can send is tested from a table without a connection.
-#ifndef VELFTP_REPLY_H
-#define VELFTP_REPLY_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -48,5 +47,3 @@ std::optional<std::uint16_t> parse_pasv_port(std::string_view text);
 std::optional<std::uint64_t> parse_announced_size(std::string_view text);
 
 }  // namespace velftp
-
-#endif

@@ -3,8 +3,7 @@
 // through the steps of one enum, changed only by step(), which the trace
 // names. A session is used from one thread at a time; its event callback
 // may call back into the same session while a transfer runs.
-#ifndef VELFTP_SESSION_H
-#define VELFTP_SESSION_H
+#pragma once
 
 #include <cstdint>
 #include <memory>
@@ -166,5 +165,3 @@ private:
 };
 
 }  // namespace velftp
-
-#endif

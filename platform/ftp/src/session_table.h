@@ -1,8 +1,7 @@
 // The sessions of the process by handle. Handles are small positive numbers
 // that fit the 4-byte fields through which modules pass them; a closed
 // session's number is not given out again while numbers remain.
-#ifndef VELFTP_SESSION_TABLE_H
-#define VELFTP_SESSION_TABLE_H
+#pragma once
 
 #include <cstdint>
 #include <map>
@@ -32,5 +31,3 @@ private:
 };
 
 }  // namespace velftp
-
-#endif

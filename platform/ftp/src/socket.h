@@ -1,7 +1,6 @@
 // TCP sockets with bounded waits: every blocking step takes a deadline, so a
 // silent or dead peer costs at most the session's time-out.
-#ifndef VELFTP_SOCKET_H
-#define VELFTP_SOCKET_H
+#pragma once
 
 #include <sys/socket.h>
 #include <chrono>
@@ -75,5 +74,3 @@ Status peer_address(int fd, PeerAddress& out);
 std::string error_text(int err);
 
 }  // namespace velftp
-
-#endif

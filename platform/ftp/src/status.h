@@ -1,7 +1,6 @@
 // The library's inner result type: success, or a result code (a server reply
 // code or one of the VELFTP_ERROR_* codes) with a text for the caller.
-#ifndef VELFTP_STATUS_H
-#define VELFTP_STATUS_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -33,5 +32,3 @@ private:
 };
 
 }  // namespace velftp
-
-#endif

@@ -5,8 +5,7 @@
 // servers that insist on session reuse require. Over TLS 1.3 a server may
 // accept each ticket once only, so the tickets that every connection of the
 // session receives are kept, and each data connection takes the newest.
-#ifndef VELFTP_TLS_H
-#define VELFTP_TLS_H
+#pragma once
 
 #include <openssl/ssl.h>
 #include <deque>
@@ -50,5 +49,3 @@ private:
 std::string tls_failure_text(SSL* ssl);
 
 }  // namespace velftp
-
-#endif

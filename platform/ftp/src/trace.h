@@ -1,8 +1,7 @@
 // The protocol trace: off unless velftp_initialise names a file. Lines are
 // commands sent (with secrets masked), replies received and the steps of
 // each operation, prefixed by the session's handle.
-#ifndef VELFTP_TRACE_H
-#define VELFTP_TRACE_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -20,5 +19,3 @@ void trace(std::int32_t handle, std::string_view line);
 std::string masked_command(std::string_view word, std::string_view parameter);
 
 }  // namespace velftp
-
-#endif

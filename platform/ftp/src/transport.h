@@ -1,7 +1,6 @@
 // One connection, plain or TLS, read and written with deadlines. Both the
 // control and the data connection are transports.
-#ifndef VELFTP_TRANSPORT_H
-#define VELFTP_TRANSPORT_H
+#pragma once
 
 #include <openssl/ssl.h>
 #include <cstddef>
@@ -76,5 +75,3 @@ private:
 };
 
 }  // namespace velftp
-
-#endif

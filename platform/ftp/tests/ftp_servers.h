@@ -1,8 +1,7 @@
 // The two real servers the library is tested against, behind one face: the
 // VEL simulator (data sets named 'HLQ.NAME', files named by the data set)
 // and a stock vsftpd (plain file names), each plain or with explicit TLS.
-#ifndef VELFTP_TESTS_FTP_SERVERS_H
-#define VELFTP_TESTS_FTP_SERVERS_H
+#pragma once
 
 #include <filesystem>
 #include <memory>
@@ -74,5 +73,3 @@ std::string last_reply(velftp_handle handle);
 std::vector<std::string> other_files(const std::filesystem::path& folder, const std::vector<std::string>& keep);
 
 }  // namespace velftp_test
-
-#endif

@@ -8,8 +8,7 @@
 // A fake clock stands still until pause_seconds() moves it on: pausing then
 // advances it (rewriting VELXFR_FAKE_NOW when that is where it came from)
 // instead of sleeping, so tests never wait.
-#ifndef VELOS_CLOCK_H
-#define VELOS_CLOCK_H
+#pragma once
 
 #include <cstdint>
 #include <optional>
@@ -46,5 +45,3 @@ void clear_fake_now();
 std::optional<LocalTime> parse_local_time(std::string_view text);
 
 }  // namespace velos
-
-#endif

@@ -11,8 +11,7 @@
 //   temp folder        $TMPDIR when set and not empty, else /tmp
 //
 // None of them ends in a separator (except the root "/").
-#ifndef VELOS_DIRECTORIES_H
-#define VELOS_DIRECTORIES_H
+#pragma once
 
 #include <cstddef>
 #include <string>
@@ -39,5 +38,3 @@ std::string distribution_directory();
 Status directory_to_field(const std::string& directory, char* field, std::size_t width);
 
 }  // namespace velos
-
-#endif

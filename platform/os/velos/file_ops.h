@@ -7,8 +7,7 @@
 //    never replaces it, even when two copies race;
 //  - a copy lands whole or not at all (written beside the target, synced,
 //    renamed into place) and keeps the source's permission bits.
-#ifndef VELOS_FILE_OPS_H
-#define VELOS_FILE_OPS_H
+#pragma once
 
 #include <cstdint>
 #include <string_view>
@@ -36,5 +35,3 @@ bool folder_exists(std::string_view path);
 bool is_read_only(std::string_view path);
 
 }  // namespace velos
-
-#endif

@@ -8,8 +8,7 @@
 // folder_searchable() is the Windows test "a search for folder\*.* finds an
 // entry": there it always finds at least "." in an existing folder, so the
 // Linux meaning is "the folder exists and can be listed".
-#ifndef VELOS_FILE_SEARCH_H
-#define VELOS_FILE_SEARCH_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -55,5 +54,3 @@ bool wildcard_match(std::string_view pattern, std::string_view name);
 bool folder_searchable(std::string_view folder);
 
 }  // namespace velos
-
-#endif

@@ -8,8 +8,7 @@
 // Only a plain name is accepted (letters, digits, "_", "-", "$", "#", "@";
 // at most 9 characters): a name from the configuration can never point at a
 // path elsewhere.
-#ifndef VELOS_MODULE_H
-#define VELOS_MODULE_H
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -64,5 +63,3 @@ private:
 std::string module_path_of(const void* address);
 
 }  // namespace velos
-
-#endif

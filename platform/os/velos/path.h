@@ -2,8 +2,7 @@
 // "\"; on Linux that join is the platform separator. Every such join in the
 // system goes through join() so the rule lives in one place. Reading the
 // record fields themselves (up to a NUL or a blank) is shared/fixed_width.h.
-#ifndef VELOS_PATH_H
-#define VELOS_PATH_H
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -18,5 +17,3 @@ inline constexpr char kSeparator = '/';
 std::string join(std::string_view folder, std::string_view name);
 
 }  // namespace velos
-
-#endif

@@ -8,8 +8,7 @@
 //    returns when it closes (see docs/platform.md);
 //  - the program associated with a document: xdg-open, or the program named
 //    by $VELXFR_OPENER when set.
-#ifndef VELOS_PROCESS_H
-#define VELOS_PROCESS_H
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -38,5 +37,3 @@ std::vector<std::string> notepad_command(std::string_view windows_directory, std
 Status find_associated_program(std::string_view document, std::string& program);
 
 }  // namespace velos
-
-#endif

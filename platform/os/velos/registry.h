@@ -7,8 +7,7 @@
 // lose each other's values. Key paths and value names compare without regard
 // to case, as they do on Windows; a key path starts with its root, e.g.
 // "HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\SecurityProviders".
-#ifndef VELOS_REGISTRY_H
-#define VELOS_REGISTRY_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -70,5 +69,3 @@ private:
 };
 
 }  // namespace velos
-
-#endif

@@ -2,8 +2,7 @@
 // place only once it is complete and on disk, so a reader sees either the old
 // file or the whole new one, and a failure leaves no half-written target and
 // no temporary file behind.
-#ifndef VELOS_STAGED_FILE_H
-#define VELOS_STAGED_FILE_H
+#pragma once
 
 #include <cstddef>
 #include <string>
@@ -51,5 +50,3 @@ private:
 };
 
 }  // namespace velos
-
-#endif

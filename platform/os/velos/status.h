@@ -1,8 +1,7 @@
 // The outcome of a platform operation: success, or the errno value that made
 // it fail together with a short text naming what was attempted. Nothing in
 // this layer throws; every entry returns one of these (or a value beside it).
-#ifndef VELOS_STATUS_H
-#define VELOS_STATUS_H
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -33,5 +32,3 @@ private:
 };
 
 }  // namespace velos
-
-#endif

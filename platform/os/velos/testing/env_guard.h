@@ -1,7 +1,6 @@
 // For tests: sets (or unsets, with nullptr) an environment variable for the
 // life of the guard and puts the old value back afterwards.
-#ifndef VELOS_TESTING_ENV_GUARD_H
-#define VELOS_TESTING_ENV_GUARD_H
+#pragma once
 
 #include <stdlib.h>
 
@@ -35,5 +34,3 @@ private:
 };
 
 }  // namespace velos::testing
-
-#endif

@@ -1,6 +1,5 @@
 // For tests: runs in another current directory for the life of the guard.
-#ifndef VELOS_TESTING_IN_DIRECTORY_H
-#define VELOS_TESTING_IN_DIRECTORY_H
+#pragma once
 
 #include <unistd.h>
 
@@ -25,5 +24,3 @@ private:
 };
 
 }  // namespace velos::testing
-
-#endif

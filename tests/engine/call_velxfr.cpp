@@ -13,7 +13,6 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "engine/velxfr.h"
@@ -31,12 +30,12 @@ int main(int argc, char** argv) {
     std::array<char, VELXFR_CALL_RECORD_SIZE> record{};
     {
         std::ifstream in(argv[2], std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.size() != record.size()) {
+        in.read(record.data(), static_cast<std::streamsize>(record.size()));
+        const bool whole = in.gcount() == static_cast<std::streamsize>(record.size());
+        if (!whole || in.peek() != std::char_traits<char>::eof()) {
             std::fprintf(stderr, "%s: the record must be %zu bytes\n", argv[2], record.size());
             return 2;
         }
-        bytes.copy(record.data(), record.size());
     }
 
     velos::Module engine;

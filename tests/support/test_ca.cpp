@@ -13,9 +13,12 @@ namespace {
 
 constexpr const char* kOpenssl = "/usr/bin/openssl";
 
-bool openssl(std::vector<std::string> args) {
-    args.insert(args.begin(), kOpenssl);
-    return run_program(args) == 0;
+bool openssl(const std::vector<std::string>& args) {
+    std::vector<std::string> argv;
+    argv.reserve(args.size() + 1);
+    argv.emplace_back(kOpenssl);
+    for (const std::string& a : args) argv.push_back(a);
+    return run_program(argv) == 0;
 }
 
 bool make_key(const std::string& key) {

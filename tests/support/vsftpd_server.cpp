@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/temp_dir.h"
 #include "support/test_ca.h"
 
 namespace velxfr::test {
@@ -141,9 +142,7 @@ bool VsftpdServer::start_once(const VsftpdOptions& options, int port) {
         if (greets(port)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::ifstream err(stderr_file);
-    std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-    error_ = "vsftpd did not start: " + text;
+    error_ = "vsftpd did not start: " + read_file(stderr_file).value_or("");
     process_.stop();
     return false;
 }

@@ -10,8 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/panels.h"
-#include "engine/panels_common.h"
+#include "engine/engine_panels.h"
+#include "shared/panels/ftperror.h"
+#include "shared/panels/settings_panels.h"
 #include "shared/call_record.h"
 #include "shared/clock_values.h"
 #include "shared/config_record.h"

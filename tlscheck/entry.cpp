@@ -1,6 +1,6 @@
 // TLSCHK's entry: the secure channel check on this system's directories and
 // registry store, with FTPERROR for the one thing the user must know.
-#include "engine/panels_common.h"
+#include "shared/panels/ftperror.h"
 #include "tlscheck/secure_channel.h"
 #include "velos/directories.h"
 #include "velos/registry.h"

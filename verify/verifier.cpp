@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/panels_common.h"
+#include "shared/panels/ftperror.h"
 #include "shared/config_file.h"
 #include "shared/config_record.h"
 #include "velos/clock.h"
@@ -20,7 +20,7 @@
 #include "velos/path.h"
 #include "velpanels/areas.h"
 #include "verify/layouts.h"
-#include "verify/panels.h"
+#include "verify/fileaud_panels.h"
 #include "verify/record_io.h"
 #include "verify/summary.h"
 

@@ -28,13 +28,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/panels.h"
-#include "engine/panels_common.h"
+#include "engine/engine_panels.h"
+#include "shared/panels/ftperror.h"
+#include "shared/panels/settings_panels.h"
 #include "panel_window.h"
 #include "qt_backend.h"
 #include "velpanels/areas.h"
-#if __has_include("verify/panels.h")
-#include "verify/panels.h"
+#if __has_include("verify/fileaud_panels.h")
+#include "verify/fileaud_panels.h"
 #define PANELSHOTS_VERIFY 1
 #endif
 

@@ -1,4 +1,4 @@
-#include "engine/panels_common.h"
+#include "shared/panels/ftperror.h"
 
 namespace velxfr::panels {
 

@@ -1,24 +1,17 @@
 // The engine's own panels: the main panel FTPSCRN, the connecting notice
 // CONNMSG, the logon panel FTPLOGON and the password change panel CHGPSWD.
-// The panels it shares with the launcher are in panels_common.h.
+// The panels it shares with the other deliverables are in shared/panels/.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "shared/panels/message_styles.h"
 #include "velpanels/definition.h"
 #include "velpanels/gs.h"
 
 namespace velxfr::panels {
-
-// ---- message styles ---------------------------------------------------------
-// Icon then buttons, as the panel runtime reads them.
-
-inline constexpr std::string_view kStyleErrorOk = "10";
-inline constexpr std::string_view kStyleWarningOk = "30";
-inline constexpr std::string_view kStyleQuestionYesNo = "24";
-inline constexpr std::string_view kStyleQuestionYesNoCancel = "23";
 
 // ---- FTPSCRN ----------------------------------------------------------------
 

@@ -1,6 +1,5 @@
-// Panels the engine shares with the launcher: the error panel FTPERROR and
-// the file settings panels (FTPSPECS and its sub-panels). Declared once here
-// and linked into both through the static library velxfr_panels_common.
+// The file settings panels the engine and the launcher both show: FTPSPECS and
+// its sub-panels FTPTYPES, FTPBACKP, FTPLOGP, FTPEMAIL and FTP-IP.
 //
 // The settings panels' field areas are where a running engine keeps its
 // working settings: they are loaded from the configuration record at start,
@@ -16,23 +15,6 @@
 #include "velpanels/definition.h"
 
 namespace velxfr::panels {
-
-// ---- FTPERROR ---------------------------------------------------------------
-
-inline constexpr std::size_t kErrorMessageWidth = 2000;
-inline constexpr int kErrorMessageField = 1;
-inline constexpr std::uint16_t kErrorOk = 1;
-
-inline constexpr gs::Control kFtpErrorControls[] = {
-    gs::text_view(kErrorMessageField, static_cast<int>(kErrorMessageWidth), 1, 1).tall(8),
-    gs::button("&Ok", kErrorOk, 2, 1),
-};
-inline constexpr gs::PanelDef kFtpError{"FTPERROR", "Error!", kFtpErrorControls};
-static_assert(gs::check(kFtpError).empty());
-
-// Shows `message` (cut at 2000 characters) on FTPERROR, waits for the user
-// and takes the panel off the screen again.
-void show_error(gs::Panel& ftperror, std::string_view message);
 
 // ---- FTPSPECS: one row of settings per file type --------------------------
 

@@ -14,7 +14,7 @@
 #include "velos/directories.h"
 #include "velos/module.h"
 #include "velos/registry.h"
-#include "velos/testing/env_guard.h"
+#include "support/env_guard.h"
 #include "velpanels/script.h"
 
 namespace velxfr::tlschk {
@@ -162,8 +162,8 @@ protected:
         ASSERT_NE(entry_, nullptr);
     }
 
-    velos::testing::EnvGuard system_env_{velos::kSystemDirEnv, system_dir_.string()};
-    velos::testing::EnvGuard registry_env_{velos::kRegistryDirEnv, dir_.path().string()};
+    velxfr::test::EnvGuard system_env_{velos::kSystemDirEnv, system_dir_.string()};
+    velxfr::test::EnvGuard registry_env_{velos::kRegistryDirEnv, dir_.path().string()};
     velos::Module module_;
     void (*entry_)() = nullptr;
 };

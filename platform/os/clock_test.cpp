@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "velos/testing/env_guard.h"
+#include "support/env_guard.h"
 
 namespace {
 
 using velos::LocalTime;
-using velos::testing::EnvGuard;
+using velxfr::test::EnvGuard;
 
 // Leaves the in-process fake clock cleared whatever the test did.
 class ClockTest : public ::testing::Test {

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "velos/file_ops.h"
-#include "velos/testing/env_guard.h"
+#include "support/env_guard.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-using velos::testing::EnvGuard;
+using velxfr::test::EnvGuard;
 
 TEST(Directories, WindowsDirectoryIsTheDistributionUnlessOverridden) {
     {

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "support/temp_dir.h"
-#include "velos/testing/in_directory.h"
+#include "support/in_directory.h"
 
 namespace {
 
-using velos::testing::InDirectory;
+using velxfr::test::InDirectory;
 using velxfr::test::TempDir;
 using velxfr::test::write_file;
 

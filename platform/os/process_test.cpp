@@ -11,12 +11,12 @@
 #include <string>
 
 #include "support/temp_dir.h"
-#include "velos/testing/env_guard.h"
-#include "velos/testing/in_directory.h"
+#include "support/env_guard.h"
+#include "support/in_directory.h"
 
 namespace {
 
-using velos::testing::EnvGuard;
+using velxfr::test::EnvGuard;
 using velxfr::test::read_file;
 using velxfr::test::TempDir;
 using velxfr::test::write_file;
@@ -50,7 +50,7 @@ TEST(Process, HostilePathsStayOneArgumentEach) {
 
     int code = -1;
     {
-        velos::testing::InDirectory cwd(dir.path());  // where a shell would have left its PWNED files
+        velxfr::test::InDirectory cwd(dir.path());  // where a shell would have left its PWNED files
         ASSERT_TRUE(cwd.ok());
         ASSERT_TRUE(velos::run_and_wait({program, log, "two words", ""}, &code).ok());
     }

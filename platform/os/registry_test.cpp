@@ -9,7 +9,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
-#include "velos/testing/env_guard.h"
+#include "support/env_guard.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::string query(const RegistryKey& key, const char* name, std::size_t size = 2
 }
 
 TEST(Registry, StoreFollowsTheEnvironment) {
-    velos::testing::EnvGuard env(velos::kRegistryDirEnv, "/srv/reg");
+    velxfr::test::EnvGuard env(velos::kRegistryDirEnv, "/srv/reg");
     EXPECT_EQ(velos::registry_store_path(), "/srv/reg/REGISTRY");
 }
 

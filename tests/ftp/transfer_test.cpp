@@ -5,7 +5,7 @@
 #include "ftp_servers.h"
 #include "support/temp_dir.h"
 
-namespace velftp_test {
+namespace velxfr::test {
 namespace {
 
 using velxfr::test::pattern_bytes;
@@ -192,4 +192,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ServerSetup>& param_info) { return setup_name(param_info.param); });
 
 }  // namespace
-}  // namespace velftp_test
+}  // namespace velxfr::test

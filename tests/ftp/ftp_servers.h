@@ -13,7 +13,7 @@
 #include "velftp.h"
 #include "velftp_options.h"
 
-namespace velftp_test {
+namespace velxfr::test {
 
 enum class ServerKind { Velsim, Vsftpd };
 
@@ -72,4 +72,4 @@ std::string last_reply(velftp_handle handle);
 // Files in folder whose names are not in keep (temporary leftovers).
 std::vector<std::string> other_files(const std::filesystem::path& folder, const std::vector<std::string>& keep);
 
-}  // namespace velftp_test
+}  // namespace velxfr::test

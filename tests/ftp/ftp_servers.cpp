@@ -5,7 +5,7 @@
 
 #include "support/test_ca.h"
 
-namespace velftp_test {
+namespace velxfr::test {
 
 namespace {
 
@@ -110,4 +110,4 @@ std::vector<std::string> other_files(const std::filesystem::path& folder, const 
     return found;
 }
 
-}  // namespace velftp_test
+}  // namespace velxfr::test

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace velos::testing {
+namespace velxfr::test {
 
 class InDirectory {
 public:
@@ -23,4 +23,4 @@ private:
     bool ok_ = false;
 };
 
-}  // namespace velos::testing
+}  // namespace velxfr::test

@@ -11,7 +11,7 @@
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
 
-namespace velftp_test {
+namespace velxfr::test {
 namespace {
 
 using velxfr::test::ScriptedFtpServer;
@@ -257,9 +257,9 @@ TEST(ProtocolTest, UnknownHandlesAndBadArgumentsFailCleanly) {
 }
 
 }  // namespace
-}  // namespace velftp_test
+}  // namespace velxfr::test
 
-namespace velftp_test {
+namespace velxfr::test {
 namespace {
 
 class ScriptedTlsTest : public ::testing::Test {
@@ -327,4 +327,4 @@ TEST_F(ScriptedTlsTest, BytesBeforeTheHandshakeAreRefused) {
 }
 
 }  // namespace
-}  // namespace velftp_test
+}  // namespace velxfr::test

@@ -6,7 +6,7 @@
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
 
-namespace velftp_test {
+namespace velxfr::test {
 namespace {
 
 using velxfr::test::pattern_bytes;
@@ -107,4 +107,4 @@ TEST(TlsTest, ManyUploadsOverTls13AllArriveWhole) {
 }
 
 }  // namespace
-}  // namespace velftp_test
+}  // namespace velxfr::test

@@ -7,7 +7,7 @@
 #include "ftp_servers.h"
 #include "support/temp_dir.h"
 
-namespace velftp_test {
+namespace velxfr::test {
 namespace {
 
 using velxfr::test::pattern_bytes;
@@ -200,4 +200,4 @@ INSTANTIATE_TEST_SUITE_P(Velsim, VelsimTest, ::testing::Values(false, true),
                          });
 
 }  // namespace
-}  // namespace velftp_test
+}  // namespace velxfr::test

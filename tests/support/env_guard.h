@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace velos::testing {
+namespace velxfr::test {
 
 class EnvGuard {
 public:
@@ -33,4 +33,4 @@ private:
     std::optional<std::string> old_;
 };
 
-}  // namespace velos::testing
+}  // namespace velxfr::test

@@ -133,6 +133,11 @@ VELFTP_API int32_t velftp_get_file(velftp_handle handle, const char* local_path,
    get: what the server announced, else 0), bytes moved, average rate and
    elapsed seconds. Returns 0, or -1 for an unknown handle. */
 VELFTP_API int32_t velftp_transfer_status(velftp_handle handle, velftp_transfer_stats* stats);
+/* 1 when the server accepted the last put or get's transfer command (a 125
+   or 150 came), so a data set may exist on the server even if the transfer
+   then failed; 0 when it never got that far (refused, or not yet sent);
+   -1 for an unknown handle. */
+VELFTP_API int32_t velftp_transfer_accepted(velftp_handle handle);
 /* DELE; 0 or -1. */
 VELFTP_API int32_t velftp_delete_file(velftp_handle handle, const char* server_name);
 

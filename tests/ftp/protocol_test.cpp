@@ -146,6 +146,29 @@ TEST(ProtocolTest, PassiveFallsBackToPasvAndUsesTheControlPeer) {
     EXPECT_EQ(server.mismatches(), Lines{});
 }
 
+TEST(ProtocolTest, TransferAcceptedTellsWhetherTheServerStartedTheStore) {
+    velxfr::test::TempDir dir("velftp-proto");
+    const auto file = dir.write("up.txt", "LINE1\r\n");
+    ScriptedFtpServer server("220 Ready\r\n",
+                             {kUser,
+                              kPass,
+                              {"TYPE A", "200 Representation type is Ascii NonPrint\r\n"},
+                              ScriptStep::passive("EPSV", "229 Entering Extended Passive Mode (|||%PORT%|)\r\n"),
+                              {"STOR 'VELT.DATA.UP'", "550 Data set in use\r\n"}});
+    const velftp_handle h = connect_to(server);
+    ASSERT_EQ(velftp_log_on(h, "VELT001", "SECRET1", 0), 0);
+    EXPECT_EQ(velftp_transfer_accepted(h), 0);
+    EXPECT_EQ(velftp_put_file(h, file.c_str(), "'VELT.DATA.UP'", VELFTP_TYPE_ASCII, 0), -1);
+    EXPECT_EQ(velftp_last_result_code(h), 550);
+    EXPECT_EQ(velftp_transfer_accepted(h), 0);
+    // Refused before STOR: nothing reaches the server either.
+    EXPECT_EQ(velftp_put_file(h, dir.file("missing.txt").c_str(), "'VELT.DATA.UP'", VELFTP_TYPE_ASCII, 0), -1);
+    EXPECT_EQ(velftp_transfer_accepted(h), 0);
+    EXPECT_EQ(velftp_transfer_accepted(9999), -1);
+    velftp_disconnect(h);
+    EXPECT_EQ(server.mismatches(), Lines{});
+}
+
 TEST(ProtocolTest, PutFailsWhenTheServerDoesNotConfirm) {
     velxfr::test::TempDir dir("velftp-proto");
     const auto file = dir.write("up.txt", "LINE1\nLINE2\r\n");
@@ -164,6 +187,7 @@ TEST(ProtocolTest, PutFailsWhenTheServerDoesNotConfirm) {
     EXPECT_EQ(velftp_put_file(h, file.c_str(), "'VELT.DATA.UP'", VELFTP_TYPE_ASCII, 0), -1);
     EXPECT_EQ(velftp_last_result_code(h), 426);
     EXPECT_EQ(last_reply(h), "426 Connection closed; transfer aborted.");
+    EXPECT_EQ(velftp_transfer_accepted(h), 1);  // a data set may exist now
     // The type is known now and not sent again.
     EXPECT_EQ(velftp_put_file(h, file.c_str(), "'VELT.DATA.UP'", VELFTP_TYPE_ASCII, 0), 0) << last_reply(h);
     EXPECT_EQ(server.data_received(), "LINE1\r\nLINE2\r\nLINE1\r\nLINE2\r\n");

@@ -59,6 +59,7 @@ struct TransferStats {
     Clock::time_point started{};
     Clock::time_point ended{};
     bool running = false;
+    bool data_accepted = false;  // the server answered the transfer command with 125 or 150
 };
 
 class Session {
@@ -86,6 +87,7 @@ public:
     Status get_file(const std::string& local_path, std::string_view server_name);
     Status delete_file(std::string_view server_name);
     velftp_transfer_stats transfer_stats() const;
+    bool transfer_accepted() const { return stats_.data_accepted; }
 
     // Number of names (0: nothing matches).
     Status open_listing(std::string_view pattern, std::int32_t& count);

@@ -80,6 +80,7 @@ Status Session::open_data(std::string_view word, std::string_view argument, Tran
     s = exchange(word, argument, preliminary);
     if (!s) return s;
     if (!preliminary.is(ReplyClass::Preliminary)) return from_reply(preliminary);
+    stats_.data_accepted = true;
     data = Transport(std::move(socket));
     if (secure_) {
         step(Step::DataTls);
@@ -197,6 +198,7 @@ void Session::end_stats() {
 }
 
 Status Session::put_file(const std::string& local_path, std::string_view server_name, std::int32_t type_code) {
+    stats_.data_accepted = false;
     Status s = check_server_file(server_name);
     if (!s) return s;
     if (type_code != VELFTP_TYPE_BINARY && type_code != VELFTP_TYPE_ASCII) {
@@ -241,6 +243,7 @@ Status Session::put_file(const std::string& local_path, std::string_view server_
 }
 
 Status Session::get_file(const std::string& local_path, std::string_view server_name) {
+    stats_.data_accepted = false;
     Status s = check_server_file(server_name);
     if (!s) return s;
     if (local_path.empty()) return Status::fail(VELFTP_ERROR_ARGUMENT, "No local file name given");

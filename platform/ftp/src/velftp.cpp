@@ -173,6 +173,10 @@ int32_t velftp_transfer_status(velftp_handle handle, velftp_transfer_stats* stat
     });
 }
 
+int32_t velftp_transfer_accepted(velftp_handle handle) {
+    return with_session(handle, [](Session& s) { return s.transfer_accepted() ? 1 : 0; });
+}
+
 int32_t velftp_delete_file(velftp_handle handle, const char* server_name) {
     return with_session(handle, [&](Session& s) { return result_of(s, s.delete_file(text_of(server_name))); });
 }

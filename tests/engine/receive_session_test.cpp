@@ -5,6 +5,7 @@
 // and the result backups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 #include <regex>
@@ -264,6 +265,86 @@ TEST_F(Receive, VerificationErrorKeepsServerCopyAndDeletesLocalOne) {
     ASSERT_FALSE(csv.empty());
     for (const std::string& line : csv) EXPECT_EQ(line.substr(106), "-02") << line;
     EXPECT_FALSE(fs::exists(backup_of("CASE")));
+}
+
+// ---- backups and restore -------------------------------------------------------
+
+TEST_F(Receive, SameBaseNameInOneRunKeepsTheLaterBackupWhole) {
+    verify_files(false);
+    backups_on();
+    result_type(1, "CASE.RES");
+    result_type(2, "CASE_01.RES");
+    put_result(1, "first\r\n");
+    put_result(2, "second\r\n");
+    CallRecord call = make_call(kProvider, '2', {{1, 0}, {2, 0}});
+    receive(call);
+    EXPECT_EQ(callrec::entry_result(call, 1), 1);
+    EXPECT_EQ(callrec::entry_result(call, 2), 1);
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir / "backups")) files.push_back(e.path().filename().string());
+    std::ranges::sort(files);
+    EXPECT_EQ(files, (std::vector<std::string>{std::string("CASE") + kSuffix, "KEEP.TXT"}));
+    EXPECT_TRUE(zstd_decodes_to(backup_of("CASE"), "second\r\n", dir / "check.out"));
+}
+
+TEST_F(Receive, InvalidBackupFolderIsSwitchedOffOnceAndSaved) {
+    verify_files(false);
+    field_span(cfg, config::kBackupFlag)[0] = '1';
+    set_text(field_span(cfg, config::kBackupFolder), (dir / "no-such-folder").string(), '\0');
+    result_type(1, "CASE.RES");
+    put_result(1, "x\r\n");
+    write_config(cfg);
+    const Step logon = sc::panel("FTPLOGON").set(1, "VELP001").set(2, "SECRET1").press("&Ok");
+    CallRecord first = make_call(kProvider, '2', {{1, 0}});
+    run(first, {error_panel("Results Data Backup Folder Invalid... Backup has been turned OFF!"), logon,
+                sc::panel("FTPSCRN").press(kMainOk), sc::panel("FTPSCRN").press(kMainExit)});
+    EXPECT_EQ(saved_config()[config::kBackupFlag.offset], '0');
+    EXPECT_EQ(callrec::entry_result(first, 1), 1);
+    EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
+    // The next call no longer checks the folder.
+    CallRecord second = make_call(kProvider, '2', {{1, 0}});
+    run(second, {logon, sc::panel("FTPSCRN").press(kMainExit)});
+}
+
+TEST_F(Receive, RestoreOfATypeReceivedInThisCallIsRefused) {
+    verify_files(false);
+    backups_on();
+    result_type(1, "CASE.RES");
+    put_result(1, "fresh\r\n");
+    CallRecord call = make_call(kProvider, '2', {{1, 0}});
+    receive(call, {},
+            {sc::panel("FTPSCRN").press(kMainViewBackups), sc::open_file(backup_of("CASE").string()),
+             sc::message(gs::Reply::ok).with_style("30").with_text("File already exists - Restore Aborted!")});
+    EXPECT_EQ(callrec::entry_result(call, 1), 1);
+    EXPECT_EQ(read_or_empty(result("CASE.RES")), "fresh\r\n");
+}
+
+TEST_F(Receive, RestoreOfATypeWithoutResultsGivesRestored) {
+    verify_files(false);
+    backups_on();
+    result_type(1, "CASE.RES");
+    ASSERT_TRUE(write_file(dir / "old.txt", "from an earlier run\r\n"));
+    int code = -1;
+    ASSERT_TRUE(velos::run_and_wait({"zstd", "-q", (dir / "old.txt").string(), "-o",
+                                     (dir / "backups" / "CASE_12012024@0900.RSLT").string()},
+                                    &code)
+                    .ok());
+    CallRecord call = make_call(kProvider, '2', {{1, 0}});
+    receive(call, {},
+            {sc::panel("FTPSCRN").press(kMainViewBackups),
+             sc::open_file((dir / "backups" / "CASE_12012024@0900.RSLT").string())
+                 .with_title("Please select a Backup File to Restore...")});
+    EXPECT_EQ(callrec::entry_result(call, 1), 2);
+    EXPECT_EQ(read_or_empty(result("CASE.RES")), "from an earlier run\r\n");
+    EXPECT_TRUE(shown.ends_with("Extracted CASE.RES file for Update...\r\n")) << shown;
+    // The dialog opens on the backup folder.
+    bool dialog_seen = false;
+    for (const sc::Entry& e : panel_record)
+        if (e.kind == sc::EntryKind::dialog) {
+            dialog_seen = true;
+            EXPECT_TRUE(has(e.initial, (dir / "backups").string())) << e.initial;
+        }
+    EXPECT_TRUE(dialog_seen);
 }
 
 // ---- server faults ------------------------------------------------------------

@@ -12,7 +12,7 @@ namespace velxfr::launcher {
 namespace {
 
 std::string description(const Launcher& l, int type) {
-    return std::string(text_to_nul(field_view(l.config, config::description_field(type))));
+    return folder_text(field_view(l.config, config::description_field(type)));
 }
 
 int download_folder_field(int type) {

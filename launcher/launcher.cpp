@@ -53,6 +53,9 @@ void dispatch(Launcher& l, std::uint16_t event) {
         case kEventProcess:
             process(l);
             break;
+        case kEventSettings:
+            open_settings(l);
+            break;
         case kEventTransferType:
             transfer_type_changed(l);
             break;

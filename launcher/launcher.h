@@ -13,8 +13,10 @@
 #include "launcher/callscrn.h"
 #include "shared/call_record.h"
 #include "shared/config_record.h"
+#include "shared/panels/about_panel.h"
 #include "shared/panels/ftperror.h"
 #include "shared/panels/settings_panels.h"
+#include "shared/settings/working_settings.h"
 #include "velpanels/areas.h"
 
 namespace velxfr::launcher {
@@ -48,6 +50,11 @@ struct Launcher {
     gs::Panel types{panels::kFtpTypes};
     gs::Panel backup{panels::kFtpBackp};
     gs::Panel logfile{panels::kFtpLogp};
+    gs::Panel email{panels::kFtpEmail};  // never reached from the launcher
+    gs::Panel ip{panels::kFtpIp};        // never reached from the launcher
+    gs::Panel about{panels::kFtpAbout};
+
+    [[nodiscard]] settings::Panels settings_panels() { return {specs, types, backup, logfile, email, ip}; }
 
     void show_error(std::string_view message);
     // A message box over CALLSCRN; the reply.
@@ -93,6 +100,8 @@ void restore_backup(Launcher& l);
 [[nodiscard]] std::string proposed_target_name(std::string_view backup_path);
 void open_manual(Launcher& l);
 void show_about(Launcher& l);
+// The settings panels in their launcher form.
+void open_settings(Launcher& l);
 
 // ---- small helpers ---------------------------------------------------------------
 // A folder field as a path: up to its first NUL, trailing blanks dropped.

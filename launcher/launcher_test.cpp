@@ -401,6 +401,37 @@ TEST_F(LauncherRun, RestoreDecodesTheChosenBackupOrSaysWhyNot) {
         }
 }
 
+TEST_F(LauncherRun, SettingsInLauncherFormAndAnUnsavedFolderUsedByTheNextChecks) {
+    write_config();
+    const std::string moved = dir.file("elsewhere");
+    run({callscrn().press("&Settings"),
+         sc::panel("FTPSPECS")
+             .set(panels::specs_field(1, panels::kSpecsUploadFolder), moved)
+             .press("&Logfile Settings"),
+         sc::panel("FTPLOGP").set(panels::kLogFolderField, dir.file("no-such")).press("&Save"),
+         sc::panel("FTPERROR").expect(1, "Logfile Folder is not Valid!").press("&Ok"),
+         sc::panel("FTPLOGP").press("&Exit"), sc::panel("FTPSPECS").press("&Filetype Descriptions"),
+         sc::panel("FTPTYPES").press("&Cancel"), sc::panel("FTPSPECS").press("&Exit"),
+         callscrn().select(1, 1).press(kEventTransferType), callscrn().tick(1).press("&Process"),
+         sc::panel("FTPERROR").expect(1, moved).press("&Ok"), callscrn().press("&Exit")});
+    std::vector<const sc::Entry*> specs;
+    for (const sc::Entry& e : record)
+        if (e.kind == sc::EntryKind::show && e.panel == "FTPSPECS" && e.function == 0) specs.push_back(&e);
+    ASSERT_FALSE(specs.empty());
+    EXPECT_TRUE(specs[0]->is_disabled(panels::kSpecsMenuConnection));
+    EXPECT_TRUE(specs[0]->is_disabled(panels::kSpecsMenuEmail));
+    EXPECT_TRUE(specs[0]->is_protected(panels::specs_field(1, panels::kSpecsUploadServer)));
+    for (const sc::Entry& e : record)
+        if (e.kind == sc::EntryKind::show && e.panel == "FTPTYPES" && e.function == 0) {
+            EXPECT_TRUE(e.is_disabled(panels::kTypesSave));
+        }
+    EXPECT_EQ(seen.calls, 0);
+    // Exit saved nothing: the file keeps the old upload folder.
+    EXPECT_EQ(folder_text(field_view(config::View(saved_config().data(), config::kSize),
+                                     config::spec_field(1, config::kUploadFolder))),
+              dir.file("data"));
+}
+
 TEST_F(LauncherRun, AboutShowsTheVersionUntilClosed) {
     write_config();
     run({callscrn().press("&About"), sc::panel("FTPABOUT").expect(1, "2.60").close(), callscrn().press("&Exit")});

@@ -3,6 +3,7 @@
 #include "launcher/launcher.h"
 #include "shared/config_file.h"
 #include "shared/logs.h"
+#include "shared/settings/lock_state.h"
 #include "velos/directories.h"
 
 namespace velxfr::launcher {
@@ -59,20 +60,9 @@ void fill_transfer_type_list(Launcher& l) {
 }  // namespace
 
 void load_settings_panels(Launcher& l) {
-    // FTPTYPES and FTPSPECS hold the record's first 2134 bytes field by
-    // field, in the record's order.
-    copy_bytes(l.types.field_bytes(), field_view(l.config, config::kDescriptions));
-    copy_bytes(l.specs.field_bytes(),
-               field_view(l.config,
-                          Field{config::kFileSpecs.offset, config::kVerifyModule.end() - config::kFileSpecs.offset}));
-    const gs::FieldArea backup = l.backup.fields();
-    copy_bytes(backup.bytes(panels::kBackupFlagField), field_view(l.config, config::kBackupFlag));
-    copy_bytes(backup.bytes(panels::kBackupFolderField), field_view(l.config, config::kBackupFolder));
     const FieldSpan log_folder = field_span(l.config, config::kLogFolder);
     if (is_all_blank(log_folder)) fill(log_folder, '\0');
-    const gs::FieldArea logfile = l.logfile.fields();
-    copy_bytes(logfile.bytes(panels::kLogFolderField), log_folder);
-    copy_bytes(logfile.bytes(panels::kDisableClearField), field_view(l.config, config::kDisableClear));
+    settings::load_from_record(l.settings_panels(), l.config);
 }
 
 void rebuild_history_log_path(Launcher& l) {
@@ -89,9 +79,7 @@ void start_up(Launcher& l) {
     l.main.disable(kEventManual, is_all_nul(field_view(l.config, config::kManualPath)));
     set_captions(l);
     apply_email_lock(l);
-    // Settings opens the shared settings panels in their launcher form once
-    // they are linked in; until then the item stays disabled.
-    l.main.disable(kEventSettings);
+    settings::apply_lock(l.settings_panels(), settings::kLauncherForm);
     fill_transfer_type_list(l);
 }
 

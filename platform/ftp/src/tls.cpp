@@ -194,7 +194,7 @@ std::string tls_failure_text(SSL* ssl) {
     if (ssl != nullptr) {
         const long verify = SSL_get_verify_result(ssl);
         if (verify != X509_V_OK) {
-            return std::string("The server's certificate was not accepted: ") + X509_verify_cert_error_string(verify);
+            return std::string("Server certificate not trusted: ") + X509_verify_cert_error_string(verify);
         }
     }
     return detail.empty() ? std::string("TLS failure") : "TLS failure: " + detail;

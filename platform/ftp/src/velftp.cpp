@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "reply.h"
 #include "session_table.h"
 #include "trace.h"
 #include "velftp_options.h"
@@ -116,8 +117,9 @@ int32_t velftp_last_reply_text(velftp_handle handle, char* buffer, int32_t size)
     if (buffer == nullptr || size <= 0) return -1;
     buffer[0] = '\0';
     return with_session(handle, [&](Session& s) {
-        const std::string& text = s.last_text();
-        const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size) - 1);
+        // A long reply keeps its first and last lines: the last one tells why.
+        const std::string text = velftp::shorten_reply(s.last_text(), static_cast<std::size_t>(size) - 1);
+        const std::size_t n = text.size();
         std::memcpy(buffer, text.data(), n);
         buffer[n] = '\0';
         return static_cast<int32_t>(n);

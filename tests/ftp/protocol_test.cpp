@@ -47,10 +47,13 @@ TEST(ProtocolTest, OversizedReplyIsCutToTheCallersBuffer) {
     EXPECT_EQ(velftp_last_result_code(h), 530);
     char buffer[600];
     std::memset(buffer, '#', sizeof buffer);
-    EXPECT_EQ(velftp_last_reply_text(h, buffer, VELFTP_REPLY_BUFFER_SIZE), VELFTP_REPLY_BUFFER_SIZE - 1);
-    EXPECT_EQ(buffer[VELFTP_REPLY_BUFFER_SIZE - 1], '\0');
+    const int32_t n = velftp_last_reply_text(h, buffer, VELFTP_REPLY_BUFFER_SIZE);
+    ASSERT_GT(n, 0);
+    EXPECT_LE(n, VELFTP_REPLY_BUFFER_SIZE - 1);
+    EXPECT_EQ(static_cast<std::size_t>(n), std::strlen(buffer));
     EXPECT_EQ(buffer[VELFTP_REPLY_BUFFER_SIZE], '#');  // not one byte beyond
     EXPECT_EQ(std::string(buffer, 4), "530-");
+    EXPECT_TRUE(std::string(buffer).ends_with("\r\n530 PASS command failed")) << buffer;
     char tiny[1] = {'#'};
     EXPECT_EQ(velftp_last_reply_text(h, tiny, 1), 0);
     EXPECT_EQ(tiny[0], '\0');

@@ -80,6 +80,8 @@ Status PartialFile::create(const std::string& target) {
         return Status::fail(VELFTP_ERROR_LOCAL_FILE, "Not a file name: " + target);
     }
     target_ = target;
+    const std::size_t slash = target.rfind('/');
+    (void)velos::remove_stale_staged_files(slash == std::string::npos ? "." : target.substr(0, slash + 1));
     return local_error(file_.open(target));
 }
 

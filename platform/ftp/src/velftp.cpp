@@ -10,6 +10,7 @@
 
 #include "reply.h"
 #include "session_table.h"
+#include "tls.h"
 #include "trace.h"
 #include "velftp_options.h"
 
@@ -68,6 +69,7 @@ int32_t velftp_initialise(const char* init_data, int32_t /*reserved*/) {
 void velftp_release(void) {
     try {
         for (const auto& session : SessionTable::instance().remove_all()) session->disconnect();
+        velftp::release_tls_method();
         velftp::trace_to("");
     } catch (...) {
     }

@@ -81,7 +81,8 @@ TEST(TlsTest, ServerWithoutTlsIsRefusedNotUsedInTheClear) {
 TEST(TlsTest, ManyUploadsOverTls13AllArriveWhole) {
     TempDir local("velftp-local");
     const std::string trace = (local / "trace.log").string();
-    ASSERT_EQ(velftp_initialise(("trace=" + trace).c_str(), 0), 0);
+    const OwnTrace own(trace);
+    ASSERT_TRUE(own.ok());
     FtpServer server(ServerSetup{ServerKind::Vsftpd, true});
     ASSERT_TRUE(server.ok()) << server.error();
     Client client;

@@ -75,6 +75,33 @@ TEST_F(EngineCall, WithoutAServerTheConnectedModesReturnMinus99AndOthersZero) {
     }
 }
 
+// The panel says where the engine tried and why it failed; the history log
+// keeps the system's own text only.
+TEST_F(EngineCall, ConnectionFailureNamesServerPortAndCause) {
+    const int port = unused_port();
+    const struct {
+        std::string port_field;
+        std::string cause;
+    } cases[] = {
+        {std::to_string(port), "Server 127.0.0.1, port " + std::to_string(port) + ": "},
+        {"0000", "Server 127.0.0.1, port (not a port from 1 to 65535)"},
+        {"2x21", "Server 127.0.0.1, port (not a port from 1 to 65535)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port_field);
+        fs::remove(dir / "VELXFR-H.LOG");
+        config::Record cfg = config_for_port(port);
+        set_text(field_span(cfg, config::kPort), c.port_field);
+        write_config(cfg);
+        CallRecord call = make_call("VELP001", '1');
+        run(call, {gs::script::panel("FTPERROR")
+                       .expect(1, std::string(logs::kConnectionFailureText) + "\r\n\r\n" + c.cause)
+                       .press(1)});
+        EXPECT_EQ(callrec::overall_result(call), -99);
+        EXPECT_EQ(history(), connection_failure_entry());
+    }
+}
+
 TEST_F(EngineCall, CallRecordCleanedEvenWhenTheConnectionFails) {
     write_config(config_for_port(unused_port()));
     CallRecord call = make_call("VELP001", '5', {{2, 0}, {2, 0}, {7, 0}});

@@ -63,6 +63,15 @@ protected:
                 "--expired", "VELX002",         "--user", "VELR003:SECRET1", "--revoked", "VELR003"};
     }
     std::string stored_user_id() const { return saved_config().substr(config::kUserId.offset, 8); }
+    // A fresh velsim whose refusals carry `lines` continuation lines before
+    // their errno line, as a mainframe's long security replies do.
+    void serve_long_replies(int lines) {
+        std::vector<std::string> a = args();
+        a.insert(a.end(), {"--long-replies", std::to_string(lines)});
+        sim = start_velsim(a);
+        ASSERT_NE(sim, nullptr);
+        (void)write_digits(field_span(cfg, config::kPort), static_cast<std::uint64_t>(sim->port()));
+    }
     void offer_user_id(std::string_view id) {
         set_text(field_span(cfg, config::kUserId), id, '\0');
         write_config(cfg);
@@ -133,20 +142,22 @@ TEST_F(Logon, RefusalsShowTheirMessageMarkTheFieldAndCloseKeepsTheCode) {
         // force, so closing the panel counts as a cancel.
         {"reply without a code", "VELP001", "AB/CDEF", "new password format invalid", -5, "", "", kPasswordField},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        write_config(cfg);
-        CallRecord call = make_call("VELP001", '2');
-        run(call, {logon(c.user, c.password), error_panel(c.message), sc::panel("FTPLOGON").close(),
-                   main_panel("DisConnected")});
-        EXPECT_EQ(callrec::overall_result(call), c.result);
-        const auto logons = waits("FTPLOGON");
-        ASSERT_EQ(logons.size(), 2u);
-        EXPECT_EQ(colours_of(logons[1], kUserField), c.user_colours);
-        EXPECT_EQ(colours_of(logons[1], kPasswordField), c.password_colours);
-        EXPECT_EQ(logons[1].focus, c.focus);
-        EXPECT_TRUE(main_shows.at(0).is_disabled(kMainOk));
-    }
+    for (const int lines : {0, 20})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", continuation lines: " + std::to_string(lines));
+            serve_long_replies(lines);
+            write_config(cfg);
+            CallRecord call = make_call("VELP001", '2');
+            run(call, {logon(c.user, c.password), error_panel(c.message), sc::panel("FTPLOGON").close(),
+                       main_panel("DisConnected")});
+            EXPECT_EQ(callrec::overall_result(call), c.result);
+            const auto logons = waits("FTPLOGON");
+            ASSERT_EQ(logons.size(), 2u);
+            EXPECT_EQ(colours_of(logons[1], kUserField), c.user_colours);
+            EXPECT_EQ(colours_of(logons[1], kPasswordField), c.password_colours);
+            EXPECT_EQ(logons[1].focus, c.focus);
+            EXPECT_TRUE(main_shows.at(0).is_disabled(kMainOk));
+        }
 }
 
 TEST_F(Logon, RetryAfterARefusalLogsOnWithNormalColours) {
@@ -212,34 +223,36 @@ TEST_F(Logon, ServerAskingForANewPasswordOpensTheChangeAtOnce) {
          "Invalid format!)\r\n\r\nTry Again!",
          169, false, sc::panel("CHGPSWD").press("&Cancel"), false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        write_config(cfg);
-        std::vector<Step> steps;
-        Step first = sc::panel("FTPLOGON").set(kUserField, c.user).set(kPasswordField, "SECRET1");
-        if (c.tick) first.tick(kChangeBox);
-        steps.push_back(first.press("&Ok"));
-        if (c.first_new) steps.push_back(sc::panel("CHGPSWD").set(1, c.first_new).set(2, c.first_new).press("&Ok"));
-        steps.push_back(error_panel(c.message));
-        steps.push_back(c.second_change);  // no wait on FTPLOGON in between
-        steps.push_back(main_panel("Connected"));
-        CallRecord call = make_call("VELP001", '1');
-        run(call, steps);
+    for (const int lines : {0, 20})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", continuation lines: " + std::to_string(lines));
+            serve_long_replies(lines);
+            write_config(cfg);
+            std::vector<Step> steps;
+            Step first = sc::panel("FTPLOGON").set(kUserField, c.user).set(kPasswordField, "SECRET1");
+            if (c.tick) first.tick(kChangeBox);
+            steps.push_back(first.press("&Ok"));
+            if (c.first_new) steps.push_back(sc::panel("CHGPSWD").set(1, c.first_new).set(2, c.first_new).press("&Ok"));
+            steps.push_back(error_panel(c.message));
+            steps.push_back(c.second_change);  // no wait on FTPLOGON in between
+            steps.push_back(main_panel("Connected"));
+            CallRecord call = make_call("VELP001", '1');
+            run(call, steps);
 
-        EXPECT_EQ(callrec::overall_result(call), 0);
-        const auto logons = shows("FTPLOGON");
-        ASSERT_GE(logons.size(), 2u);
-        EXPECT_EQ(logons[1].function, 1);
-        EXPECT_EQ(logons[1].field(kChangeBox), "1");
-        const auto changes = waits("CHGPSWD");
-        ASSERT_FALSE(changes.empty());
-        EXPECT_EQ(changes.back().is_disabled(kChangeCancel), c.cancel_disabled);
-        const auto passes = log_of(*sim, "PASS");
-        ASSERT_GE(passes.size(), 2u);
-        EXPECT_EQ(json_number(passes[passes.size() - 2], "errno"), c.errno_code);
-        EXPECT_EQ(json_number(passes.back(), "reply"), 230);
-        EXPECT_EQ(has(passes.back(), "\"password_changed\": true"), c.changed);
-    }
+            EXPECT_EQ(callrec::overall_result(call), 0);
+            const auto logons = shows("FTPLOGON");
+            ASSERT_GE(logons.size(), 2u);
+            EXPECT_EQ(logons[1].function, 1);
+            EXPECT_EQ(logons[1].field(kChangeBox), "1");
+            const auto changes = waits("CHGPSWD");
+            ASSERT_FALSE(changes.empty());
+            EXPECT_EQ(changes.back().is_disabled(kChangeCancel), c.cancel_disabled);
+            const auto passes = log_of(*sim, "PASS");
+            ASSERT_GE(passes.size(), 2u);
+            EXPECT_EQ(json_number(passes[passes.size() - 2], "errno"), c.errno_code);
+            EXPECT_EQ(json_number(passes.back(), "reply"), 230);
+            EXPECT_EQ(has(passes.back(), "\"password_changed\": true"), c.changed);
+        }
 }
 
 TEST_F(Logon, ClosingTheChangeOfAnExpiredPasswordEndsTheLogonWithItsCode) {

@@ -466,6 +466,48 @@ TEST_P(SendAlwaysFailing, CancelEndsWithTheFailureAndTheRemainsDeletedUnlessKept
 INSTANTIATE_TEST_SUITE_P(KeepServerFiles, SendAlwaysFailing, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "Kept" : "Deleted"; });
 
+class SendLosingTheConnection : public Send {
+protected:
+    std::vector<std::string> args() override { return {"--user", "VELP001:SECRET1", "--hang-up-on", "STOR"}; }
+};
+
+TEST_F(SendLosingTheConnection, YesConnectsAgainAndLogsOnBeforeSending) {
+    verify_files(false);
+    file_type(1, "CASE.DAT", "0450", "CASE");
+    file_type(2, "SERV.DAT", "0525", "SERV");
+    ASSERT_TRUE(write_file(data("CASE.DAT"), "case\r\n"));
+    ASSERT_TRUE(write_file(data("SERV.DAT"), "serv\r\n"));
+    CallRecord call = make_call(kProvider, '1', {{1, 0}, {2, 0}});
+    send(call, {retransmit(gs::Reply::yes), sc::panel("FTPLOGON").set(1, "VELP001").set(2, "SECRET1").press("&Ok")});
+
+    EXPECT_EQ(callrec::entry_result(call, 1), 1);
+    EXPECT_EQ(callrec::entry_result(call, 2), 1);
+    EXPECT_EQ(callrec::overall_result(call), 0);
+    // The first pass stopped at the lost STOR; the second ran on a new session.
+    EXPECT_EQ(transfer_commands(), (std::vector<std::string>{"SITE", "STOR", "SITE", "STOR", "SITE", "STOR"}));
+    EXPECT_EQ(commands("PASS").size(), 2u);
+    EXPECT_EQ(data_set("CASE"), "case\r\n");
+    EXPECT_EQ(data_set("SERV"), "serv\r\n");
+    EXPECT_EQ(shown.find("Not connected"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("The connection to VEL was lost"), std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with("Transfer Completed Successfully... Click Exit!\r\n")) << shown;
+    EXPECT_EQ(main_shows.back().field(4), "Connected");
+}
+
+TEST_F(SendLosingTheConnection, CancelledLogonAfterYesLeavesTheFilesFailed) {
+    verify_files(false);
+    file_type(1, "CASE.DAT", "0450", "CASE");
+    ASSERT_TRUE(write_file(data("CASE.DAT"), "case\r\n"));
+    CallRecord call = make_call(kProvider, '1', {{1, 0}});
+    send(call, {retransmit(gs::Reply::yes), sc::panel("FTPLOGON").press("&Cancel")});
+
+    EXPECT_EQ(callrec::entry_result(call, 1), -1);
+    EXPECT_EQ(callrec::overall_result(call), -1);
+    EXPECT_TRUE(shown.ends_with("Done... Click Exit!\r\n")) << shown;
+    EXPECT_EQ(main_shows.back().field(4), "DisConnected");
+    EXPECT_EQ(transaction_number(), "000000043");
+}
+
 TEST_F(Send, WithoutALogonOkCannotStartATransaction) {
     verify_files(false);
     file_type(1, "CASE.DAT", "0450", "CASE");

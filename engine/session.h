@@ -126,9 +126,12 @@ struct Session {
     // A message box over the main panel; returns the reply's event.
     std::uint16_t ask_on_main(std::string_view text, std::string_view style);
 
-    // Rewrites VELXFR.CFG from the record in memory. A failed write is not
-    // reported: the call goes on with the settings it holds.
+    // Rewrites VELXFR.CFG from the record in memory. The first failed save
+    // of the call is shown in FTPERROR; the call goes on with the settings
+    // it holds. A file that could not be read at start is never written.
     void save_config();
+    bool config_readable = true;
+    bool config_save_failure_shown = false;
 };
 
 }  // namespace velxfr::engine

@@ -222,6 +222,43 @@ TEST_F(EngineWithServer, ViewLogOpensTheHistoryLogAndWaits) {
     EXPECT_EQ(fs::path(read_or_empty(windows / "shown")), fs::canonical(dir.path()) / "VELXFR-H.LOG");
 }
 
+TEST_F(EngineWithServer, ViewerThatFailsOrIsMissingIsReportedWithTheLogPath) {
+    TempDir windows("engine-windows");
+    const fs::path failing = windows.write("NOTEPAD.EXE", "#!/bin/sh\nexit 3\n");
+    fs::permissions(failing, fs::perms::owner_all);
+    TempDir empty("engine-windows-empty");
+    const struct {
+        const fs::path* folder;
+        const char* why;
+    } cases[] = {{&windows.path(), "exit code 3"}, {&empty.path(), "NOTEPAD.EXE"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_EQ(::setenv("VELXFR_WINDOWS_DIR", c.folder->c_str(), 1), 0);
+        write_config(cfg);
+        CallRecord call = make_call("VELP001", '1');
+        run(call, {log_on(), gs::script::panel("FTPSCRN").press(kViewLog),
+                   error_panel("The Transaction Logfile cannot be shown!\r\n\r\n" +
+                               (fs::canonical(dir.path()) / "VELXFR-H.LOG").string()),
+                   exit_main_panel()});
+        ::unsetenv("VELXFR_WINDOWS_DIR");
+        const auto errors = waits("FTPERROR");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(has(errors[0].field(1), c.why)) << errors[0].field(1);
+    }
+}
+
+// A read-only VELXFR.CFG is the user's to keep: the run says once that its
+// settings could not be saved and leaves the file as it was.
+TEST_F(EngineWithServer, ReadOnlyConfigurationIsKeptAndItsSaveFailureShownOnce) {
+    write_config(cfg);
+    ASSERT_EQ(::chmod((dir / "VELXFR.CFG").c_str(), 0444), 0);
+    CallRecord call = make_call("VELP001", '1');
+    // The provider ID and the user ID both want saving at once.
+    run(call, {error_panel("The settings could not be saved to"), log_on(), exit_main_panel()});
+    EXPECT_EQ(saved_config(), as_string(cfg));
+    EXPECT_EQ(callrec::overall_result(call), 0);
+}
+
 TEST_F(EngineWithServer, ClearLog) {
     const std::string old_log = "Transaction #: 000000007    Date: 12/30/2024  Time: 09:00\r\n\r\n";
     const struct {

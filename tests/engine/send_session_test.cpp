@@ -243,12 +243,9 @@ TEST_F(Send, ThreeVerifiedTypesOneRewrittenSentInTypeOrder) {
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0], (std::vector<std::string>{"Transaction #", "Current Date", "TranType", "PC Filename",
                                                  "TranFile Name", "Submit Date", "Record Type", "Submission Count",
-                                                 "Return Code" + std::string(18, ' ')}));
-    std::vector<std::vector<std::string>> data_rows(rows.begin() + 1, rows.end());
-    for (auto& row : data_rows) {
-        ASSERT_EQ(row.size(), 9u);
-        row[8] = row[8].substr(0, 3);  // the record's blank padding
-    }
+                                                 "Return Code"}));
+    // The return code reads as a number: nothing follows it on the line.
+    const std::vector<std::vector<std::string>> data_rows(rows.begin() + 1, rows.end());
     const auto row = [](const char* description, const char* name, const char* cls, const char* count) {
         return std::vector<std::string>{
             "000000042", "12/31/2024", "SEND", padded(description, 30), padded(name, 20), "12/30/2024",
@@ -344,7 +341,7 @@ TEST_F(Send, OneMissingFileAmongThreeSendsNothing) {
     EXPECT_EQ(history(), shown + "\r\n\r\n");
     const auto rows = read_csv(dir / "FTPLOG.CSV");
     ASSERT_EQ(rows.size(), 4u);  // the header, Case A and B, FFS PROV
-    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].at(8).substr(0, 3), "000");
+    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].at(8), "000");
     EXPECT_EQ(transaction_number(), "000000043");
 }
 

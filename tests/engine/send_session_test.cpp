@@ -241,9 +241,9 @@ TEST_F(Send, ThreeVerifiedTypesOneRewrittenSentInTypeOrder) {
     EXPECT_EQ(history(), shown + "\r\n\r\n");
     const auto rows = read_csv(dir / "FTPLOG.CSV");
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"Transaction #", "Current Date", "TranType", "PC Filename",
-                                                 "TranFile Name", "Submit Date", "Record Type", "Submission Count",
-                                                 "Return Code"}));
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{"Transaction #", "Current Date", "TranType", "PC Filename", "TranFile Name",
+                                        "Submit Date", "Record Type", "Submission Count", "Return Code"}));
     // The return code reads as a number: nothing follows it on the line.
     const std::vector<std::vector<std::string>> data_rows(rows.begin() + 1, rows.end());
     const auto row = [](const char* description, const char* name, const char* cls, const char* count) {

@@ -1,3 +1,11 @@
+# velxfr_export_only(<target> <version script>): the shared library exports
+# only the symbols the script names (the rest, the C++ standard library's
+# template instances included, stays local to it).
+function(velxfr_export_only target map)
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${map}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+endfunction()
+
 # velxfr_module(NAME <target> FILE <UPPER-CASE FILE NAME> SOURCES ... LIBS ...)
 # A deliverable bound by program name at run time: a shared library whose file
 # carries the upper-case name the callers ask for (VELXFR.SO, FILEAUD.SO ...).
@@ -8,6 +16,7 @@ function(velxfr_module)
     PREFIX "" OUTPUT_NAME ${M_FILE} SUFFIX ".SO"
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${M_NAME} PRIVATE velxfr_warnings ${M_LIBS})
+  velxfr_export_only(${M_NAME} ${PROJECT_SOURCE_DIR}/cmake/exports/module_entries.map)
   set_property(GLOBAL APPEND PROPERTY VELXFR_DELIVERABLES ${M_NAME})
 endfunction()
 

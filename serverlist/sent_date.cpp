@@ -1,7 +1,9 @@
 #include "serverlist/sent_date.h"
 
 #include <array>
-#include <cstdio>
+#include <cstdint>
+
+#include "shared/fixed_width.h"
 
 namespace velxfr::srvlist {
 namespace {
@@ -29,9 +31,9 @@ std::optional<std::string> date_of_day(int day, int today, int this_year) {
     for (int month = 1; month <= 12; ++month) {
         const int length = kMonthDays[static_cast<std::size_t>(month - 1)] + (month == 2 && leap ? 1 : 0);
         if (day >= 1 && day <= before + length) {
-            std::array<char, 16> text{};
-            (void)std::snprintf(text.data(), text.size(), "%04d%02d%02d", year % 10000, month, day - before);
-            return std::string(text.data());
+            return digits_text(static_cast<std::uint64_t>(year % 10000), 4) +
+                   digits_text(static_cast<std::uint64_t>(month), 2) +
+                   digits_text(static_cast<std::uint64_t>(day - before), 2);
         }
         before += length;
     }

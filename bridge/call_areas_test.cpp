@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "bridge/bridge_run.h"
@@ -15,6 +16,7 @@ namespace {
 struct Reduction {
     std::int32_t in;
     std::int16_t out;
+    friend void PrintTo(const Reduction& r, std::ostream* os) { *os << r.in << " -> " << r.out; }
 };
 
 class Reduce : public ::testing::TestWithParam<Reduction> {};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ struct Proposal {
     const char* name;
     std::vector<std::string> arguments;
     std::string field;
+    friend void PrintTo(const Proposal& p, std::ostream* os) { *os << p.name; }
 };
 
 class ProposedFolder : public ::testing::TestWithParam<Proposal> {};
@@ -232,6 +234,7 @@ struct CopyFailure {
     const char* name;
     gs::Reply reply;
     bool completes;
+    friend void PrintTo(const CopyFailure& c, std::ostream* os) { *os << c.name; }
 };
 
 class FailedCopy : public Install, public ::testing::WithParamInterface<CopyFailure> {};

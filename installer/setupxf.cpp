@@ -114,9 +114,20 @@ void Setup::copy_files() {
     search.close();
 }
 
+// A copy stopped by a crash leaves its staging file (".NAME.xxxxxxxx.tmp")
+// beside the target; the next installation takes it away.
+void remove_stale_staging(const std::string& folder, const std::string& name) {
+    velos::FileSearch stale;
+    if (!stale.first(velos::join(folder, "." + name + ".????????.tmp")).ok()) return;
+    do {
+        if (!stale.entry().is_directory) (void)velos::delete_file(velos::join(folder, stale.entry().name));
+    } while (stale.next());
+}
+
 void Setup::copy_one(const std::string& name) {
     const CopyRule rule = copy_rule(name);
     if (rule == CopyRule::skip) return;
+    remove_stale_staging(path_, name);
     const std::string source = velos::join(options_.distribution_folder, name);
     const velos::Status copied = velos::copy_file(source, velos::join(path_, name), rule == CopyRule::keep);
     // Settings and history already there are kept; any other failure is the user's to judge.

@@ -211,6 +211,16 @@ TEST_F(Install, OverAnEarlierInstallationKeepsSettingsHistoryAndTheirBackups) {
     EXPECT_EQ(messages().size(), 1u);  // the folder exists: no question
 }
 
+TEST_F(Install, TakesAwayWhatACrashedCopyLeftBehind) {
+    fs::create_directory(target);
+    write(target / ".VELXFR.SO.k3j9x0qa.tmp", "half an engine");
+    write(target / ".notes.tmp", "the agency's own");
+    install({complete()});
+    EXPECT_FALSE(fs::exists(target / ".VELXFR.SO.k3j9x0qa.tmp"));
+    EXPECT_TRUE(fs::exists(target / ".notes.tmp"));
+    EXPECT_EQ(installed("VELXFR.SO"), "engine 2");
+}
+
 TEST_F(Install, ConvertsAnEarlierConfigurationOnceAndNotTwice) {
     fs::create_directory(target);
     write(target / "VELXFR.CFG", as_text(earlier_layout()));

@@ -1,6 +1,8 @@
 // FILEAUD over a large Case file: the verify-only pass (after a download)
 // and the rewrite pass (before an upload, header inserted), next to
-// `cat file > /dev/null` and `cp file copy` on the same file in the same run.
+// `cat file > /dev/null`, `cp file copy` and `cp file copy && sync copy` on
+// the same file in the same run. The rewrite syncs its file before the
+// rename (and the folder after); plain cp syncs nothing.
 // Panels go to the scripted back end; the clock is fake, so the pause at the
 // end of a pass is not part of the figures.
 //
@@ -109,16 +111,16 @@ Run fileaud_pass(const fs::path& folder, const std::string& name, char mode) {
             auto* entry = module.entry<fileaud_entry>(FILEAUD_ENTRY_NAME);
             std::string call(verifyrec::kSize, ' ');
             const verifyrec::Span rec(call.data(), verifyrec::kSize);
-            rec[0] = mode;
-            rec[1] = '1';
-            set_text(field_span(rec, verifyrec::kFolder), folder.string(), '\0');
-            set_text(field_span(rec, verifyrec::kFileName), name, '\0');
-            write_u64le(field_span(rec, verifyrec::kFileSize), fs::file_size(folder / name));
+            verifyrec::set_mode(rec, mode);
+            verifyrec::set_file_type(rec, '1');
+            verifyrec::set_folder(rec, folder.string());
+            verifyrec::set_file_name(rec, name);
+            verifyrec::set_file_size(rec, fs::file_size(folder / name));
             std::string status(FILEAUD_STATUS_RECORD_SIZE, ' ');
             std::string summary(FILEAUD_SUMMARY_SIZE, '\0');
             gs::script::Session session({});
             if (entry != nullptr) entry(call.data(), status.data(), summary.data());
-            result = call[verifyrec::kResult.offset];
+            result = verifyrec::result(rec);
         }
         (void)!::write(pipefd[1], &result, 1);
         ::_exit(0);
@@ -182,7 +184,7 @@ int main(int argc, char** argv) {
 
     // Rounds alternate between the peers and the passes, so that a busy
     // machine weighs on both alike; each figure is the best of its rounds.
-    double cat = 1e30, cp = 1e30;
+    double cat = 1e30, cp = 1e30, cp_sync = 1e30;
     Run verify, rewrite, verify_small, rewrite_small;
     verify.seconds = rewrite.seconds = 1e30;
     auto keep = [](Run& best, const Run& r) {
@@ -205,6 +207,9 @@ int main(int argc, char** argv) {
         clear_outputs();
         cp = std::min(cp, command_seconds({"cp", big, (folder / "COPY.DAT").string()}));
         clear_outputs();
+        cp_sync = std::min(cp_sync, command_seconds({"/bin/sh", "-c", "cp \"$1\" \"$2\" && sync \"$2\"", "sh", big,
+                                                     (folder / "COPY.DAT").string()}));
+        clear_outputs();
         keep(rewrite, fileaud_pass(folder, "CASE.DAT", '1'));
     }
     verify_small = fileaud_pass(folder, "SMALL.DAT", '2');
@@ -214,6 +219,7 @@ int main(int argc, char** argv) {
     std::printf("%-28s %9s %10s %12s %8s %7s %7s\n", "", "seconds", "MiB/s", "peak KiB", "result", "user", "system");
     std::printf("%-28s %9.3f %10.0f\n", "cat file > /dev/null", cat, mibs(cat));
     std::printf("%-28s %9.3f %10.0f\n", "cp file copy", cp, mibs(cp));
+    std::printf("%-28s %9.3f %10.0f\n", "cp file copy && sync copy", cp_sync, mibs(cp_sync));
     std::printf("%-28s %9.3f %10.0f %12ld %8c %7.3f %7.3f\n", "FILEAUD verify-only", verify.seconds,
                 mibs(verify.seconds), verify.peak_kib, verify.result, verify.user, verify.system);
     std::printf("%-28s %9.3f %10.0f %12ld %8c %7.3f %7.3f\n", "FILEAUD rewrite", rewrite.seconds, mibs(rewrite.seconds),
@@ -222,6 +228,7 @@ int main(int argc, char** argv) {
     std::printf("%-28s %9s %10s %12ld\n", "rewrite, 1/8 of the file", "", "", rewrite_small.peak_kib);
     std::printf("verify-only throughput / cat: %.2f   (goal: at least 0.50)\n", cat / verify.seconds);
     std::printf("rewrite throughput / cp:      %.2f   (goal: at least 1.00)\n", cp / rewrite.seconds);
+    std::printf("rewrite throughput / cp+sync: %.2f   (both on disk at the end)\n", cp_sync / rewrite.seconds);
     std::printf("peak memory, full file / 1/8: verify %.2f, rewrite %.2f   (goal: no growth)\n",
                 static_cast<double>(verify.peak_kib) / static_cast<double>(verify_small.peak_kib),
                 static_cast<double>(rewrite.peak_kib) / static_cast<double>(rewrite_small.peak_kib));

@@ -119,47 +119,46 @@ ReadResult RecordReader::next_line() {
         check_whole_lines();
         if (begin_ < checked_end_) return next();
         const std::size_t avail = end_ - begin_;
-        const char* start = buffer_.data() + begin_;
+        char* start = buffer_.data() + begin_;
         const auto* lf = static_cast<const char*>(std::memchr(start, '\n', std::min(avail, window)));
-        std::size_t line = 0;
-        if (lf != nullptr) {
-            line = static_cast<std::size_t>(lf - start);
-            begin_ += line + 1;
-        } else if (avail >= window) {
+        if (lf != nullptr) return take_line(start, lf);
+        if (avail >= window) {
             status_ = kStatusOther;  // a line longer than a record
             return ReadResult::failure;
-        } else if (!eof_) {
-            if (!fill()) return ReadResult::failure;
-            continue;
-        } else if (avail == 0) {
-            return ReadResult::end;
-        } else {
-            // The last line has no line end: it must hold a whole record.
-            line = avail;
-            begin_ = end_;
-            if (start[line - 1] == '\r') --line;
-            if (line != length_) {
-                status_ = kStatusOther;
-                return ReadResult::failure;
-            }
-            record_ = {start, length_};
-            return ReadResult::record;
         }
-        if (line > 0 && start[line - 1] == '\r') --line;
-        if (line > length_) {
-            status_ = kStatusOther;
-            return ReadResult::failure;
-        }
-        if (line == length_) {
-            record_ = {start, length_};
-            if (lf == start + length_ + 1) line_ = {buffer_.data() + (start - buffer_.data()), window};
-        } else {
-            std::memcpy(padded_.data(), start, line);
-            std::fill(padded_.begin() + static_cast<std::ptrdiff_t>(line), padded_.end(), ' ');
-            record_ = {padded_.data(), length_};
-        }
+        if (eof_) return avail == 0 ? ReadResult::end : take_last_line(start, avail);
+        if (!fill()) return ReadResult::failure;
+    }
+}
+
+ReadResult RecordReader::take_line(char* start, const char* lf) {
+    auto line = static_cast<std::size_t>(lf - start);
+    begin_ += line + 1;
+    if (line > 0 && start[line - 1] == '\r') --line;
+    if (line > length_) {
+        status_ = kStatusOther;
+        return ReadResult::failure;
+    }
+    if (line == length_) {
+        record_ = {start, length_};
+        if (lf == start + length_ + 1) line_ = {start, length_ + 2};
         return ReadResult::record;
     }
+    std::memcpy(padded_.data(), start, line);
+    std::fill(padded_.begin() + static_cast<std::ptrdiff_t>(line), padded_.end(), ' ');
+    record_ = {padded_.data(), length_};
+    return ReadResult::record;
+}
+
+ReadResult RecordReader::take_last_line(const char* start, std::size_t size) {
+    begin_ = end_;
+    if (start[size - 1] == '\r') --size;
+    if (size != length_) {
+        status_ = kStatusOther;  // a truncated record
+        return ReadResult::failure;
+    }
+    record_ = {start, length_};
+    return ReadResult::record;
 }
 
 // ---- writing --------------------------------------------------------------

@@ -78,6 +78,10 @@ public:
 private:
     [[nodiscard]] bool fill();  // false on a read error (status_ set)
     [[nodiscard]] ReadResult next_line();
+    // A line that ends with the LF at `lf` (after a CR or not).
+    [[nodiscard]] ReadResult take_line(char* start, const char* lf);
+    // The last line of a file that lacks its line end: a whole record only.
+    [[nodiscard]] ReadResult take_last_line(const char* start, std::size_t size);
     // Moves checked_end_ over the whole CR LF lines that follow begin_.
     void check_whole_lines();
 

@@ -148,6 +148,69 @@ double command_seconds(const std::vector<std::string>& argv) {
     return took.count();
 }
 
+struct Figures {
+    double cat = 1e30, cp = 1e30, cp_sync = 1e30;
+    Run verify, rewrite, verify_small, rewrite_small;
+};
+
+// Rounds alternate between the peers and the passes, so that a busy machine
+// weighs on both alike; each figure is the best of its rounds.
+Figures measure(const fs::path& folder, const std::string& big) {
+    Figures f;
+    f.verify.seconds = f.rewrite.seconds = 1e30;
+    auto keep = [](Run& best, const Run& r) {
+        const long peak = std::max(best.peak_kib, r.peak_kib);
+        if (r.seconds < best.seconds) best = r;
+        best.peak_kib = peak;
+    };
+    std::error_code ec;
+    // Both writers start alike: neither output there, nothing left to write
+    // back. (Memory just freed by a deleted output is cheaper to fill again on
+    // some virtual machines, so either both get it or neither.)
+    auto clear_outputs = [&] {
+        fs::remove(folder / "COPY.DAT", ec);
+        fs::remove(folder / "UPLOAD" / "VELCASE.TRN", ec);
+        ::sync();
+    };
+    const std::string copy = (folder / "COPY.DAT").string();
+    for (int i = 0; i < kRounds; ++i) {
+        f.cat = std::min(f.cat, command_seconds({"/bin/sh", "-c", "cat \"$1\" > /dev/null", "sh", big}));
+        keep(f.verify, fileaud_pass(folder, "CASE.DAT", '2'));
+        clear_outputs();
+        f.cp = std::min(f.cp, command_seconds({"cp", big, copy}));
+        clear_outputs();
+        f.cp_sync =
+            std::min(f.cp_sync, command_seconds({"/bin/sh", "-c", "cp \"$1\" \"$2\" && sync \"$2\"", "sh", big, copy}));
+        clear_outputs();
+        keep(f.rewrite, fileaud_pass(folder, "CASE.DAT", '1'));
+    }
+    f.verify_small = fileaud_pass(folder, "SMALL.DAT", '2');
+    f.rewrite_small = fileaud_pass(folder, "SMALL.DAT", '1');
+    return f;
+}
+
+void report(const Figures& f, double size_mib) {
+    auto mibs = [&](double s) { return s > 0 ? size_mib / s : 0.0; };
+    auto pass = [&](const char* name, const Run& r) {
+        std::printf("%-28s %9.3f %10.0f %12ld %8c %7.3f %7.3f\n", name, r.seconds, mibs(r.seconds), r.peak_kib,
+                    r.result, r.user, r.system);
+    };
+    std::printf("%-28s %9s %10s %12s %8s %7s %7s\n", "", "seconds", "MiB/s", "peak KiB", "result", "user", "system");
+    std::printf("%-28s %9.3f %10.0f\n", "cat file > /dev/null", f.cat, mibs(f.cat));
+    std::printf("%-28s %9.3f %10.0f\n", "cp file copy", f.cp, mibs(f.cp));
+    std::printf("%-28s %9.3f %10.0f\n", "cp file copy && sync copy", f.cp_sync, mibs(f.cp_sync));
+    pass("FILEAUD verify-only", f.verify);
+    pass("FILEAUD rewrite", f.rewrite);
+    std::printf("%-28s %9s %10s %12ld\n", "verify-only, 1/8 of the file", "", "", f.verify_small.peak_kib);
+    std::printf("%-28s %9s %10s %12ld\n", "rewrite, 1/8 of the file", "", "", f.rewrite_small.peak_kib);
+    std::printf("verify-only throughput / cat: %.2f   (goal: at least 0.50)\n", f.cat / f.verify.seconds);
+    std::printf("rewrite throughput / cp:      %.2f   (goal: at least 1.00)\n", f.cp / f.rewrite.seconds);
+    std::printf("rewrite throughput / cp+sync: %.2f   (both on disk at the end)\n", f.cp_sync / f.rewrite.seconds);
+    std::printf("peak memory, full file / 1/8: verify %.2f, rewrite %.2f   (goal: no growth)\n",
+                static_cast<double>(f.verify.peak_kib) / static_cast<double>(f.verify_small.peak_kib),
+                static_cast<double>(f.rewrite.peak_kib) / static_cast<double>(f.rewrite_small.peak_kib));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,59 +245,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // Rounds alternate between the peers and the passes, so that a busy
-    // machine weighs on both alike; each figure is the best of its rounds.
-    double cat = 1e30, cp = 1e30, cp_sync = 1e30;
-    Run verify, rewrite, verify_small, rewrite_small;
-    verify.seconds = rewrite.seconds = 1e30;
-    auto keep = [](Run& best, const Run& r) {
-        const long peak = std::max(best.peak_kib, r.peak_kib);
-        if (r.seconds < best.seconds) best = r;
-        best.peak_kib = peak;
-    };
+    const Figures f = measure(folder, big);
+    report(f, size_mib);
     std::error_code ec;
-    // Both writers start alike: neither output there, nothing left to write
-    // back. (Memory just freed by a deleted output is cheaper to fill again on
-    // some virtual machines, so either both get it or neither.)
-    auto clear_outputs = [&] {
-        fs::remove(folder / "COPY.DAT", ec);
-        fs::remove(folder / "UPLOAD" / "VELCASE.TRN", ec);
-        ::sync();
-    };
-    for (int i = 0; i < kRounds; ++i) {
-        cat = std::min(cat, command_seconds({"/bin/sh", "-c", "cat \"$1\" > /dev/null", "sh", big}));
-        keep(verify, fileaud_pass(folder, "CASE.DAT", '2'));
-        clear_outputs();
-        cp = std::min(cp, command_seconds({"cp", big, (folder / "COPY.DAT").string()}));
-        clear_outputs();
-        cp_sync = std::min(cp_sync, command_seconds({"/bin/sh", "-c", "cp \"$1\" \"$2\" && sync \"$2\"", "sh", big,
-                                                     (folder / "COPY.DAT").string()}));
-        clear_outputs();
-        keep(rewrite, fileaud_pass(folder, "CASE.DAT", '1'));
-    }
-    verify_small = fileaud_pass(folder, "SMALL.DAT", '2');
-    rewrite_small = fileaud_pass(folder, "SMALL.DAT", '1');
-
-    auto mibs = [&](double s) { return s > 0 ? size_mib / s : 0.0; };
-    std::printf("%-28s %9s %10s %12s %8s %7s %7s\n", "", "seconds", "MiB/s", "peak KiB", "result", "user", "system");
-    std::printf("%-28s %9.3f %10.0f\n", "cat file > /dev/null", cat, mibs(cat));
-    std::printf("%-28s %9.3f %10.0f\n", "cp file copy", cp, mibs(cp));
-    std::printf("%-28s %9.3f %10.0f\n", "cp file copy && sync copy", cp_sync, mibs(cp_sync));
-    std::printf("%-28s %9.3f %10.0f %12ld %8c %7.3f %7.3f\n", "FILEAUD verify-only", verify.seconds,
-                mibs(verify.seconds), verify.peak_kib, verify.result, verify.user, verify.system);
-    std::printf("%-28s %9.3f %10.0f %12ld %8c %7.3f %7.3f\n", "FILEAUD rewrite", rewrite.seconds, mibs(rewrite.seconds),
-                rewrite.peak_kib, rewrite.result, rewrite.user, rewrite.system);
-    std::printf("%-28s %9s %10s %12ld\n", "verify-only, 1/8 of the file", "", "", verify_small.peak_kib);
-    std::printf("%-28s %9s %10s %12ld\n", "rewrite, 1/8 of the file", "", "", rewrite_small.peak_kib);
-    std::printf("verify-only throughput / cat: %.2f   (goal: at least 0.50)\n", cat / verify.seconds);
-    std::printf("rewrite throughput / cp:      %.2f   (goal: at least 1.00)\n", cp / rewrite.seconds);
-    std::printf("rewrite throughput / cp+sync: %.2f   (both on disk at the end)\n", cp_sync / rewrite.seconds);
-    std::printf("peak memory, full file / 1/8: verify %.2f, rewrite %.2f   (goal: no growth)\n",
-                static_cast<double>(verify.peak_kib) / static_cast<double>(verify_small.peak_kib),
-                static_cast<double>(rewrite.peak_kib) / static_cast<double>(rewrite_small.peak_kib));
-
     fs::remove_all(folder, ec);
-    const bool ok = verify.result == ' ' && rewrite.result == 'U';
+    const bool ok = f.verify.result == ' ' && f.rewrite.result == 'U';
     if (!ok) std::fprintf(stderr, "a pass did not end as expected\n");
     return ok ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 #include "engine/connection.h"
 
 #include <array>
+#include <cstdlib>
 #include <string>
 
+#include "engine/main_panel.h"
 #include "shared/logs.h"
 #include "velftp_options.h"
 #include "velos/module.h"
@@ -32,7 +34,20 @@ std::int32_t port_number(FieldView port_field) noexcept {
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     if (text.empty()) return 0;
     const auto value = read_digits(FieldView(text.data(), text.size()));
-    return value && *value <= 65535 ? static_cast<std::int32_t>(*value) : 0;
+    return value && *value >= 1 && *value <= 65535 ? static_cast<std::int32_t>(*value) : 0;
+}
+
+std::string connection_failure_cause(const ConnectArgs& args, std::string_view library_text) {
+    std::string line = "Server " + (args.host.empty() ? std::string("(no host name)") : args.host) + ", port ";
+    line += args.port == 0 ? std::string("(not a port from 1 to 65535)") : std::to_string(args.port);
+    if (!library_text.empty()) line.append(": ").append(library_text);
+    return line;
+}
+
+std::string library_init_data() {
+    const char* trace = std::getenv("VELXFR_FTP_TRACE");
+    if (trace == nullptr || *trace == '\0' || std::string_view(trace).find(';') != std::string_view::npos) return {};
+    return std::string("trace=") + trace;
 }
 
 void connect_at_startup(Session& s) {
@@ -41,17 +56,21 @@ void connect_at_startup(Session& s) {
     s.connect_args.port = port_number(field_view(s.config, config::kPort));
     s.connect_args.options = secure ? kSecureOption : 0;
 
-    (void)velftp_initialise("", 0);
+    (void)velftp_initialise(library_init_data().c_str(), 0);
     s.ftp_initialised = true;
     if (secure) run_secure_channel_check();
 
     s.connecting.refresh();
-    open_connection(s);
-    s.connected = velftp_is_connected(s.handle) == 1;
+    // A port the field cannot name is never replaced by the library's default.
+    if (s.connect_args.port != 0) open_connection(s);
+    s.connected = s.connect_args.port != 0 && velftp_is_connected(s.handle) == 1;
     s.connecting.close();
     if (s.connected) return;
 
-    s.show_error(logs::kConnectionFailureText);
+    // The history log keeps the system's own text; the panel adds what to check.
+    const std::string cause =
+        connection_failure_cause(s.connect_args, s.connect_args.port == 0 ? std::string() : last_reply(s.handle));
+    s.show_error(std::string(logs::kConnectionFailureText) + "\r\n\r\n" + cause);
     s.clear_summary();
     s.append_summary(logs::kConnectionFailureText);
     (void)logs::append_transcript(s.history_log, s.summary());
@@ -60,7 +79,25 @@ void connect_at_startup(Session& s) {
 void reconnect(Session& s) {
     (void)velftp_disconnect(s.handle);
     s.logged_on = false;
+    s.connection_lost = false;
     open_connection(s);
+}
+
+bool connection_lost(velftp_handle handle) noexcept {
+    return velftp_is_connected(handle) != 1;
+}
+
+bool note_connection_lost(Session& s) {
+    if (s.connection_lost) return false;
+    s.connection_lost = true;
+    s.logged_on = false;
+    show_connection_status(s);
+    s.append_summary(kConnectionLostText);
+    return true;
+}
+
+void reconnect_if_lost(Session& s) {
+    if (s.connection_lost || (s.connected && connection_lost(s.handle))) reconnect(s);
 }
 
 void set_session_options(Session& s) noexcept {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/session.h"
 
@@ -13,9 +14,23 @@ namespace velxfr::engine {
 inline constexpr std::int32_t kConnectTimeoutSeconds = 30;
 inline constexpr std::int32_t kSecureOption = 0x2000;
 
+inline constexpr std::string_view kConnectionLostText =
+    "The connection to VEL was lost: the files not yet sent in this pass have failed.\r\n"
+    "(Answer Yes to re-transmit, or click \"Connect\" on the Menu bar to logon again...)\r\n\r\n";
+
 // The port field's value: 4 digits ("0021" is 21); blanks around the digits
-// are allowed, anything else gives 0, which no server listens on.
+// are allowed. Anything that is not a port from 1 to 65535 gives 0, and the
+// connection then fails rather than go to another port.
 [[nodiscard]] std::int32_t port_number(FieldView port_field) noexcept;
+
+// The line below the connection failure text on FTPERROR: where the engine
+// tried to connect and why it did not work, as the library knows it.
+[[nodiscard]] std::string connection_failure_cause(const ConnectArgs& args, std::string_view library_text);
+
+// The library's initialisation data: "trace=FILE" when VELXFR_FTP_TRACE
+// names a trace file, else nothing. A name holding ';' (the items'
+// separator) is not passed on.
+[[nodiscard]] std::string library_init_data();
 
 // Initialises the FTP client library, runs the secure-channel check when a
 // secure connection is asked for, connects while CONNMSG is shown and tests
@@ -28,6 +43,20 @@ void connect_at_startup(Session& s);
 // the connection test is repeated; the logon that follows tells whether the
 // new connection works.
 void reconnect(Session& s);
+
+// The one place that decides whether the server is still there: after a
+// time-out or a closed control connection the library reports the session
+// not connected, and nothing more can be done on that handle.
+[[nodiscard]] bool connection_lost(velftp_handle handle) noexcept;
+
+// Marks the session as no longer logged on after the connection was lost:
+// FTPSCRN shows "DisConnected" and the summary gets one line saying so.
+// Returns true the first time, false when the loss was already noted.
+bool note_connection_lost(Session& s);
+
+// Connects again with the first connection's arguments when the connection
+// was lost, so that a logon can follow.
+void reconnect_if_lost(Session& s);
 
 // The library's session options, set after every successful logon: passive
 // data connections, the last transfer's statistics cleared, ASCII transfers,

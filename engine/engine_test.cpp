@@ -16,6 +16,7 @@
 #include "engine/session.h"
 #include "engine/settings_lock.h"
 #include "engine/startup.h"
+#include "engine/upload.h"
 #include "support/temp_dir.h"
 
 namespace velxfr::engine {
@@ -75,8 +76,51 @@ TEST(EngineConnection, PortFieldValue) {
         {"0021", 21},   {"21  ", 21}, {" 990", 990},
         {"2121", 2121}, {"    ", 0},  {std::string(4, '\0'), 0},
         {"2x21", 0},    {"-21 ", 0},  {std::string("21\0\0", 4), 21},
+        {"0000", 0},    {"0   ", 0},
     };
+    // 0 is no port at all: the connection then fails instead of reaching 21.
     for (const auto& c : cases) EXPECT_EQ(port_number(FieldView(c.field.data(), c.field.size())), c.port) << c.field;
+}
+
+TEST(EngineConnection, FailureCauseNamesServerPortAndReason) {
+    EXPECT_EQ(connection_failure_cause({"127.0.0.1", 2121, 0}, "Cannot connect: Connection refused"),
+              "Server 127.0.0.1, port 2121: Cannot connect: Connection refused");
+    EXPECT_EQ(connection_failure_cause({"vel.example", 0, 0}, ""),
+              "Server vel.example, port (not a port from 1 to 65535)");
+    EXPECT_EQ(connection_failure_cause({"", 21, 0}, "x"), "Server (no host name), port 21: x");
+}
+
+TEST(EngineConnection, TraceFileFromTheEnvironment) {
+    const struct {
+        const char* value;
+        std::string init;
+    } cases[] = {{nullptr, ""}, {"", ""}, {"/tmp/ftp.trace", "trace=/tmp/ftp.trace"}, {"/tmp/a;b", ""}};
+    for (const auto& c : cases) {
+        if (c.value == nullptr) {
+            ::unsetenv("VELXFR_FTP_TRACE");
+        } else {
+            ::setenv("VELXFR_FTP_TRACE", c.value, 1);
+        }
+        EXPECT_EQ(library_init_data(), c.init) << (c.value ? c.value : "(unset)");
+    }
+    ::unsetenv("VELXFR_FTP_TRACE");
+}
+
+TEST(EngineUpload, OnlyAConfirmedPutOfEveryByteCountsAsSent) {
+    const struct {
+        std::int32_t put;
+        std::uint32_t expected, transferred;
+        PutOutcome outcome;
+    } cases[] = {
+        {0, 1000, 1000, PutOutcome::sent},
+        {0, 1000, 999, PutOutcome::count_differs},
+        {0, 0, 10, PutOutcome::count_differs},
+        {-1, 1000, 1000, PutOutcome::failed},
+    };
+    for (const auto& c : cases) {
+        const velftp_transfer_stats stats{c.expected, c.transferred, 0, 0};
+        EXPECT_EQ(put_outcome(c.put, stats), c.outcome) << c.put << " " << c.expected << " " << c.transferred;
+    }
 }
 
 TEST(EngineStartup, TransactionNumberReportedByModeNine) {

@@ -95,6 +95,8 @@ bool attempt(Session& s) {
         if (!changed) return false;
         password = std::move(*changed);
     }
+    // A server that went away since is connected to again first.
+    reconnect_if_lost(s);
     if (velftp_log_on(s.handle, user.c_str(), password.c_str(), 0) != -1) {
         logged_on(s);
     } else {
@@ -239,6 +241,11 @@ void run_connect_item(Session& s) {
     }
     s.message_refresh = true;
     run_logon(s);
+}
+
+void log_on_again(Session& s) {
+    run_logon(s);
+    show_connection_status(s);
 }
 
 }  // namespace velxfr::engine

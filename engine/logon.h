@@ -73,7 +73,12 @@ struct Refusal {
 void run_logon(Session& s);
 
 // The main panel's Connect item: logged on, ask whether to disconnect and,
-// on Yes, log on again on a fresh connection; not logged on, log on.
+// on Yes, log on again on a fresh connection; not logged on, log on (on a
+// fresh connection when the old one was lost).
 void run_connect_item(Session& s);
+
+// After a lost connection: the logon, whose attempts connect again with the
+// first connection's arguments; FTPSCRN then shows the new status.
+void log_on_again(Session& s);
 
 }  // namespace velxfr::engine

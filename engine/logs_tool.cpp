@@ -12,7 +12,12 @@ namespace velxfr::engine {
 void view_log(Session& s) {
     int exit_code = 0;
     const velos::Status started = velos::run_and_wait(velos::notepad_command(s.windows_dir, s.history_log), &exit_code);
-    if (!started.ok()) s.show_error(std::string(kViewFailedText) + "\r\n\r\n" + started.text());
+    // A viewer that cannot start, or gives up (no editor, no desktop), would
+    // otherwise leave the user looking at nothing.
+    if (started.ok() && exit_code == 0) return;
+    const std::string why =
+        started.ok() ? "The viewer ended with exit code " + std::to_string(exit_code) + "." : started.text();
+    s.show_error(std::string(kViewFailedText) + "\r\n\r\n" + s.history_log + "\r\n\r\n" + why);
 }
 
 void clear_log(Session& s) {
@@ -55,9 +60,10 @@ void append_csv_rows(Session& s, std::span<const logs::CsvRow> rows) {
 }
 
 void advance_transaction_number(Session& s) {
-    // Not reported when the file cannot be written; the number in memory
-    // has moved on either way, so this run's logs never repeat it.
-    (void)config::advance_transaction_number_and_save(s.config_file, s.config);
+    // The number in memory moves on even when the file cannot be written,
+    // so this run's logs never repeat it; a failed save is shown once.
+    (void)config::advance_transaction_number(s.config);
+    s.save_config();
 }
 
 }  // namespace velxfr::engine

@@ -31,9 +31,12 @@ std::uint16_t Session::ask_on_main(std::string_view text, std::string_view style
 }
 
 void Session::save_config() {
-    // Not reported: a configuration that cannot be written leaves the old
-    // file whole and the call goes on with what it holds.
-    (void)config::rewrite_config(config_file, config);
+    // Defaults in memory must not replace settings this run could not read.
+    if (!config_readable) return;
+    const config::SaveResult saved = config::rewrite_config(config_file, config);
+    if (saved.ok() || config_save_failure_shown) return;
+    config_save_failure_shown = true;
+    show_error(saved.message);
 }
 
 }  // namespace velxfr::engine

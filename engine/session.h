@@ -11,11 +11,11 @@
 #include <string_view>
 
 #include "engine/engine_panels.h"
-#include "shared/panels/ftperror.h"
-#include "shared/panels/settings_panels.h"
 #include "shared/call_record.h"
 #include "shared/clock_values.h"
 #include "shared/config_record.h"
+#include "shared/panels/ftperror.h"
+#include "shared/panels/settings_panels.h"
 #include "shared/status_record.h"
 #include "velftp.h"
 #include "velos/module.h"
@@ -59,6 +59,9 @@ struct Session {
     bool transfer_done = false;
     bool settings_lock = true;
     bool ftp_initialised = false;
+    // The server went away (a time-out, a closed connection) after the
+    // connection test: nothing can be sent until a fresh connection.
+    bool connection_lost = false;
     // Set when the server asks for a new password: the next logon attempt
     // opens the password change without waiting on the logon panel.
     bool password_retry = false;
@@ -123,9 +126,12 @@ struct Session {
     // A message box over the main panel; returns the reply's event.
     std::uint16_t ask_on_main(std::string_view text, std::string_view style);
 
-    // Rewrites VELXFR.CFG from the record in memory. A failed write is not
-    // reported: the call goes on with the settings it holds.
+    // Rewrites VELXFR.CFG from the record in memory. The first failed save
+    // of the call is shown in FTPERROR; the call goes on with the settings
+    // it holds. A file that could not be read at start is never written.
     void save_config();
+    bool config_readable = true;
+    bool config_save_failure_shown = false;
 };
 
 }  // namespace velxfr::engine

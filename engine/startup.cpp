@@ -30,9 +30,10 @@ inline constexpr std::string_view kBackupFolderInvalid =
 
 void read_configuration(Session& s) {
     const config::LoadResult loaded = config::read_config(s.config_file, s.config);
+    s.config_readable = loaded.status != config::LoadStatus::unreadable;
     config::normalise(s.config);
-    // A damaged file was kept aside rather than overwritten; the user must
-    // know the settings in use are the defaults.
+    // A damaged file was kept aside, or an unreadable one left alone; the
+    // user must know the settings in use are the defaults.
     if (loaded.has_message()) s.show_error(loaded.message);
     load_working_settings(s);
     if (is_all_nul(s.setting(config::kManualPath))) s.main.disable(panels::kMainManual);

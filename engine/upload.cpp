@@ -24,6 +24,49 @@ void prepare_status_record(Session& s, FieldView description) {
     status::set_keep_alive_count(s.status_record, 0);
 }
 
+void fail_entry(Session& s, int entry) {
+    callrec::set_entry_result(s.call, entry, result::kTransferError);
+    s.set_overall(result::kSomeFailed);
+}
+
+// The server refused the data set's allocation: the file would land in a
+// data set of another record format, so it is not sent at all.
+bool site_accepted(Session& s, int entry, const UploadForm& form, const std::string& local) {
+    const std::int32_t reply = velftp_send_command(s.handle, "SITE", form.site_parameters.c_str());
+    if (reply != -1 && reply < 400) return true;
+    fail_entry(s, entry);
+    s.append_summary(transfer_error_text(local, velftp_last_result_code(s.handle), last_reply(s.handle)));
+    return false;
+}
+
+// What arrived of a failed put must not be taken for a submission. Only a
+// put whose STOR the server accepted can have made the data set: any other
+// name may be an earlier submission still waiting for VEL.
+void remove_remains(Session& s, const std::string& server) {
+    if (config::flag_on(s.config, config::kKeepServerFiles)) return;
+    if (velftp_transfer_accepted(s.handle) != 1 || connection_lost(s.handle)) return;
+    (void)velftp_delete_file(s.handle, server.c_str());
+}
+
+void report_put(Session& s, int entry, std::int32_t put, const std::string& local, const std::string& server) {
+    velftp_transfer_stats stats{};
+    if (put != -1) (void)velftp_transfer_status(s.handle, &stats);
+    switch (put_outcome(put, stats)) {
+        case PutOutcome::sent:
+            callrec::set_entry_result(s.call, entry, result::kDone);
+            s.append_summary(transfer_successful_text(stats.transferred_bytes, stats.bytes_per_second));
+            return;
+        case PutOutcome::count_differs:
+            s.append_summary(bytes_not_equal_text(local, put, velftp_last_result_code(s.handle), last_reply(s.handle)));
+            break;
+        case PutOutcome::failed:
+            s.append_summary(transfer_error_text(local, velftp_last_result_code(s.handle), last_reply(s.handle)));
+            break;
+    }
+    fail_entry(s, entry);
+    remove_remains(s, server);
+}
+
 void send_file(Session& s, int type, int entry) {
     const FieldView description = s.types.fields().bytes(type);
     s.append_summary("Transferring " + std::string(text_to_nul(description)) + " file to VEL...\r\n");
@@ -31,36 +74,16 @@ void send_file(Session& s, int type, int entry) {
 
     const UploadForm form = upload_form(s.setting(config::spec_field(type, config::kRecordLength)),
                                         config::flag_on(s.config, config::kUploadTypeOverride));
-    // The server's answer to SITE is not looked at: a refused allocation
-    // shows in the put's own reply.
-    (void)velftp_send_command(s.handle, "SITE", form.site_parameters.c_str());
+    const std::string local = config::upload_pc_path(s.config, type);
+    if (!site_accepted(s, entry, form, local)) return;
     (void)velftp_transfer_type(s.handle, VELFTP_TYPE_ASCII);
 
-    const std::string local = config::upload_pc_path(s.config, type);
     // "#" names the minute of the transfer, not the start of the call: the
     // clock is read again for each file, leaving the call's date and time alone.
     const std::string server = servername::expand(s.setting(config::spec_field(type, config::kUploadServerName)),
                                                   field_view(s.call, callrec::kProviderId), clock_now().qualifier);
     const std::int32_t put = velftp_put_file(s.handle, local.c_str(), server.c_str(), form.transfer_type, 0);
-
-    if (put == -1) {
-        callrec::set_entry_result(s.call, entry, result::kTransferError);
-        s.set_overall(result::kSomeFailed);
-        s.append_summary(transfer_error_text(local, velftp_last_result_code(s.handle), last_reply(s.handle)));
-        // What arrived of the file must not be taken for a submission. The
-        // outcome is not looked at: a data set that never came is no harm.
-        if (!config::flag_on(s.config, config::kKeepServerFiles)) (void)velftp_delete_file(s.handle, server.c_str());
-        return;
-    }
-
-    velftp_transfer_stats stats{};
-    (void)velftp_transfer_status(s.handle, &stats);
-    callrec::set_entry_result(s.call, entry, result::kDone);
-    if (stats.transferred_bytes == stats.expected_bytes) {
-        s.append_summary(transfer_successful_text(stats.transferred_bytes, stats.bytes_per_second));
-    } else {
-        s.append_summary(bytes_not_equal_text(local, put, velftp_last_result_code(s.handle), last_reply(s.handle)));
-    }
+    report_put(s, entry, put, local, server);
 }
 
 }  // namespace
@@ -79,10 +102,25 @@ UploadForm upload_form(FieldView record_length, bool override_type) {
     return form;
 }
 
+PutOutcome put_outcome(std::int32_t put, const velftp_transfer_stats& stats) noexcept {
+    if (put == -1) return PutOutcome::failed;
+    return stats.transferred_bytes == stats.expected_bytes ? PutOutcome::sent : PutOutcome::count_differs;
+}
+
 void run_upload_pass(Session& s) {
     field_span(s.status_record, status::kDirection)[0] = status::kDirectionUpload;
-    for (int type = 1; type <= config::kMaxFileTypes; ++type)
-        if (const int entry = waiting_entry(s, type); entry != 0) send_file(s, type, entry);
+    for (int type = 1; type <= config::kMaxFileTypes; ++type) {
+        const int entry = waiting_entry(s, type);
+        if (entry == 0) continue;
+        // Without the server the remaining files fail at once; the user has
+        // been told once why.
+        if (s.connection_lost) {
+            fail_entry(s, entry);
+            continue;
+        }
+        send_file(s, type, entry);
+        if (connection_lost(s.handle)) (void)note_connection_lost(s);
+    }
 }
 
 }  // namespace velxfr::engine

@@ -3,8 +3,10 @@
 // each put a "SITE" command tells the server how to allocate the data set;
 // the put runs with the status callback showing its progress, and its
 // outcome goes into the summary text and the entry's result code (1 sent,
-// -1 failed; a failure also sets the call's -1). The remains of a failed put
-// are deleted from the server unless the settings keep server files.
+// -1 failed; a failure also sets the call's -1). A refused "SITE" fails the
+// file before its put. The remains of a failed put are deleted from the
+// server, when the server had accepted the put, unless the settings keep
+// server files.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,13 @@ struct UploadForm {
 };
 [[nodiscard]] UploadForm upload_form(FieldView record_length, bool override_type);
 
+// A put counts as sent only when the library confirmed it and every byte of
+// the file went: a byte count that differs is a failed upload too.
+enum class PutOutcome { sent, count_differs, failed };
+[[nodiscard]] PutOutcome put_outcome(std::int32_t put, const velftp_transfer_stats& stats) noexcept;
+
+// After a lost connection the files still waiting fail at once, and the
+// session is marked not logged on.
 void run_upload_pass(Session& s);
 
 }  // namespace velxfr::engine

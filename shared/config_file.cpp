@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "velos/file_ops.h"
+#include "velos/staged_file.h"
+
 namespace velxfr::config {
 
 namespace {
@@ -48,45 +51,49 @@ ssize_t system_write(int fd, const void* data, size_t size) {
 int system_fsync(int fd) {
     return ::fsync(fd);
 }
-int system_rename(const char* from, const char* to) {
-    return ::rename(from, to);
-}
 int system_rename_noreplace(const char* from, const char* to) {
     return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
-constexpr FileOps kSystemOps{&system_write, &system_fsync, &system_rename, &system_rename_noreplace};
+constexpr FileOps kSystemOps{&system_write, &system_fsync, &system_rename_noreplace};
 
-std::string folder_of(const std::string& file) {
-    const std::filesystem::path parent = std::filesystem::path(file).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
+enum class ReadOutcome { read, missing, wrong_size, unreadable };
+
+struct ReadResult {
+    ReadOutcome outcome = ReadOutcome::read;
+    std::string why;  // for wrong_size and unreadable
+};
+
+ReadResult unreadable(std::string why) {
+    return {ReadOutcome::unreadable, std::move(why)};
+}
+ReadResult wrong_size(std::string why) {
+    return {ReadOutcome::wrong_size, std::move(why)};
 }
 
-// Why a present file cannot be used; empty when it can, with the record read.
-std::string try_read(const std::string& file, Record& out, bool& missing) {
-    missing = false;
+// Reads the whole record; anything but a plain file of exactly kSize bytes
+// is refused, and only a file that was read and found the wrong size counts
+// as damaged.
+ReadResult try_read(const std::string& file, Record& out) {
     // O_NONBLOCK: a FIFO in its place must not hang the program.
     Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
-        if (errno == ENOENT) {
-            missing = true;
-            return {};
-        }
-        return "it could not be opened (" + error_text(errno) + ")";
+        if (errno == ENOENT) return {ReadOutcome::missing, {}};
+        return unreadable("it could not be opened (" + error_text(errno) + ")");
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return "it could not be read (" + error_text(errno) + ")";
-    if (!S_ISREG(st.st_mode)) return "it is not a plain file";
+    if (::fstat(fd.get(), &st) != 0) return unreadable("it could not be read (" + error_text(errno) + ")");
+    if (!S_ISREG(st.st_mode)) return unreadable("it is not a plain file");
     if (st.st_size != static_cast<off_t>(kSize)) {
-        return "it is " + std::to_string(st.st_size) + " bytes long instead of " + std::to_string(kSize);
+        return wrong_size("it is " + std::to_string(st.st_size) + " bytes long instead of " + std::to_string(kSize));
     }
     Record buf;
     std::size_t got = 0;
     while (got < kSize) {
         const ssize_t n = ::read(fd.get(), buf.data() + got, kSize - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return "it could not be read (" + error_text(errno) + ")";
-        if (n == 0) return "it ended after " + std::to_string(got) + " bytes";
+        if (n < 0) return unreadable("it could not be read (" + error_text(errno) + ")");
+        if (n == 0) return wrong_size("it ended after " + std::to_string(got) + " bytes");
         got += static_cast<std::size_t>(n);
     }
     char extra = 0;
@@ -94,7 +101,8 @@ std::string try_read(const std::string& file, Record& out, bool& missing) {
     do {
         more = ::read(fd.get(), &extra, 1);
     } while (more < 0 && errno == EINTR);
-    if (more != 0) return "it is longer than " + std::to_string(kSize) + " bytes";
+    if (more > 0) return wrong_size("it is longer than " + std::to_string(kSize) + " bytes");
+    if (more < 0) return unreadable("it could not be read (" + error_text(errno) + ")");
     out = buf;
     return {};
 }
@@ -140,11 +148,6 @@ bool write_all(const FileOps& ops, int fd, const char* data, std::size_t size, i
     return true;
 }
 
-void sync_folder(const std::string& folder) {
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid()) (void)::fsync(dir.get());
-}
-
 }  // namespace
 
 const FileOps& system_file_ops() noexcept {
@@ -157,43 +160,49 @@ LoadResult read_config(const std::string& file, Record& out) {
 
 LoadResult read_config(const std::string& file, Record& out, const FileOps& ops) {
     LoadResult result;
-    bool missing = false;
     Record read_record;
-    const std::string why = try_read(file, read_record, missing);
-    if (!missing && why.empty()) {
+    const ReadResult got = try_read(file, read_record);
+    if (got.outcome == ReadOutcome::read) {
         out = read_record;
-        result.status = LoadStatus::read;
         return result;
     }
     out = default_record();
-    if (missing) {
+    if (got.outcome == ReadOutcome::missing) {
         result.status = LoadStatus::created;
         result.default_saved = rewrite_config(file, out, ops).ok();
+        return result;
+    }
+    if (got.outcome == ReadOutcome::unreadable) {
+        // Perhaps only for now, or only for this user: another user's
+        // settings in a shared folder must survive this run.
+        result.status = LoadStatus::unreadable;
+        result.message = "The settings file " + file + " cannot be read: " + got.why +
+                         ".\r\n\r\nThe default settings are in use for this run; the file is left as it is.";
         return result;
     }
     const std::string kept = keep_aside(file, ops);
     if (kept.empty()) {
         const int err = errno;
         result.status = LoadStatus::unusable;
-        result.message = "The settings file " + file + " cannot be used: " + why + ".\r\nIt could not be set aside (" +
-                         error_text(err) + ").\r\n\r\nThe default settings are in use for now.";
+        result.message = "The settings file " + file + " cannot be used: " + got.why +
+                         ".\r\nIt could not be set aside (" + error_text(err) +
+                         ").\r\n\r\nThe default settings are in use for now.";
         return result;
     }
     result.status = LoadStatus::kept_aside;
     result.kept_aside_path = kept;
     result.default_saved = rewrite_config(file, out, ops).ok();
-    result.message = "The settings file " + file + " cannot be used: " + why + ".\r\nIt has been kept as " + kept +
+    result.message = "The settings file " + file + " cannot be used: " + got.why + ".\r\nIt has been kept as " + kept +
                      ".\r\n\r\nThe default settings are in use; please check them under File Settings.";
     return result;
 }
 
 PeekStatus read_config_as_is(const std::string& file, Record& out, std::string* why) {
-    bool missing = false;
     Record read_record;
-    std::string reason = try_read(file, read_record, missing);
-    if (missing) return PeekStatus::missing;
-    if (!reason.empty()) {
-        if (why != nullptr) *why = std::move(reason);
+    ReadResult got = try_read(file, read_record);
+    if (got.outcome == ReadOutcome::missing) return PeekStatus::missing;
+    if (got.outcome != ReadOutcome::read) {
+        if (why != nullptr) *why = std::move(got.why);
         return PeekStatus::unusable;
     }
     out = read_record;
@@ -204,8 +213,54 @@ SaveResult rewrite_config(const std::string& file, View record) {
     return rewrite_config(file, record, kSystemOps);
 }
 
-SaveResult rewrite_config(const std::string& given, View record, const FileOps& ops) {
+namespace {
+
+SaveResult save_failure(const std::string& file, int err, std::string_view what) {
     SaveResult result;
+    result.status = SaveStatus::failed;
+    result.error = err;
+    result.message = "The settings could not be saved to " + file + " (" + std::string(what) + error_text(err) +
+                     ").\r\nThe file keeps its previous settings.";
+    return result;
+}
+
+// A folder the user may not write, holding a VELXFR.CFG the user may: the
+// record goes into the file itself, whole in one write, then to disk.
+SaveResult write_in_place(const std::string& file, View record, const FileOps& ops) {
+    Fd fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!fd.valid()) return save_failure(file, errno, {});
+    int err = 0;
+    if (!write_all(ops, fd.get(), record.data(), record.size(), err)) return save_failure(file, err, {});
+    if (::ftruncate(fd.get(), static_cast<off_t>(record.size())) != 0) return save_failure(file, errno, {});
+    if (ops.fsync(fd.get()) != 0) return save_failure(file, errno, {});
+    if (fd.close() != 0) return save_failure(file, errno, {});
+    return {};
+}
+
+bool folder_refuses_new_files(int err) {
+    return err == EACCES || err == EPERM || err == EROFS;
+}
+
+SaveResult write_staged(const std::string& file, View record, const FileOps& ops, const struct stat* old) {
+    velos::StagedFile staged;
+    const velos::Status opened = staged.open(file);
+    if (!opened.ok()) {
+        if (old != nullptr && folder_refuses_new_files(opened.error())) return write_in_place(file, record, ops);
+        return save_failure(file, opened.error(), {});
+    }
+    // The new file takes the old one's permissions.
+    if (old != nullptr) (void)::fchmod(staged.fd(), old->st_mode & 07777);
+    int err = 0;
+    if (!write_all(ops, staged.fd(), record.data(), record.size(), err)) return save_failure(file, err, {});
+    if (ops.fsync(staged.fd()) != 0) return save_failure(file, errno, {});
+    const velos::Status committed = staged.commit(true, velos::StagedFile::Sync::to_disk);
+    if (!committed.ok()) return save_failure(file, committed.error(), {});
+    return {};
+}
+
+}  // namespace
+
+SaveResult rewrite_config(const std::string& given, View record, const FileOps& ops) {
     // A link to the settings file stays a link: the file it names is replaced.
     std::string file = given;
     std::error_code ec;
@@ -213,37 +268,18 @@ SaveResult rewrite_config(const std::string& given, View record, const FileOps& 
         const std::filesystem::path target = std::filesystem::canonical(given, ec);
         if (!ec) file = target.string();
     }
-    auto fail = [&](int err, const std::string& tmp) {
-        if (!tmp.empty()) (void)::unlink(tmp.c_str());
-        result.status = SaveStatus::failed;
-        result.error = err;
-        result.message = "The settings could not be saved to " + file + " (" + error_text(err) +
-                         ").\r\nThe file keeps its previous settings.";
-        return result;
-    };
-
-    // The new file takes the old one's permissions.
     struct stat old {};
     const bool had_old = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
-    std::string tmp;
-    int fd_raw = -1;
-    for (int i = 0; i < 100 && fd_raw < 0; ++i) {
-        tmp = file + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(i);
-        fd_raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_raw < 0 && errno != EEXIST) return fail(errno, {});
+    // A killed save leaves a staged file named by its owner; the next save removes it.
+    const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+    (void)velos::remove_stale_staged_files(parent.empty() ? std::string(".") : parent.string());
+    // A read-only settings file is the user's decision: it is never replaced
+    // (a rename over it would even change its owner).
+    if (had_old && (velos::is_read_only(file) || ::access(file.c_str(), W_OK) != 0)) {
+        return save_failure(file, EACCES, "the file is read-only: ");
     }
-    if (fd_raw < 0) return fail(EEXIST, {});
-    Fd fd(fd_raw);
-    if (had_old) (void)::fchmod(fd.get(), old.st_mode & 07777);
-
-    int err = 0;
-    if (!write_all(ops, fd.get(), record.data(), record.size(), err)) return fail(err, tmp);
-    if (ops.fsync(fd.get()) != 0) return fail(errno, tmp);
-    if (fd.close() != 0) return fail(errno, tmp);
-    if (ops.rename(tmp.c_str(), file.c_str()) != 0) return fail(errno, tmp);
-    sync_folder(folder_of(file));
-    return result;
+    return write_staged(file, record, ops, had_old ? &old : nullptr);
 }
 
 SaveResult advance_transaction_number_and_save(const std::string& file, Span record) {

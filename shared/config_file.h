@@ -2,14 +2,19 @@
 // configuration record (exactly 2721 bytes, no line end).
 //
 // - A missing file is created with the default record.
-// - A file that exists but is not 2721 bytes long, or cannot be read, is
-//   never overwritten: it is kept aside as VELXFR.CFG.bad-YYYYMMDD-HHMMSS
-//   (UTC; "-2", "-3" ... added when that name is taken), a new default file
-//   is written, and the caller gets a message to show (FTPERROR). The
-//   defaults are used either way.
-// - A rewrite goes to a temporary file in the same folder, is flushed to
-//   disk and then renamed over the old file, so a crash or a full disk
-//   during a save leaves the old file whole.
+// - A file that was read and found not 2721 bytes long is never
+//   overwritten: it is kept aside as VELXFR.CFG.bad-YYYYMMDD-HHMMSS (UTC;
+//   "-2", "-3" ... added when that name is taken), a new default file is
+//   written, and the caller gets a message to show (FTPERROR).
+// - A file that cannot be read at all (no permission, too many open files,
+//   an I/O error, not a plain file) is left alone: the defaults are used in
+//   memory and the caller gets a message to show.
+// - A rewrite goes to a temporary file in the same folder (velos::StagedFile),
+//   is flushed to disk and then renamed over the old file, so a crash or a
+//   full disk during a save leaves the old file whole. In a folder the user
+//   may not write, a VELXFR.CFG the user may write is rewritten in place (one
+//   write of the whole record, then fsync). A read-only VELXFR.CFG is never
+//   replaced: the save fails.
 // Results are values; nothing here throws.
 #pragma once
 
@@ -26,6 +31,8 @@ enum class LoadStatus {
     created,     // the file was missing; the default record was written
     kept_aside,  // a bad file was moved aside; defaults are in use
     unusable,    // a bad file could not be moved aside; defaults are in use
+    unreadable,  // the file could not be read (permissions, I/O): defaults in
+                 // memory, the file left as it is and never written by this run
 };
 
 struct LoadResult {
@@ -57,7 +64,6 @@ struct SaveResult {
 struct FileOps {
     ssize_t (*write)(int fd, const void* data, size_t size);
     int (*fsync)(int fd);
-    int (*rename)(const char* from, const char* to);
     // Like rename, but fails with EEXIST rather than replace `to`.
     int (*rename_noreplace)(const char* from, const char* to);
 };

@@ -6,7 +6,9 @@
 #include <string>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -135,15 +137,89 @@ TEST(SharedConfigFileTest, ASecondBadFileNeverReplacesTheFirstKeptOne) {
     EXPECT_EQ(read_file(second.kept_aside_path), "second");
 }
 
-TEST(SharedConfigFileTest, AFolderInPlaceOfTheFileIsKeptAside) {
+// Only a file read and found the wrong size is damaged; what cannot be read
+// at all may be fine for its owner and is left alone.
+TEST(SharedConfigFileTest, AFolderInPlaceOfTheFileIsLeftAlone) {
     TempDir dir;
     const std::string cfg = dir.file("VELXFR.CFG");
     ASSERT_TRUE(std::filesystem::create_directory(cfg));
-    Record r{};
+    Record r = sample_record();
     const LoadResult res = read_config(cfg, r);
-    EXPECT_EQ(res.status, LoadStatus::kept_aside);
-    EXPECT_TRUE(std::filesystem::is_directory(res.kept_aside_path));
+    EXPECT_EQ(res.status, LoadStatus::unreadable);
+    EXPECT_TRUE(res.has_message());
+    EXPECT_EQ(as_string(r), as_string(default_record()));
+    EXPECT_TRUE(std::filesystem::is_directory(cfg));
+    EXPECT_EQ(dir.names(), std::set<std::string>{"VELXFR.CFG"});
+}
+
+// Root ignores permission bits: the cases that depend on them run in a
+// child that has dropped to nobody (or as the user the tests run as).
+// Returns what `body` returned, or -1 when the child did not end normally.
+template <class Body>
+int as_unprivileged(Body body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(100);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SharedConfigFileTest, AFileThatCannotBeOpenedIsLeftAlone) {
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string cfg = dir.file("VELXFR.CFG");
+    ASSERT_TRUE(write_file(cfg, as_string(sample_record())));
+    ASSERT_EQ(::chmod(cfg.c_str(), 0600), 0);
+    if (::geteuid() != 0) GTEST_SKIP() << "needs another owner for the file";
+    const int status = as_unprivileged([&] {
+        Record r = sample_record();
+        const LoadResult res = read_config(cfg, r);
+        return res.status == LoadStatus::unreadable && res.has_message() && r == default_record() ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_file(cfg), as_string(sample_record()));
+    EXPECT_EQ(dir.names(), std::set<std::string>{"VELXFR.CFG"});
+}
+
+TEST(SharedConfigFileTest, InAFolderThatRefusesNewFilesTheFileIsRewrittenInPlace) {
+    TempDir dir;
+    const std::string cfg = dir.file("VELXFR.CFG");
+    ASSERT_TRUE(write_file(cfg, as_string(default_record())));
+    ASSERT_EQ(::chmod(cfg.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(cfg.c_str(), &before), 0);
+    const int status = as_unprivileged([&] { return rewrite_config(cfg, sample_record()).ok() ? 0 : 1; });
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_file(cfg), as_string(sample_record()));
+    struct stat after {};
+    ASSERT_EQ(::stat(cfg.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, not a replacement
+    EXPECT_EQ(dir.names(), std::set<std::string>{"VELXFR.CFG"});
+}
+
+// Without write bits the file is read-only, for root too (as file_ops
+// treats it): a save fails and never replaces it.
+TEST(SharedConfigFileTest, AReadOnlyFileIsNeverReplaced) {
+    TempDir dir;
+    const std::string cfg = dir.file("VELXFR.CFG");
+    ASSERT_TRUE(write_file(cfg, as_string(default_record())));
+    ASSERT_EQ(::chmod(cfg.c_str(), 0444), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(cfg.c_str(), &before), 0);
+    const SaveResult res = rewrite_config(cfg, sample_record());
+    EXPECT_FALSE(res.ok());
+    EXPECT_EQ(res.error, EACCES);
+    EXPECT_NE(res.message.find("read-only"), std::string::npos) << res.message;
     EXPECT_EQ(read_file(cfg), as_string(default_record()));
+    struct stat after {};
+    ASSERT_EQ(::stat(cfg.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
 // Failing steps of a save, injected through the file operations.
@@ -157,18 +233,11 @@ int fsync_io_error(int) {
     errno = EIO;
     return -1;
 }
-int rename_refused(const char*, const char*) {
-    errno = EXDEV;
-    return -1;
-}
 ssize_t system_write(int fd, const void* data, size_t size) {
     return ::write(fd, data, size);
 }
 int system_fsync(int fd) {
     return ::fsync(fd);
-}
-int system_rename(const char* a, const char* b) {
-    return ::rename(a, b);
 }
 
 int rename_read_only(const char*, const char*) {
@@ -183,7 +252,7 @@ TEST(SharedConfigFileTest, ABadFileThatCannotBeSetAsideIsLeftAsItIs) {
     TempDir dir;
     const std::string cfg = dir.file("VELXFR.CFG");
     write_file(cfg, "short");
-    const FileOps ops{&system_write, &system_fsync, &system_rename, &rename_read_only};
+    const FileOps ops{&system_write, &system_fsync, &rename_read_only};
     Record r = sample_record();
     const LoadResult res = read_config(cfg, r, ops);
     EXPECT_EQ(res.status, LoadStatus::unusable);
@@ -213,9 +282,8 @@ TEST(SharedConfigFileTest, AFailedSaveLeavesTheOldFileWhole) {
         int error;
     };
     const Case cases[] = {
-        {"full disk", {&write_half_then_full_disk, &system_fsync, &system_rename, &system_rename_noreplace}, ENOSPC},
-        {"fsync", {&system_write, &fsync_io_error, &system_rename, &system_rename_noreplace}, EIO},
-        {"rename", {&system_write, &system_fsync, &rename_refused, &system_rename_noreplace}, EXDEV},
+        {"full disk", {&write_half_then_full_disk, &system_fsync, &system_rename_noreplace}, ENOSPC},
+        {"fsync", {&system_write, &fsync_io_error, &system_rename_noreplace}, EIO},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -161,14 +161,14 @@ std::string csv_line(const CsvRow& row) {
     line += column(field_view(entry, countentry::kCount), 6, false);
     line += ',';
     line += return_code_text(row.result_code);
-    line.resize(kCsvRecordWidth, ' ');
+    // No blank padding after the last column: a spreadsheet would read the
+    // return code as text.
     line += kCrLf;
     return line;
 }
 
 std::string csv_header_line() {
     std::string line(kCsvHeader);
-    line.resize(kCsvRecordWidth, ' ');
     line += kCrLf;
     return line;
 }

@@ -1,13 +1,14 @@
 // The two logs: the history journal VELXFR-H.LOG (free text, CR LF lines)
-// and the comma-separated log FTPLOG.CSV (150-character records + CR LF).
+// and the comma-separated log FTPLOG.CSV (one record per CR LF line).
 //
 // Every entry is appended with O_APPEND in one write, so entries of
 // different programs never interleave. A log that cannot be written never
 // stops a run: the writers return a result the caller may ignore.
 //
-// CSV records are written whole, trailing blanks included (the file is one
-// 150-character record per line); deletion lines end at their last
-// non-blank character.
+// CSV records are the 150-character records of the layout without their
+// trailing blanks, so the last column reads as a number; files written with
+// padded lines read the same in a CSV reader. Deletion lines end at their
+// last non-blank character.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +40,15 @@ static_assert(kCsvHeader.size() == kCsvHeaderLength);
 inline constexpr std::string_view kConnectionFailureText =
     "SSL Negotiation/Connection Failure!\r\n\r\nYour PC is not connected to the Internet or is not\r\n"
     "properly configured to enable a Secure connection to VEL.";
+
+// The history log tools (View Log, Clear Log) of the engine's and the
+// launcher's menus.
+inline constexpr std::string_view kClearDisabledText = "Clear Transaction Log functionality\r\nhas been disabled!";
+inline constexpr std::string_view kClearQuestionText = "Are you sure you want to delete the \r\nTransaction Logfile?";
+inline constexpr std::string_view kClearFailedText =
+    "An Error occured clearing the FTP Logfile!\r\n\r\n"
+    "File may be Read-Only or User has insufficient rights!";
+inline constexpr std::string_view kViewFailedText = "The Transaction Logfile cannot be shown!";
 
 inline constexpr std::string_view kTranTypeSend = "SEND";
 inline constexpr std::string_view kTranTypeReceive = "RECV";
@@ -110,12 +120,12 @@ struct CsvRow {
     int result_code = 0;           // the file type's entry result code
 };
 
-// One 150-character record and CR LF. The 109 characters of data keep their
+// One record (its 109 characters of data, no padding) and CR LF. The data keep their
 // columns whatever the fields hold: NULs and line ends become blanks, a
 // double quote inside a quoted field becomes a single quote, and a comma or
 // double quote inside an unquoted field becomes a blank.
 [[nodiscard]] std::string csv_line(const CsvRow& row);
-// The header record and CR LF.
+// The header record (132 characters) and CR LF.
 [[nodiscard]] std::string csv_header_line();
 // All lines in one write.
 WriteResult append_csv_lines(const std::string& csv_path, std::span<const CsvRow> rows);

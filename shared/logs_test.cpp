@@ -52,10 +52,7 @@ TEST(SharedLogFilesTest, FirstStartCreatesBothAndLaterStartsKeepThem) {
     EXPECT_EQ(first.csv.status, WriteStatus::written);
     EXPECT_EQ(read_file(hist), "");
     const std::string header = read_file(csv).value_or("");
-    ASSERT_EQ(header.size(), 152u);
-    EXPECT_EQ(header.substr(0, 132), std::string(kCsvHeader));
-    EXPECT_EQ(header.substr(132, 18), std::string(18, ' '));
-    EXPECT_EQ(header.substr(150), "\r\n");
+    EXPECT_EQ(header, std::string(kCsvHeader) + "\r\n");  // no trailing blanks
 
     write_file(hist, "old entry\r\n");
     const CreateResult again = create_logs_if_missing(hist, csv);
@@ -138,14 +135,12 @@ struct RowFixture {
 TEST(SharedCsvLogTest, DataLineColumnsAsLaidOut) {
     const RowFixture f;
     const std::string line = csv_line(f.row(-2, kTranTypeReceive));
-    ASSERT_EQ(line.size(), 152u);
+    ASSERT_EQ(line.size(), 111u);
     const std::string expected =
         "000000123,12/19/2026,\"RECV\",\"Case Records                  \",\"VELCASE.TRN         \","
         "03/15/2010,\"A\",000012,-02";
     ASSERT_EQ(expected.size(), kCsvDataLength);
-    EXPECT_EQ(line.substr(0, 109), expected);
-    EXPECT_EQ(line.substr(109, 41), std::string(41, ' '));
-    EXPECT_EQ(line.substr(150), "\r\n");
+    EXPECT_EQ(line, expected + "\r\n");
 }
 
 // Reads a CSV file with Python's csv module; one row per line, fields

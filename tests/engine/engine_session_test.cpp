@@ -75,6 +75,33 @@ TEST_F(EngineCall, WithoutAServerTheConnectedModesReturnMinus99AndOthersZero) {
     }
 }
 
+// The panel says where the engine tried and why it failed; the history log
+// keeps the system's own text only.
+TEST_F(EngineCall, ConnectionFailureNamesServerPortAndCause) {
+    const int port = unused_port();
+    const struct {
+        std::string port_field;
+        std::string cause;
+    } cases[] = {
+        {std::to_string(port), "Server 127.0.0.1, port " + std::to_string(port) + ": "},
+        {"0000", "Server 127.0.0.1, port (not a port from 1 to 65535)"},
+        {"2x21", "Server 127.0.0.1, port (not a port from 1 to 65535)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port_field);
+        fs::remove(dir / "VELXFR-H.LOG");
+        config::Record cfg = config_for_port(port);
+        set_text(field_span(cfg, config::kPort), c.port_field);
+        write_config(cfg);
+        CallRecord call = make_call("VELP001", '1');
+        run(call, {gs::script::panel("FTPERROR")
+                       .expect(1, std::string(logs::kConnectionFailureText) + "\r\n\r\n" + c.cause)
+                       .press(1)});
+        EXPECT_EQ(callrec::overall_result(call), -99);
+        EXPECT_EQ(history(), connection_failure_entry());
+    }
+}
+
 TEST_F(EngineCall, CallRecordCleanedEvenWhenTheConnectionFails) {
     write_config(config_for_port(unused_port()));
     CallRecord call = make_call("VELP001", '5', {{2, 0}, {2, 0}, {7, 0}});
@@ -193,6 +220,43 @@ TEST_F(EngineWithServer, ViewLogOpensTheHistoryLogAndWaits) {
     run(call, {log_on(), gs::script::panel("FTPSCRN").press(kViewLog), exit_main_panel()});
     ::unsetenv("VELXFR_WINDOWS_DIR");
     EXPECT_EQ(fs::path(read_or_empty(windows / "shown")), fs::canonical(dir.path()) / "VELXFR-H.LOG");
+}
+
+TEST_F(EngineWithServer, ViewerThatFailsOrIsMissingIsReportedWithTheLogPath) {
+    TempDir windows("engine-windows");
+    const fs::path failing = windows.write("NOTEPAD.EXE", "#!/bin/sh\nexit 3\n");
+    fs::permissions(failing, fs::perms::owner_all);
+    TempDir empty("engine-windows-empty");
+    const struct {
+        const fs::path* folder;
+        const char* why;
+    } cases[] = {{&windows.path(), "exit code 3"}, {&empty.path(), "NOTEPAD.EXE"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_EQ(::setenv("VELXFR_WINDOWS_DIR", c.folder->c_str(), 1), 0);
+        write_config(cfg);
+        CallRecord call = make_call("VELP001", '1');
+        run(call, {log_on(), gs::script::panel("FTPSCRN").press(kViewLog),
+                   error_panel("The Transaction Logfile cannot be shown!\r\n\r\n" +
+                               (fs::canonical(dir.path()) / "VELXFR-H.LOG").string()),
+                   exit_main_panel()});
+        ::unsetenv("VELXFR_WINDOWS_DIR");
+        const auto errors = waits("FTPERROR");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(has(errors[0].field(1), c.why)) << errors[0].field(1);
+    }
+}
+
+// A read-only VELXFR.CFG is the user's to keep: the run says once that its
+// settings could not be saved and leaves the file as it was.
+TEST_F(EngineWithServer, ReadOnlyConfigurationIsKeptAndItsSaveFailureShownOnce) {
+    write_config(cfg);
+    ASSERT_EQ(::chmod((dir / "VELXFR.CFG").c_str(), 0444), 0);
+    CallRecord call = make_call("VELP001", '1');
+    // The provider ID and the user ID both want saving at once.
+    run(call, {error_panel("The settings could not be saved to"), log_on(), exit_main_panel()});
+    EXPECT_EQ(saved_config(), as_string(cfg));
+    EXPECT_EQ(callrec::overall_result(call), 0);
 }
 
 TEST_F(EngineWithServer, ClearLog) {

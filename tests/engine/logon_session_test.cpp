@@ -63,6 +63,15 @@ protected:
                 "--expired", "VELX002",         "--user", "VELR003:SECRET1", "--revoked", "VELR003"};
     }
     std::string stored_user_id() const { return saved_config().substr(config::kUserId.offset, 8); }
+    // A fresh velsim whose refusals carry `lines` continuation lines before
+    // their errno line, as a mainframe's long security replies do.
+    void serve_long_replies(int lines) {
+        std::vector<std::string> a = args();
+        a.insert(a.end(), {"--long-replies", std::to_string(lines)});
+        sim = start_velsim(a);
+        ASSERT_NE(sim, nullptr);
+        (void)write_digits(field_span(cfg, config::kPort), static_cast<std::uint64_t>(sim->port()));
+    }
     void offer_user_id(std::string_view id) {
         set_text(field_span(cfg, config::kUserId), id, '\0');
         write_config(cfg);
@@ -111,7 +120,12 @@ TEST_F(Logon, GoodLogonStoresTheUserIdAsSentAndSetsUpTheSession) {
     }
 }
 
-TEST_F(Logon, RefusalsShowTheirMessageMarkTheFieldAndCloseKeepsTheCode) {
+// The refusals with one-line reasons and with 20 continuation lines before
+// them: the codes must be found in a reply of any length.
+class LogonReplies : public Logon, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LogonReplies, RefusalsShowTheirMessageMarkTheFieldAndCloseKeepsTheCode) {
+    const int lines = GetParam();
     const struct {
         const char* name;
         const char* user;
@@ -134,7 +148,8 @@ TEST_F(Logon, RefusalsShowTheirMessageMarkTheFieldAndCloseKeepsTheCode) {
         {"reply without a code", "VELP001", "AB/CDEF", "new password format invalid", -5, "", "", kPasswordField},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + ", continuation lines: " + std::to_string(lines));
+        serve_long_replies(lines);
         write_config(cfg);
         CallRecord call = make_call("VELP001", '2');
         run(call, {logon(c.user, c.password), error_panel(c.message), sc::panel("FTPLOGON").close(),
@@ -193,7 +208,8 @@ TEST_F(Logon, PasswordChangeIsSentAsOldNewNewAndTheNewPasswordHolds) {
     EXPECT_FALSE(waits("CHGPSWD")[0].is_disabled(kChangeCancel));
 }
 
-TEST_F(Logon, ServerAskingForANewPasswordOpensTheChangeAtOnce) {
+TEST_P(LogonReplies, ServerAskingForANewPasswordOpensTheChangeAtOnce) {
+    const int lines = GetParam();
     const struct {
         const char* name;
         const char* user;
@@ -213,7 +229,8 @@ TEST_F(Logon, ServerAskingForANewPasswordOpensTheChangeAtOnce) {
          169, false, sc::panel("CHGPSWD").press("&Cancel"), false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + ", continuation lines: " + std::to_string(lines));
+        serve_long_replies(lines);
         write_config(cfg);
         std::vector<Step> steps;
         Step first = sc::panel("FTPLOGON").set(kUserField, c.user).set(kPasswordField, "SECRET1");
@@ -241,6 +258,13 @@ TEST_F(Logon, ServerAskingForANewPasswordOpensTheChangeAtOnce) {
         EXPECT_EQ(has(passes.back(), "\"password_changed\": true"), c.changed);
     }
 }
+
+std::string reply_lines_name(const ::testing::TestParamInfo<int>& p) {
+    return p.param == 0 ? "OneLine" : std::to_string(p.param) + "ContinuationLines";
+}
+INSTANTIATE_TEST_SUITE_P(Short, LogonReplies, ::testing::Values(0), reply_lines_name);
+// z/OS refusals carry many continuation lines before the errno line that tells them apart.
+INSTANTIATE_TEST_SUITE_P(Long, LogonReplies, ::testing::Values(20), reply_lines_name);
 
 TEST_F(Logon, ClosingTheChangeOfAnExpiredPasswordEndsTheLogonWithItsCode) {
     write_config(cfg);

@@ -241,14 +241,11 @@ TEST_F(Send, ThreeVerifiedTypesOneRewrittenSentInTypeOrder) {
     EXPECT_EQ(history(), shown + "\r\n\r\n");
     const auto rows = read_csv(dir / "FTPLOG.CSV");
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"Transaction #", "Current Date", "TranType", "PC Filename",
-                                                 "TranFile Name", "Submit Date", "Record Type", "Submission Count",
-                                                 "Return Code" + std::string(18, ' ')}));
-    std::vector<std::vector<std::string>> data_rows(rows.begin() + 1, rows.end());
-    for (auto& row : data_rows) {
-        ASSERT_EQ(row.size(), 9u);
-        row[8] = row[8].substr(0, 3);  // the record's blank padding
-    }
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{"Transaction #", "Current Date", "TranType", "PC Filename", "TranFile Name",
+                                        "Submit Date", "Record Type", "Submission Count", "Return Code"}));
+    // The return code reads as a number: nothing follows it on the line.
+    const std::vector<std::vector<std::string>> data_rows(rows.begin() + 1, rows.end());
     const auto row = [](const char* description, const char* name, const char* cls, const char* count) {
         return std::vector<std::string>{
             "000000042", "12/31/2024", "SEND", padded(description, 30), padded(name, 20), "12/30/2024",
@@ -344,7 +341,7 @@ TEST_F(Send, OneMissingFileAmongThreeSendsNothing) {
     EXPECT_EQ(history(), shown + "\r\n\r\n");
     const auto rows = read_csv(dir / "FTPLOG.CSV");
     ASSERT_EQ(rows.size(), 4u);  // the header, Case A and B, FFS PROV
-    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].at(8).substr(0, 3), "000");
+    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].at(8), "000");
     EXPECT_EQ(transaction_number(), "000000043");
 }
 
@@ -465,6 +462,48 @@ TEST_P(SendAlwaysFailing, CancelEndsWithTheFailureAndTheRemainsDeletedUnlessKept
 
 INSTANTIATE_TEST_SUITE_P(KeepServerFiles, SendAlwaysFailing, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "Kept" : "Deleted"; });
+
+class SendLosingTheConnection : public Send {
+protected:
+    std::vector<std::string> args() override { return {"--user", "VELP001:SECRET1", "--hang-up-on", "STOR"}; }
+};
+
+TEST_F(SendLosingTheConnection, YesConnectsAgainAndLogsOnBeforeSending) {
+    verify_files(false);
+    file_type(1, "CASE.DAT", "0450", "CASE");
+    file_type(2, "SERV.DAT", "0525", "SERV");
+    ASSERT_TRUE(write_file(data("CASE.DAT"), "case\r\n"));
+    ASSERT_TRUE(write_file(data("SERV.DAT"), "serv\r\n"));
+    CallRecord call = make_call(kProvider, '1', {{1, 0}, {2, 0}});
+    send(call, {retransmit(gs::Reply::yes), sc::panel("FTPLOGON").set(1, "VELP001").set(2, "SECRET1").press("&Ok")});
+
+    EXPECT_EQ(callrec::entry_result(call, 1), 1);
+    EXPECT_EQ(callrec::entry_result(call, 2), 1);
+    EXPECT_EQ(callrec::overall_result(call), 0);
+    // The first pass stopped at the lost STOR; the second ran on a new session.
+    EXPECT_EQ(transfer_commands(), (std::vector<std::string>{"SITE", "STOR", "SITE", "STOR", "SITE", "STOR"}));
+    EXPECT_EQ(commands("PASS").size(), 2u);
+    EXPECT_EQ(data_set("CASE"), "case\r\n");
+    EXPECT_EQ(data_set("SERV"), "serv\r\n");
+    EXPECT_EQ(shown.find("Not connected"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("The connection to VEL was lost"), std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with("Transfer Completed Successfully... Click Exit!\r\n")) << shown;
+    EXPECT_EQ(main_shows.back().field(4), "Connected");
+}
+
+TEST_F(SendLosingTheConnection, CancelledLogonAfterYesLeavesTheFilesFailed) {
+    verify_files(false);
+    file_type(1, "CASE.DAT", "0450", "CASE");
+    ASSERT_TRUE(write_file(data("CASE.DAT"), "case\r\n"));
+    CallRecord call = make_call(kProvider, '1', {{1, 0}});
+    send(call, {retransmit(gs::Reply::yes), sc::panel("FTPLOGON").press("&Cancel")});
+
+    EXPECT_EQ(callrec::entry_result(call, 1), -1);
+    EXPECT_EQ(callrec::overall_result(call), -1);
+    EXPECT_TRUE(shown.ends_with("Done... Click Exit!\r\n")) << shown;
+    EXPECT_EQ(main_shows.back().field(4), "DisConnected");
+    EXPECT_EQ(transaction_number(), "000000043");
+}
 
 TEST_F(Send, WithoutALogonOkCannotStartATransaction) {
     verify_files(false);

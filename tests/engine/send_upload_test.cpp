@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/connection.h"
 #include "engine/session.h"
 #include "engine/transfer_report.h"
 #include "engine/upload.h"
@@ -165,6 +166,76 @@ TEST_P(FailedPut, IsReportedAndItsRemainsDeletedUnlessKept) {
 
 INSTANTIATE_TEST_SUITE_P(KeepServerFiles, FailedPut, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "Kept" : "Deleted"; });
+
+struct Refusal {
+    const char* name;
+    const char* fault;
+    std::vector<std::string> commands;
+    const char* reply;
+};
+class RefusedBeforeData : public UploadPass, public ::testing::WithParamInterface<Refusal> {};
+
+// A refusal before any data set exists leaves the server alone: the name
+// may be an earlier submission still waiting for VEL.
+TEST_P(RefusedBeforeData, FailsTheFileAndDeletesNothing) {
+    const Refusal& c = GetParam();
+    serve({"--refuse", c.fault});
+    entry(1, 1, "CASE.DAT", "case\r\n", "0450", "'VELP.CASE.@'");
+    ASSERT_TRUE(test::write_file(sim->root() / "VELP.CASE.PR012345", "an earlier submission"));
+    run_upload_pass(*s);
+
+    EXPECT_EQ(callrec::entry_result(call, 1), -1);
+    EXPECT_EQ(callrec::overall_result(call), -1);
+    EXPECT_EQ(transfer_commands(*sim), c.commands);
+    EXPECT_EQ(data_set("VELP.CASE.PR012345"), "an earlier submission");
+    EXPECT_TRUE(has(summary(), "  Error transferring " + (dir / "CASE.DAT").string() + "\r\n" + c.reply)) << summary();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusedBeforeData,
+    ::testing::Values(
+        Refusal{"Site", "SITE:550", {"SITE"}, "Result Code: 000000550\r\n550 SITE command refused.\r\n\r\n"},
+        Refusal{"Stor", "STOR:553", {"SITE", "STOR"}, "Result Code: 000000553\r\n553 STOR command refused.\r\n\r\n"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The reason of a refused put comes last in a long 451 reply; the summary must show it.
+TEST_F(UploadPass, LongFailureReplyKeepsItsReasonInTheSummary) {
+    serve({"--fail-stor", "1", "--long-replies", "20"});
+    entry(1, 1, "CASE.DAT", std::string(3000, 'c'), "0450", "'VELP.CASE.@'");
+    run_upload_pass(*s);
+    EXPECT_EQ(callrec::entry_result(call, 1), -1);
+    EXPECT_TRUE(has(summary(), "451 Transfer aborted due to file error: data set VELP.CASE.PR012345 not written."))
+        << summary();
+}
+
+TEST_F(UploadPass, SlowServerStillTakesTheWholeFile) {
+    serve({"--read-rate", "16000"});
+    const std::string content = test::pattern_bytes(40'000);
+    entry(1, 1, "INCM.DAT", content, "0000", "'VELP.INCM.@'");
+    run_upload_pass(*s);
+    EXPECT_EQ(callrec::entry_result(call, 1), 1);
+    EXPECT_EQ(data_set("VELP.INCM.PR012345"), content);
+    EXPECT_TRUE(has(summary(), "  Transfer Successful - ")) << summary();
+}
+
+TEST_F(UploadPass, LostConnectionFailsTheRestOfThePassAtOnce) {
+    serve({"--hang-up-on", "STOR"});
+    s->connected = s->logged_on = true;
+    entry(1, 1, "CASE.DAT", "case\r\n", "0450", "'VELP.CASE.@'");
+    entry(2, 2, "SERV.DAT", "serv\r\n", "0450", "'VELP.SERV.@'");
+    entry(3, 3, "PROV.DAT", "prov\r\n", "0450", "'VELP.PROV.@'");
+    run_upload_pass(*s);
+
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(callrec::entry_result(call, k), -1) << k;
+    EXPECT_EQ(callrec::overall_result(call), -1);
+    EXPECT_EQ(transfer_commands(*sim), (std::vector<std::string>{"SITE", "STOR"}));
+    EXPECT_FALSE(s->logged_on);
+    EXPECT_TRUE(s->connection_lost);
+    EXPECT_EQ(s->main.fields().text(panels::kMainStatusField), "DisConnected");
+    const std::string sum = summary();
+    EXPECT_TRUE(sum.ends_with(std::string(kConnectionLostText))) << sum;
+    EXPECT_EQ(sum.find("Transferring Type 2"), std::string::npos) << sum;
+}
 
 TEST_F(UploadPass, OnlyEntriesStillWaitingAreSent) {
     serve();

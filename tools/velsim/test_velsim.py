@@ -597,6 +597,44 @@ class FaultTest(unittest.TestCase):
                          "250 Transfer completed successfully.")
         self.assertEqual([r["reply"] for r in sim.records("STOR")], [451, 250])
 
+    def test_long_replies_put_continuation_lines_before_the_reason(self):
+        sim = self.start("--long-replies", "20", "--fail-stor", "1")
+        ftp = sim.connect(user=None)
+        self.addCleanup(ftp.close)
+        ftp.sendcmd("USER ALICE")
+        lines = error_text(ftp.sendcmd, "PASS wrongpw1").splitlines()
+        self.assertEqual(len(lines), 22)
+        self.assertTrue(all(l.startswith("530-") for l in lines[:21]))
+        self.assertRegex(lines[20], r"errno=111")
+        self.assertEqual(lines[21], "530 PASS command failed")
+        ftp.sendcmd("USER ALICE")
+        ftp.sendcmd("PASS secret1")
+        reply = error_text(store, ftp, "STOR 'VELP.FAIL'", b"data").splitlines()
+        self.assertEqual(len(reply), 21)
+        self.assertTrue(all(l.startswith("451-") for l in reply[:20]))
+        self.assertTrue(reply[20].startswith("451 Transfer aborted"), reply[20])
+
+    def test_read_rate_slows_a_store(self):
+        sim = self.start("--read-rate", "4000")
+        ftp = sim.connect()
+        self.addCleanup(ftp.close)
+        started = time.monotonic()
+        store(ftp, "STOR 'VELP.SLOW'", b"s" * 12000)
+        self.assertGreater(time.monotonic() - started, 1.0)
+        self.assertEqual(sim.dataset("VELP.SLOW"), b"s" * 12000)
+
+    def test_hang_up_on_a_command_closes_the_control_connection_once(self):
+        sim = self.start("--hang-up-on", "site")
+        ftp = sim.connect()
+        ftp.sock.settimeout(10)
+        with self.assertRaises((EOFError, OSError)):
+            ftp.sendcmd("SITE LRECL=80")
+        ftp.close()
+        again = sim.connect()
+        self.addCleanup(again.close)
+        self.assertTrue(again.sendcmd("SITE LRECL=80").startswith("200"))
+        self.assertEqual([r.get("fault") for r in sim.records("SITE")], ["hung-up", None])
+
 
 # --- TLS ------------------------------------------------------------------------
 

@@ -25,7 +25,7 @@ import socket
 import stat
 import sys
 
-from pyftpdlib.handlers import DTPHandler, FTPHandler, proto_cmds
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler, proto_cmds
 from pyftpdlib.ioloop import RetryError
 from pyftpdlib.servers import FTPServer
 
@@ -245,6 +245,7 @@ class Simulator:
         self.attributes = {}
         self.stor_failures_left = opts.fail_stor
         self.drops_left = opts.drop_data_times
+        self.hang_ups_left = set(opts.hang_up_on)
         self.sessions = 0
         self.log_file = open(opts.log, "a", encoding="utf-8") if opts.log else None
 
@@ -535,6 +536,14 @@ class SessionMixin:
             entry.record["fault"] = "stalled"
             self.finish(entry)
             return
+        if cmd in self.sim.hang_ups_left:
+            # The first such command in the server's life: the control
+            # connection is closed instead of an answer, as a dead link does.
+            self.sim.hang_ups_left.discard(cmd)
+            entry.record["fault"] = "hung-up"
+            self.finish(entry)
+            self.close()
+            return
         if cmd in opts.stall_after_command:
             self.stalled = True
             entry.record["fault"] = "stalled"
@@ -679,8 +688,16 @@ class SessionMixin:
         also = self.sim.opts.also_errno
         if also is not None and also != errno_:
             codes += [c for c in REFUSALS.values() if c[0] == also]
-        self.push_lines(530, ["Error on __passwd function call, errno=%d, rsncode=%s" % c
-                              for c in codes], "PASS command failed")
+        self.push_lines(530, self.filler_lines() +
+                        ["Error on __passwd function call, errno=%d, rsncode=%s" % c
+                         for c in codes], "PASS command failed")
+
+    def filler_lines(self):
+        """The continuation lines --long-replies puts before a refusal's
+        reason, as a mainframe's security messages come."""
+        return ["EZA2%03dI Security service message %d of %d from the logon exit."
+                % (i, i + 1, self.sim.opts.long_replies)
+                for i in range(self.sim.opts.long_replies)]
 
     # -- session settings
 
@@ -834,7 +851,8 @@ class SessionMixin:
         fail_text = None
         if self.sim.stor_failures_left > 0:
             self.sim.stor_failures_left -= 1
-            fail_text = "451 Transfer aborted due to file error: data set %s not written." % name
+            fail_text = "".join("451-%s\r\n" % line for line in self.filler_lines()) + \
+                "451 Transfer aborted due to file error: data set %s not written." % name
             entry.record["fault"] = "fail-stor"
         try:
             f = open(path, "wb")
@@ -943,9 +961,12 @@ def make_handler(sim, opts):
         from OpenSSL import SSL
         from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
         base_handler, base_dtp = TLS_FTPHandler, TLS_DTPHandler
+    bases = (DataChannelMixin, base_dtp)
+    if opts.read_rate:
+        # A slow mainframe: STOR data is read at most read_rate bytes a second.
+        bases = (DataChannelMixin, ThrottledDTPHandler) if base_dtp is DTPHandler else bases + (ThrottledDTPHandler,)
 
-    class DataChannel(DataChannelMixin, base_dtp):
-        pass
+    DataChannel = type("DataChannel", bases, {"read_limit": opts.read_rate})
 
     class Session(SessionMixin, base_handler):
         pass
@@ -1041,6 +1062,13 @@ def parse_args(argv):
                    metavar="CMD[:CODE]")
     p.add_argument("--defer-noop-during-transfer", action="store_true")
     p.add_argument("--fail-stor", type=non_negative, default=0, metavar="N")
+    p.add_argument("--long-replies", type=non_negative, default=0, metavar="N",
+                   help="N continuation lines before the reason of a 530 logon refusal "
+                        "and of a --fail-stor 451 reply")
+    p.add_argument("--read-rate", type=non_negative, default=0, metavar="BYTES_PER_SECOND",
+                   help="read STOR data at most this fast (0: no limit)")
+    p.add_argument("--hang-up-on", action="append", default=[], metavar="CMD",
+                   help="close the control connection instead of answering the first CMD")
     p.add_argument("--keep-running", action="store_true",
                    help="do not stop when the parent process ends")
     p.add_argument("--verbose", action="store_true")
@@ -1066,6 +1094,7 @@ def parse_args(argv):
         if name.upper() not in known:
             p.error("%s is not a user given with --user" % name)
     opts.stall_after_command = {c.upper() for c in opts.stall_after_command}
+    opts.hang_up_on = {c.upper() for c in opts.hang_up_on}
     opts.refuse = dict(opts.refuse)
     return opts
 

@@ -43,7 +43,7 @@ void fill_verify_record(Session& s, int type, std::uint64_t size, verifyrec::Spa
              text_to_blank(s.spec_setting(config::spec_field(type, config::kUploadName))), '\0');
     write_u64le(field_span(record, verifyrec::kFileSize), size);
     write_i32le(field_span(record, verifyrec::kFtpHandle), s.handle);
-    set_text(field_span(record, verifyrec::kEngineFlags), "22");
+    set_text(field_span(record, verifyrec::kEngineFlags), verifyrec::kEngineFlagValues);
     field_span(record, verifyrec::kResult)[0] = verifyrec::kResultVerified;
 }
 

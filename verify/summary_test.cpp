@@ -9,7 +9,7 @@
 namespace velxfr::fileaud {
 namespace {
 
-using testing::records;
+using test::records;
 
 DateKey key(std::string_view text) {
     DateKey k{};
@@ -18,7 +18,7 @@ DateKey key(std::string_view text) {
 }
 
 struct Group {
-    std::string call = testing::call_record('2', 1, "/x", "F", 0);
+    std::string call = test::call_record('2', 1, "/x", "F", 0);
     std::string summary = std::string(kSummarySize, '\0');
     verifyrec::Span rec() { return verifyrec::Span(call.data(), verifyrec::kSize); }
     std::string text() const { return summary.substr(0, summary.find('\0')); }

@@ -13,7 +13,7 @@
 #include "velos/clock.h"
 #include "verify/verifier.h"
 
-namespace velxfr::fileaud::testing {
+namespace velxfr::test {
 namespace {
 
 // Positions from the record layouts, written out here on their own so that a
@@ -225,8 +225,8 @@ Outcome Harness::run_record(std::string call, std::vector<gs::script::Step> step
     std::copy(summary_before.begin(), summary_before.end(), summary.begin());
     {
         gs::script::Session session(std::move(steps));
-        verify_file(verifyrec::Span(call.data(), verifyrec::kSize), std::span<char>(summary),
-                    Environment{dir_.string()});
+        fileaud::verify_file(verifyrec::Span(call.data(), verifyrec::kSize), std::span<char>(summary),
+                             fileaud::Environment{dir_.string()});
         o.panels = session.record();
         o.script_failed = session.failed();
         o.script_error = session.error();
@@ -242,4 +242,4 @@ gs::script::Step error_ok() {
     return gs::script::panel("FTPERROR").press(1);
 }
 
-}  // namespace velxfr::fileaud::testing
+}  // namespace velxfr::test

@@ -27,7 +27,7 @@
 #include "shared/verify_record.h"
 #include "velpanels/script.h"
 
-namespace velxfr::fileaud::testing {
+namespace velxfr::test {
 
 inline constexpr std::string_view kProviderId = "PR012345";
 inline constexpr std::string_view kMarker = "F12345";
@@ -67,7 +67,7 @@ struct Outcome {
 [[nodiscard]] std::string call_record(char mode, int type, std::string_view folder, std::string_view name,
                                       std::uint64_t size);
 
-}  // namespace velxfr::fileaud::testing
+}  // namespace velxfr::test
 
 #include <filesystem>
 #include <memory>
@@ -76,7 +76,7 @@ namespace velxfr::test {
 class TempDir;
 }
 
-namespace velxfr::fileaud::testing {
+namespace velxfr::test {
 
 // One temporary folder as the current directory of the calls, holding the
 // configuration above; the clock is fake, so the pause at the end of a pass
@@ -107,4 +107,4 @@ private:
 // The step that answers one FTPERROR with Ok.
 [[nodiscard]] gs::script::Step error_ok();
 
-}  // namespace velxfr::fileaud::testing
+}  // namespace velxfr::test

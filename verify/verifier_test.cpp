@@ -20,7 +20,7 @@ namespace velxfr::fileaud {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace testing;
+using namespace test;
 using gs::script::panel;
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -684,6 +684,84 @@ void PanelWindow::load_deferred() {
     load_from(deferred_control_, fields, nullptr, deferred_title_);
 }
 
+namespace {
+
+void load_label(PanelWindow::Shown& shown, QLabel& label, const Control& c, const FieldArea& fields) {
+    const std::string_view value = trim_right(to_nul(fields.bytes(c.field)));
+    if (value == shown) return;
+    shown.assign(value);
+    label.setText(c.is_secret() && !value.empty() ? QString(8, QChar(0x25CF)) : multi_line(value));
+}
+
+void load_text_view(PanelWindow::Shown& shown, QPlainTextEdit& view, const Control& c, const FieldArea& fields) {
+    // A blank-padded text ends at its last character, not at the field's end.
+    const std::string_view value = trim_right(to_nul(fields.bytes(c.field)));
+    if (value == shown) return;
+    const bool appended =
+        !shown.empty() && value.size() > shown.size() && value.substr(0, shown.size()) == shown && shown.back() == '\n';
+    if (appended) {
+        // Only new lines: keep the view as it is and add them.
+        QTextCursor end(view.document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(multi_line(value.substr(shown.size())));
+    } else {
+        view.setPlainText(multi_line(value));
+    }
+    shown.assign(value);
+    // The newest line stays in view.
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+}
+
+}  // namespace
+
+void PanelWindow::load_edit(Bound& b, const Control& c, const FieldArea& fields, bool is_protected) {
+    auto* edit = static_cast<QLineEdit*>(b.widget);
+    const QString value = field_text(fields.text(c.field));
+    if (edit->text() != value) edit->setText(value);
+    b.loaded = value;
+    edit->setReadOnly(is_protected);
+    edit->setFocusPolicy(is_protected ? Qt::ClickFocus : Qt::StrongFocus);
+}
+
+void PanelWindow::load_picture_field(Bound& b, const Control& c, const FieldArea& fields) {
+    const std::string_view value = fields.text(c.field);
+    if (value == b.shown && b.loaded_checked) return;
+    b.shown.assign(value);
+    b.loaded_checked = true;  // drawn once at least
+    static_cast<QLabel*>(b.widget)->setPixmap(load_picture(field_text(value), fontMetrics().height() * 4));
+}
+
+void PanelWindow::load_field(Bound& b, const Control& c, const FieldArea& fields, const ListArea* lists,
+                             bool is_protected) {
+    switch (c.kind) {
+        case Kind::label:
+            return load_label(b.shown, *static_cast<QLabel*>(b.widget), c, fields);
+        case Kind::text:
+        case Kind::password:
+            return load_edit(b, c, fields, is_protected);
+        case Kind::check_box: {
+            auto* box = static_cast<QCheckBox*>(b.widget);
+            b.loaded_checked = fields.checked(c.field);
+            box->setChecked(b.loaded_checked);
+            box->setEnabled(!is_protected);
+            return;
+        }
+        case Kind::list:
+            if (lists) load_list(b, c, *lists, list_number(b.index));
+            b.widget->setEnabled(!is_protected);
+            return;
+        case Kind::picture:
+            return load_picture_field(b, c, fields);
+        case Kind::gauge:
+            static_cast<QProgressBar*>(b.widget)->setValue(gauge_percent(fields.bytes(c.field)));
+            return;
+        case Kind::text_view:
+            return load_text_view(b.shown, *static_cast<QPlainTextEdit*>(b.widget), c, fields);
+        default:
+            return;
+    }
+}
+
 void PanelWindow::load_from(const ControlBlock& control, const FieldArea& fields, const ListArea* lists,
                             std::string_view title) {
     if (title != title_) {
@@ -691,8 +769,7 @@ void PanelWindow::load_from(const ControlBlock& control, const FieldArea& fields
         setWindowTitle(field_text(title));
     }
     const PanelDef& def = def_.def();
-    for (std::size_t bi = 0; bi < bound_.size(); ++bi) {
-        Bound& b = bound_[bi];
+    for (Bound& b : bound_) {
         const Control& c = def_.control(b.index);
         if (c.is_command()) {
             const bool enabled = !control.is_disabled(def, c);
@@ -702,74 +779,7 @@ void PanelWindow::load_from(const ControlBlock& control, const FieldArea& fields
         }
         if (!c.has_field() || !b.widget) continue;
         const bool is_protected = control.is_protected(c.field);
-        switch (c.kind) {
-            case Kind::label: {
-                const std::string_view value = trim_right(to_nul(fields.bytes(c.field)));
-                if (value != b.shown) {
-                    b.shown.assign(value);
-                    auto* label = static_cast<QLabel*>(b.widget);
-                    label->setText(c.is_secret() && !value.empty() ? QString(8, QChar(0x25CF)) : multi_line(value));
-                }
-                break;
-            }
-            case Kind::text:
-            case Kind::password: {
-                auto* edit = static_cast<QLineEdit*>(b.widget);
-                const QString value = field_text(fields.text(c.field));
-                if (edit->text() != value) edit->setText(value);
-                b.loaded = value;
-                edit->setReadOnly(is_protected);
-                edit->setFocusPolicy(is_protected ? Qt::ClickFocus : Qt::StrongFocus);
-                break;
-            }
-            case Kind::check_box: {
-                auto* box = static_cast<QCheckBox*>(b.widget);
-                b.loaded_checked = fields.checked(c.field);
-                box->setChecked(b.loaded_checked);
-                box->setEnabled(!is_protected);
-                break;
-            }
-            case Kind::list:
-                if (lists) load_list(b, c, *lists, list_number(b.index));
-                b.widget->setEnabled(!is_protected);
-                break;
-            case Kind::picture: {
-                const std::string_view value = fields.text(c.field);
-                if (value != b.shown || !b.loaded_checked) {
-                    b.shown.assign(value);
-                    b.loaded_checked = true;  // drawn once at least
-                    auto* label = static_cast<QLabel*>(b.widget);
-                    label->setPixmap(load_picture(field_text(value), fontMetrics().height() * 4));
-                }
-                break;
-            }
-            case Kind::gauge:
-                static_cast<QProgressBar*>(b.widget)->setValue(gauge_percent(fields.bytes(c.field)));
-                break;
-            case Kind::text_view: {
-                // A blank-padded text ends at its last character, not at the field's end.
-                const std::string_view value = trim_right(to_nul(fields.bytes(c.field)));
-                if (value != b.shown) {
-                    auto* view = static_cast<QPlainTextEdit*>(b.widget);
-                    const bool appended = !b.shown.empty() && value.size() > b.shown.size() &&
-                                          value.substr(0, b.shown.size()) == b.shown && b.shown.back() == '\n';
-                    if (appended) {
-                        // Only new lines: keep the view as it is and add them.
-                        QTextCursor end(view->document());
-                        end.movePosition(QTextCursor::End);
-                        end.insertText(multi_line(value.substr(b.shown.size())));
-                    } else {
-                        view->setPlainText(multi_line(value));
-                    }
-                    b.shown.assign(value);
-                    // The newest line stays in view.
-                    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-                }
-                break;
-            }
-            default:
-                break;
-        }
+        load_field(b, c, fields, lists, is_protected);
         apply_colours(b, control, c.field, is_protected);
     }
 }

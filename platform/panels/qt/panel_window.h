@@ -86,6 +86,9 @@ public:
     [[nodiscard]] QAction* menu_action(std::uint16_t event) const;
     [[nodiscard]] QMenuBar* menu_bar() const { return menu_bar_; }
 
+    // The bytes a label, text view, list or picture last showed.
+    using Shown = std::string;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
@@ -97,7 +100,7 @@ private:
         QAction* action = nullptr;
         QString loaded;  // text fields: the value last loaded
         bool loaded_checked = false;
-        std::string shown;      // labels and text views: the bytes last shown
+        Shown shown;            // labels and text views: the bytes last shown
         int colour_state = -1;  // last colour pair applied, packed
         QPalette plain;         // the widget's own palette
     };
@@ -119,6 +122,9 @@ private:
     void name_inputs();
     void build_menus();
     void load_from(const ControlBlock& control, const FieldArea& fields, const ListArea* lists, std::string_view title);
+    void load_field(Bound& b, const Control& c, const FieldArea& fields, const ListArea* lists, bool is_protected);
+    static void load_edit(Bound& b, const Control& c, const FieldArea& fields, bool is_protected);
+    void load_picture_field(Bound& b, const Control& c, const FieldArea& fields);
     void load_list(Bound& b, const Control& c, const ListArea& lists, int list_number);
     void store(PanelCall& call);
     void activate(std::size_t bound_index);

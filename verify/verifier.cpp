@@ -236,6 +236,7 @@ private:
         return true;
     }
 
+    // NOLINTNEXTLINE(readability-function-cognitive-complexity): split with the rewrite rework
     bool rewrite_loop(const Layout& L) {
         const std::size_t out_length = L.record_length + L.output_pad;
         const std::span<const char> first = reader_->record();

@@ -16,14 +16,14 @@ namespace {
 
 // The event callback hears of progress at most once per step of bytes, and
 // at least once per interval while the transfer runs, even when it stalls.
-constexpr std::uint64_t kProgressStep = 64 * 1024;
+constexpr std::uint64_t kProgressStep = std::uint64_t{64} * 1024;
 constexpr std::chrono::milliseconds kProgressInterval{1000};
 // Waits on the data connection last at most this long at a time, so that
 // the callback keeps being called while a slow server makes us wait.
 constexpr std::chrono::milliseconds kSlice{500};
 // Local file reads and network receives move up to this much per call;
 // VELFTP_SET_BUFFER_SIZE sets the blocks handed to the data connection.
-constexpr std::size_t kFileBlock = 256 * 1024;
+constexpr std::size_t kFileBlock = std::size_t{256} * 1024;
 // A listing longer than this is not a list of data set names.
 constexpr std::size_t kMaxListing = 16u << 20;
 

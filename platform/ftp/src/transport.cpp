@@ -135,6 +135,7 @@ IoResult Transport::read_some(char* buf, std::size_t len, Deadline deadline) {
     return first;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): split with the transport rework
 IoResult Transport::read_once(char* buf, std::size_t len, Deadline deadline) {
     for (;;) {
         short events = POLLIN;
@@ -158,6 +159,7 @@ IoResult Transport::read_once(char* buf, std::size_t len, Deadline deadline) {
     }
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): split with the transport rework
 IoResult Transport::write_some(const char* buf, std::size_t len, Deadline deadline) {
     for (;;) {
         short events = POLLOUT;
@@ -205,6 +207,7 @@ void Transport::notify_close() {
     ERR_clear_error();
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): split with the transport rework
 Status Transport::finish_sending(Deadline deadline) {
     if (ssl_ != nullptr) {
         for (;;) {

@@ -5,6 +5,8 @@
 
 #include "engine/logon.h"
 #include "engine/main_panel.h"
+#include "engine/receive_driver.h"
+#include "engine/restore.h"
 #include "engine/send_driver.h"
 #include "shared/result_codes.h"
 
@@ -29,9 +31,8 @@ void receive_header(Session& s) {
                      "\r\nAccessing VEL to check for Results...\r\nSelect OK to begin...\r\n\r\n");
 }
 
-// The receive transaction is not part of this engine yet: its Ok does nothing.
-constexpr Driver kSendDriver{panels::kTitleSend, send_header, run_send_transaction};
-constexpr Driver kReceiveDriver{panels::kTitleReceive, receive_header, nullptr};
+constexpr Driver kSendDriver{panels::kTitleSend, send_header, run_send_transaction, nullptr};
+constexpr Driver kReceiveDriver{panels::kTitleReceive, receive_header, run_receive_transaction, restore_result_backup};
 
 void run_driver(Session& s, const Driver& driver) {
     prepare_main_panel(s, driver);

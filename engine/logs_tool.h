@@ -10,12 +10,10 @@
 
 namespace velxfr::engine {
 
-inline constexpr std::string_view kClearDisabledText = "Clear Transaction Log functionality\r\nhas been disabled!";
-inline constexpr std::string_view kClearQuestionText = "Are you sure you want to delete the \r\nTransaction Logfile?";
-inline constexpr std::string_view kClearFailedText =
-    "An Error occured clearing the FTP Logfile!\r\n\r\n"
-    "File may be Read-Only or User has insufficient rights!";
-inline constexpr std::string_view kViewFailedText = "The Transaction Logfile cannot be shown!";
+using logs::kClearDisabledText;
+using logs::kClearFailedText;
+using logs::kClearQuestionText;
+using logs::kViewFailedText;
 
 // Shows the history log in NOTEPAD.EXE from the Windows directory and waits
 // until the user closes it.

@@ -38,10 +38,10 @@ void show_connection_status(Session& s) {
 void prepare_main_panel(Session& s, const Driver& driver) {
     s.main.fields().set(panels::kMainTitleField, driver.title);
     // Menu items whose work this engine does not do yet stay disabled, so
-    // that nothing on the panel pretends to act: the settings panels, the
-    // result backups, About and the manual.
+    // that nothing on the panel pretends to act: the settings panels, About
+    // and the manual. The result backups belong to the receive modes.
     s.main.disable(panels::kMainFileSettings);
-    s.main.disable(panels::kMainViewBackups);
+    s.main.disable(panels::kMainViewBackups, driver.view_backups == nullptr);
     s.main.disable(panels::kMainAbout);
     s.main.disable(panels::kMainManual);
 }
@@ -78,6 +78,9 @@ void run_main_panel(Session& s, const Driver& driver) {
                 break;
             case panels::kMainClearLog:
                 clear_log(s);
+                break;
+            case panels::kMainViewBackups:
+                if (driver.view_backups) driver.view_backups(s);
                 break;
             case panels::kMainServerView:
                 run_server_view(s);

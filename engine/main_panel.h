@@ -16,6 +16,8 @@ struct Driver {
     void (*append_header)(Session&) = nullptr;
     // The transaction Ok starts; empty while the driver has none.
     void (*transaction)(Session&) = nullptr;
+    // View Result Backups; the item stays disabled for a driver without it.
+    void (*view_backups)(Session&) = nullptr;
 };
 
 inline constexpr std::string_view kLogonRequiredText =

@@ -1,5 +1,7 @@
 #include "shared/config_file.h"
 
+#include "velos/staged_file.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -226,10 +228,13 @@ SaveResult rewrite_config(const std::string& given, View record, const FileOps& 
     struct stat old {};
     const bool had_old = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
+    // A killed save leaves a staged file named by its owner; the next save removes it.
+    const std::string folder = folder_of(file);
+    (void)velos::remove_stale_staged_files(folder);
     std::string tmp;
     int fd_raw = -1;
-    for (int i = 0; i < 100 && fd_raw < 0; ++i) {
-        tmp = file + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(i);
+    for (unsigned i = 0; i < 100 && fd_raw < 0; ++i) {
+        tmp = folder + "/" + velos::staged_name(std::filesystem::path(file).filename().string(), i);
         fd_raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_raw < 0 && errno != EEXIST) return fail(errno, {});
     }

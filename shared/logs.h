@@ -40,6 +40,15 @@ inline constexpr std::string_view kConnectionFailureText =
     "SSL Negotiation/Connection Failure!\r\n\r\nYour PC is not connected to the Internet or is not\r\n"
     "properly configured to enable a Secure connection to VEL.";
 
+// The history log tools (View Log, Clear Log) of the engine's and the
+// launcher's menus.
+inline constexpr std::string_view kClearDisabledText = "Clear Transaction Log functionality\r\nhas been disabled!";
+inline constexpr std::string_view kClearQuestionText = "Are you sure you want to delete the \r\nTransaction Logfile?";
+inline constexpr std::string_view kClearFailedText =
+    "An Error occured clearing the FTP Logfile!\r\n\r\n"
+    "File may be Read-Only or User has insufficient rights!";
+inline constexpr std::string_view kViewFailedText = "The Transaction Logfile cannot be shown!";
+
 inline constexpr std::string_view kTranTypeSend = "SEND";
 inline constexpr std::string_view kTranTypeReceive = "RECV";
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 namespace velxfr::fileaud {
@@ -172,6 +173,8 @@ RecordWriter::~RecordWriter() {
 
 FileStatus RecordWriter::open(const std::string& path, std::uint64_t expected_size) {
     abandon();
+    (void)velos::remove_stale_staged_files(
+        std::filesystem::path(path).parent_path().string());  // a killed run's output
     if (const velos::Status opened = file_.open(path); !opened.ok()) return status_ = status_of_errno(opened.error());
     used_ = 0;
     written_ = 0;

@@ -9,7 +9,15 @@
 //
 // Every wait of a session (connect, each reply, each stretch of a transfer
 // without progress) is bounded by the time-out given to velftp_connect; a
-// silent server costs that long, never a hang. A command argument, user ID,
+// silent server costs that long, never a hang. The bound covers a whole wait
+// for a final reply, 1xx replies included; a transfer goes on while bytes
+// move and ends after one time-out without progress.
+//
+// When the control connection is lost (time-out, reset, closed by the
+// server), velftp_is_connected returns 0 from then on and the result code is
+// VELFTP_ERROR_TIMEOUT, VELFTP_ERROR_CONNECTION_LOST, or, for a later call,
+// VELFTP_ERROR_NOT_CONNECTED. A reply the library cannot understand also
+// closes it (VELFTP_ERROR_PROTOCOL); velftp_is_connected tells in every case. A command argument, user ID,
 // password or server file name holding CR, LF or NUL is refused with -1
 // (result code VELFTP_ERROR_ARGUMENT) and nothing is sent. The password never
 // appears in the trace or in any text of the library.
@@ -90,8 +98,10 @@ VELFTP_API int32_t velftp_disconnect(velftp_handle handle);
    (multi-line) reply. A refused logon may be retried on the same handle. */
 VELFTP_API int32_t velftp_log_on(velftp_handle handle, const char* user_id, const char* password, int32_t reserved);
 
-/* Copies the last reply (or error text) into buffer, cut to size-1 bytes and
-   NUL-terminated; returns its length. */
+/* Copies the last reply (or error text) into buffer, NUL-terminated; returns
+   its length (strlen of buffer: a NUL in a reply becomes a blank). A reply
+   longer than size-1 bytes keeps its first line, a line "...", and as many
+   of its last lines as fit, so its closing line always survives. */
 VELFTP_API int32_t velftp_last_reply_text(velftp_handle handle, char* buffer, int32_t size);
 /* The last reply's three-digit code, or a VELFTP_ERROR_* code when the last
    failure was found by the library itself. */

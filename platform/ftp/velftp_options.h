@@ -29,9 +29,10 @@
    a long transfer runs (firewalls drop idle connections); 0: off. */
 #define VELFTP_SET_KEEP_ALIVE 3
 
-/* Bytes handed to the data connection per write during a put, 512 to
-   1048576 (16384 fills one TLS record). Local file reads and network
-   receives always take up to 256 KiB at a time. */
+/* The TLS record size of a put over TLS: bytes handed to TLS per write,
+   512 to 1048576 (16384 fills one record). A plain put writes in blocks of
+   256 KiB or more whatever this says; local file reads and network receives
+   always take up to 256 KiB at a time. */
 #define VELFTP_SET_BUFFER_SIZE 4
 #define VELFTP_BUFFER_SIZE_MIN 512
 #define VELFTP_BUFFER_SIZE_MAX 1048576

@@ -1,13 +1,15 @@
 #include "velos/staged_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <ctime>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <utility>
 
 namespace velos {
@@ -20,19 +22,66 @@ std::string folder_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
-std::string random_suffix() {
-    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    unsigned char bytes[8] = {};
-    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-        // No entropy yet: the pid and a clock still make a clash unlikely, and
-        // O_EXCL makes one harmless.
-        const auto seed = static_cast<unsigned long long>(getpid()) * 1000003ULL ^
-                          static_cast<unsigned long long>(std::time(nullptr));
-        for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i * 5));
+constexpr std::string_view kSuffix = ".part";
+
+// This program's name as the kernel keeps it (/proc/<pid>/comm), with the
+// characters that would break the name's form made '_'.
+std::string comm_of(const std::string& pid) {
+    std::ifstream in("/proc/" + pid + "/comm");
+    std::string name;
+    std::getline(in, name);
+    for (char& c : name) {
+        if (c == '.' || c == '/' || c == '-' || static_cast<unsigned char>(c) < 0x21) c = '_';
     }
-    std::string suffix;
-    for (unsigned char b : bytes) suffix += kDigits[b % (sizeof kDigits - 1)];
-    return suffix;
+    return name;
+}
+
+const std::string& own_program() {
+    static const std::string name = [] {
+        std::string n = comm_of("self");
+        return n.empty() ? std::string("velxfr") : n;
+    }();
+    return name;
+}
+
+bool all_digits(std::string_view s) {
+    return !s.empty() && s.size() <= 10 && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Wall-clock seconds at which process pid started, or -1.
+long long process_start(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');  // the name in brackets may hold blanks
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    unsigned long long ticks = 0;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+        if (i == 22) ticks = std::strtoull(field.c_str(), nullptr, 10);
+    }
+    std::ifstream proc_stat("/proc/stat");
+    long long boot = -1;
+    for (std::string key; proc_stat >> key;) {
+        if (key == "btime") {
+            proc_stat >> boot;
+            break;
+        }
+    }
+    const long hz = sysconf(_SC_CLK_TCK);
+    if (boot < 0 || hz <= 0) return -1;
+    return boot + static_cast<long long>(ticks / static_cast<unsigned long long>(hz));
+}
+
+// Whether the process that named a staged file may still be writing it.
+bool owner_alive(const StagedName& name, const struct stat& st) {
+    if (::kill(static_cast<pid_t>(name.pid), 0) != 0 && errno == ESRCH) return false;
+    if (comm_of(std::to_string(name.pid)) != name.program) return false;
+    // The same program under a reused pid: a file last written before that
+    // process started is not its own (a little slack for clock rounding).
+    const long long started = process_start(name.pid);
+    return started < 0 || st.st_mtim.tv_sec + 2 >= started;
 }
 
 void sync_folder(const std::string& folder) {
@@ -43,6 +92,47 @@ void sync_folder(const std::string& folder) {
 }
 
 }  // namespace
+
+bool parse_staged_name(std::string_view name, StagedName& out) {
+    if (name.size() < 2 + kSuffix.size() || name[0] != '.' || !name.ends_with(kSuffix)) return false;
+    name.remove_suffix(kSuffix.size());
+    const auto pid_dot = name.rfind('.');
+    if (pid_dot == std::string_view::npos) return false;
+    std::string_view pid = name.substr(pid_dot + 1);
+    if (const auto dash = pid.find('-'); dash != std::string_view::npos) {
+        if (!all_digits(pid.substr(dash + 1))) return false;
+        pid = pid.substr(0, dash);
+    }
+    const auto program_dot = pid_dot == 0 ? std::string_view::npos : name.rfind('.', pid_dot - 1);
+    if (!all_digits(pid) || program_dot == std::string_view::npos || program_dot < 2) return false;
+    out.program = std::string(name.substr(program_dot + 1, pid_dot - program_dot - 1));
+    out.target = std::string(name.substr(1, program_dot - 1));
+    out.pid = std::strtol(std::string(pid).c_str(), nullptr, 10);
+    return !out.program.empty() && out.pid > 0;
+}
+
+std::string staged_name(std::string_view target_base, unsigned sequence) {
+    std::string name = "." + std::string(target_base) + "." + own_program() + "." + std::to_string(::getpid());
+    if (sequence > 0) name += "-" + std::to_string(sequence);
+    return name + std::string(kSuffix);
+}
+
+std::size_t remove_stale_staged_files(std::string_view folder) {
+    const std::string dir_path = folder.empty() ? std::string(".") : std::string(folder);
+    DIR* dir = ::opendir(dir_path.c_str());
+    if (dir == nullptr) return 0;
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        StagedName name;
+        if (!parse_staged_name(entry->d_name, name)) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || owner_alive(name, st)) continue;
+        if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
@@ -69,9 +159,10 @@ Status StagedFile::open(std::string_view target_path, unsigned mode) {
     if (target_path_.empty() || target_path_.back() == '/') return Status::failure(EISDIR, "write " + target_path_);
     const std::string folder = folder_of(target_path_);
     std::string base = target_path_.substr(target_path_.rfind('/') + 1);
-    if (base.size() > 200) base.resize(200);  // room for the suffix within a name's 255 bytes
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = (folder == "/" ? std::string() : folder) + "/." + base + "." + random_suffix() + ".tmp";
+    if (base.size() > 200) base.resize(200);  // room for the owner within a name's 255 bytes
+    const std::string prefix = folder == "/" ? std::string() : folder;
+    for (unsigned sequence = 0; sequence < 100; ++sequence) {
+        std::string candidate = prefix + "/" + staged_name(base, sequence);
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd >= 0) {
             fd_ = fd;

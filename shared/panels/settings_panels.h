@@ -191,12 +191,14 @@ static_assert(gs::check(kFtpLogp).empty());
 
 // ---- FTPEMAIL: e-mail contacts ----------------------------------------------
 
+inline constexpr int kEmailPrimaryField = 1;
+inline constexpr int kEmailSecondaryField = 2;
 inline constexpr std::uint16_t kEmailSave = 1;
 inline constexpr std::uint16_t kEmailCancel = 2;
 
 inline constexpr gs::Control kFtpEmailControls[] = {
-    gs::label("Primary Email Address:", 1, 1),   gs::text_field(1, 40, 1, 2),
-    gs::label("Secondary Email Address:", 2, 1), gs::text_field(2, 40, 2, 2),
+    gs::label("Primary Email Address:", 1, 1),   gs::text_field(kEmailPrimaryField, 40, 1, 2),
+    gs::label("Secondary Email Address:", 2, 1), gs::text_field(kEmailSecondaryField, 40, 2, 2),
     gs::button("&Save", kEmailSave, 3, 1),       gs::button("&Cancel", kEmailCancel, 3, 2),
 };
 inline constexpr gs::PanelDef kFtpEmail{"FTPEMAIL", "Email Contact Information", kFtpEmailControls};

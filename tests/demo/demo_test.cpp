@@ -246,14 +246,16 @@ TEST_F(DemoData, CaseFileWithoutHeaderGetsOneAndPassesItsCount) {
     EXPECT_NE(output.find("T00000014"), std::string::npos);
 }
 
-TEST_F(DemoData, ResultSeedsPassVerificationAfterADownload) {
+// The Case and voucher results pass; the provider result is the one that
+// shows a verification error.
+TEST_F(DemoData, ResultSeedsVerifiedAfterADownload) {
     const std::vector<Seed> seeds = result_seeds();
-    ASSERT_EQ(seeds.size(), 2u);
+    ASSERT_EQ(seeds.size(), 3u);
     for (const Seed& s : seeds) {
         SCOPED_TRACE(s.file_name);
         EXPECT_TRUE(s.data_set.find("DEM12345") != std::string::npos) << s.data_set;
         const Verified v = verify('2', s.type, "DOWNLOAD", s.file_name);
-        EXPECT_EQ(v.result, ' ');
+        EXPECT_EQ(v.result, s.type == 3 ? 'E' : ' ');
         EXPECT_TRUE(v.errors.empty()) << v.errors.front();
     }
 }
@@ -320,6 +322,39 @@ TEST(Xfrdemo, SendsEverySampleFileToTheSimulator) {
         EXPECT_EQ(read_file(found.front()), read_file(dir / "UPLOAD" / rewritten));
     }
     EXPECT_NE(read_file(dir / "VELXFR-H.LOG").value_or("").find("Transfer Completed Successfully"), std::string::npos);
+}
+
+// The demo's receive of every type: the Case and voucher results arrive,
+// are verified and leave the server; the provider result fails its check,
+// stays on the server and is not kept on the PC. The retry question is
+// answered No.
+TEST(Xfrdemo, ReceivesTheSeededResults) {
+    std::vector<std::string> args{"--user-file", kAccount};
+    for (const Seed& s : result_seeds()) {
+        args.emplace_back("--seed");
+        args.push_back(s.data_set + "=" + kData + "/results/" + s.file_name);
+    }
+    auto sim = test::start_velsim(args);
+    ASSERT_TRUE(sim) << "velsim did not start";
+    TempDir dir("demo");
+    ASSERT_EQ(generate(dir.path(), std::to_string(sim->port())), 0);
+    const std::string steps = "panel FTPLOGON\n  set 2 \"" + account_line().password +
+                              "\"\n  press &Ok\n"
+                              "panel FTPSCRN\n  press &Ok\n"
+                              "message no style=23 text=\"download these files again?\"\n"
+                              "panel FTPSCRN\n  press &Exit\n";
+    const std::string output = run_xfrdemo(dir.path(), {"3"}, steps);
+    for (const char* line :
+         {"type 1 Case                 1  received", "type 3 FFS PROV            -2  verification error",
+          "type 6 FFS VOUCHER          1  received", "overall -1"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n"
+                                                        << output << read_file(dir / "transcript.txt").value_or("");
+    EXPECT_EQ(read_file(dir / "DOWNLOAD" / "CASE.RSL"), read_file(kData + "/results/CASE.RSL"));
+    EXPECT_FALSE(fs::exists(dir / "DOWNLOAD" / "PROVIDER.RSL"));
+    EXPECT_FALSE(fs::exists(sim->root() / "VELP.RSLT.DEM12345.CASE"));
+    EXPECT_TRUE(fs::exists(sim->root() / "VELP.RSLT.DEM12345.PROV"));
+    EXPECT_TRUE(fs::exists(dir / "backups" / "CASE_03112024@0930.RSLT"));
+    EXPECT_TRUE(fs::exists(dir / "backups" / "VOUCHER_03112024@0930.RSLT"));
 }
 #endif
 

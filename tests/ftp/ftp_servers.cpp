@@ -70,10 +70,25 @@ Client::~Client() {
     close();
 }
 
+namespace {
+bool trace_owned = false;  // by an OwnTrace
+}  // namespace
+
+OwnTrace::OwnTrace(const std::string& file) {
+    ok_ = velftp_initialise(("trace=" + file).c_str(), 0) == 0;
+    trace_owned = true;
+}
+
+OwnTrace::~OwnTrace() {
+    trace_owned = false;
+}
+
 velftp_handle Client::connect(const FtpServer& server, int timeout_seconds) {
     close();
-    // VELFTP_TEST_TRACE=FILE keeps the protocol trace of a failing test.
-    if (const char* trace = std::getenv("VELFTP_TEST_TRACE")) {
+    // VELFTP_TEST_TRACE=FILE keeps the protocol trace of a failing test,
+    // unless the test reads a trace of its own.
+    const char* trace = std::getenv("VELFTP_TEST_TRACE");
+    if (trace != nullptr && !trace_owned) {
         velftp_initialise(("trace=" + std::string(trace)).c_str(), 0);
     }
     handle_ =

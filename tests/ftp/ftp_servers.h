@@ -69,6 +69,20 @@ private:
 
 std::string last_reply(velftp_handle handle);
 
+// A test that reads the protocol trace itself: while it lives, the trace
+// goes to its file and VELFTP_TEST_TRACE does not take it over.
+class OwnTrace {
+public:
+    explicit OwnTrace(const std::string& file);
+    ~OwnTrace();
+    OwnTrace(const OwnTrace&) = delete;
+    OwnTrace& operator=(const OwnTrace&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
 // Files in folder whose names are not in keep (temporary leftovers).
 std::vector<std::string> other_files(const std::filesystem::path& folder, const std::vector<std::string>& keep);
 

@@ -47,10 +47,13 @@ TEST(ProtocolTest, OversizedReplyIsCutToTheCallersBuffer) {
     EXPECT_EQ(velftp_last_result_code(h), 530);
     char buffer[600];
     std::memset(buffer, '#', sizeof buffer);
-    EXPECT_EQ(velftp_last_reply_text(h, buffer, VELFTP_REPLY_BUFFER_SIZE), VELFTP_REPLY_BUFFER_SIZE - 1);
-    EXPECT_EQ(buffer[VELFTP_REPLY_BUFFER_SIZE - 1], '\0');
+    const int32_t n = velftp_last_reply_text(h, buffer, VELFTP_REPLY_BUFFER_SIZE);
+    ASSERT_GT(n, 0);
+    EXPECT_LE(n, VELFTP_REPLY_BUFFER_SIZE - 1);
+    EXPECT_EQ(static_cast<std::size_t>(n), std::strlen(buffer));
     EXPECT_EQ(buffer[VELFTP_REPLY_BUFFER_SIZE], '#');  // not one byte beyond
     EXPECT_EQ(std::string(buffer, 4), "530-");
+    EXPECT_TRUE(std::string(buffer).ends_with("\r\n530 PASS command failed")) << buffer;
     char tiny[1] = {'#'};
     EXPECT_EQ(velftp_last_reply_text(h, tiny, 1), 0);
     EXPECT_EQ(tiny[0], '\0');
@@ -347,6 +350,61 @@ TEST_F(ScriptedTlsTest, BytesBeforeTheHandshakeAreRefused) {
     const velftp_handle h = velftp_connect("127.0.0.1", server.port(), 0, 0, 5, VELFTP_OPTION_SECURE, 0);
     EXPECT_NE(velftp_is_connected(h), 1);
     EXPECT_EQ(velftp_last_result_code(h), VELFTP_ERROR_PROTOCOL);
+    velftp_disconnect(h);
+}
+
+}  // namespace
+}  // namespace velxfr::test
+
+namespace velxfr::test {
+namespace {
+
+TEST(ProtocolTest, PutWaitsWhileASlowServerStillReads) {
+    // About 2 s of reading at 128 KiB/s, most of it after the last byte left
+    // for the kernel: a 1 s time-out must measure silence, not the whole wait.
+    TempDir dir("velftp-slow");
+    const std::string content(256 * 1024, 's');
+    dir.write("BIG", content);
+    ScriptedFtpServer server("220 Ready\r\n",
+                             {kUser,
+                              kPass,
+                              {"TYPE I", "200 Binary\r\n"},
+                              ScriptStep::passive("EPSV", "229 Extended Passive Mode (|||%PORT%|)\r\n"),
+                              ScriptStep::slow_upload("STOR", "150 Go\r\n", 128 * 1024, "226 Stored\r\n")});
+    const velftp_handle h = connect_to(server, 1);
+    ASSERT_EQ(velftp_log_on(h, "VELT001", "SECRET1", 0), 0);
+    EXPECT_EQ(velftp_put_file(h, dir.file("BIG").c_str(), "'VEL.BIG'", VELFTP_TYPE_BINARY, 0), 0) << last_reply(h);
+    EXPECT_EQ(server.data_received().size(), content.size());
+    velftp_disconnect(h);
+}
+
+TEST(ProtocolTest, ConnectFailuresSayWhy) {
+    const int closed_port = [] {
+        ScriptedFtpServer gone("220 Ready\r\n", {});
+        return gone.port();
+    }();
+    const velftp_handle refused = velftp_connect("127.0.0.1", closed_port, 0, 0, 2, 0, 0);
+    EXPECT_EQ(velftp_is_connected(refused), 0);
+    EXPECT_EQ(velftp_last_result_code(refused), VELFTP_ERROR_CONNECT);
+    EXPECT_EQ(last_reply(refused), "Connection refused by 127.0.0.1 port " + std::to_string(closed_port));
+    velftp_disconnect(refused);
+
+    ScriptedFtpServer silent("", {});  // accepts, never greets
+    const velftp_handle mute = velftp_connect("127.0.0.1", silent.port(), 0, 0, 1, 0, 0);
+    EXPECT_EQ(velftp_last_result_code(mute), VELFTP_ERROR_TIMEOUT);
+    EXPECT_EQ(last_reply(mute), "No answer from 127.0.0.1 port " + std::to_string(silent.port()) + " within 1 seconds");
+    EXPECT_EQ(velftp_is_connected(mute), 0);
+    velftp_disconnect(mute);
+}
+
+TEST(ProtocolTest, ReplyWithNulGivesTheLengthACallerSees) {
+    ScriptedFtpServer server("220 Ready\r\n", {kUser, {"PASS", std::string("530 No\0pe\r\n", 11)}});
+    const velftp_handle h = connect_to(server);
+    EXPECT_EQ(velftp_log_on(h, "VELT001", "SECRET1", 0), -1);
+    char buf[VELFTP_REPLY_BUFFER_SIZE];
+    const int32_t n = velftp_last_reply_text(h, buf, sizeof buf);
+    EXPECT_EQ(static_cast<std::size_t>(n), std::strlen(buf));
+    EXPECT_STREQ(buf, "530 No pe");
     velftp_disconnect(h);
 }
 

@@ -68,7 +68,7 @@ TEST(TlsTest, ServerWithoutTlsIsRefusedNotUsedInTheClear) {
         const velftp_handle h = velftp_connect("127.0.0.1", server->port(), 0, 0, 5, VELFTP_OPTION_SECURE, 0);
         EXPECT_NE(velftp_is_connected(h), 1);
         EXPECT_EQ(velftp_last_result_code(h), VELFTP_ERROR_TLS);
-        EXPECT_NE(last_reply(h).find("AUTH TLS"), std::string::npos) << last_reply(h);
+        EXPECT_TRUE(last_reply(h).starts_with("TLS refused by the server: 5")) << last_reply(h);
         EXPECT_EQ(velftp_log_on(h, server->user(), server->password(), 0), -1);
         velftp_disconnect(h);
     }
@@ -81,7 +81,8 @@ TEST(TlsTest, ServerWithoutTlsIsRefusedNotUsedInTheClear) {
 TEST(TlsTest, ManyUploadsOverTls13AllArriveWhole) {
     TempDir local("velftp-local");
     const std::string trace = (local / "trace.log").string();
-    ASSERT_EQ(velftp_initialise(("trace=" + trace).c_str(), 0), 0);
+    const OwnTrace own(trace);
+    ASSERT_TRUE(own.ok());
     FtpServer server(ServerSetup{ServerKind::Vsftpd, true});
     ASSERT_TRUE(server.ok()) << server.error();
     Client client;

@@ -70,7 +70,8 @@ TEST(VelsimLogonTest, PasswordChangeThroughTheLogon) {
 TEST(VelsimLogonTest, PasswordsNeverReachTheTrace) {
     TempDir dir("velftp-trace");
     const std::string trace = (dir / "trace.log").string();
-    ASSERT_EQ(velftp_initialise(("trace=" + trace).c_str(), 0), 0);
+    const OwnTrace own(trace);
+    ASSERT_TRUE(own.ok());
     {
         FtpServer server(velsim(true));
         ASSERT_TRUE(server.ok()) << server.error();

@@ -6,8 +6,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 namespace velxfr::test {
 
@@ -16,9 +18,13 @@ namespace {
 constexpr int kWaitMs = 100;     // poll step, so that stop is seen soon
 constexpr int kAcceptMs = 5000;  // a data connection must come within this
 
-int listen_loopback(int& port) {
+// small_buffer: a receive buffer of a few KiB (inherited by accepted
+// connections), so that a slow reader holds the sender back at once.
+int listen_loopback(int& port, bool small_buffer = false) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
+    const int size = 4096;
+    if (small_buffer) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -102,6 +108,11 @@ SSL_CTX* server_context(const std::string& cert, const std::string& key) {
     return ctx;
 }
 
+// Whether the step after the passive one at index reads its data slowly.
+bool steps_read_slowly(const std::vector<ScriptStep>& steps, std::size_t index) {
+    return index + 1 < steps.size() && steps[index + 1].read_rate > 0;
+}
+
 void replace_all(std::string& s, const std::string& from, const std::string& to) {
     for (std::size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size())) {
         s.replace(pos, from.size(), to);
@@ -129,6 +140,12 @@ ScriptStep ScriptStep::upload(std::string expect, std::string reply, std::string
     step.use_data = true;
     step.read_data = true;
     step.after = std::move(after);
+    return step;
+}
+
+ScriptStep ScriptStep::slow_upload(std::string expect, std::string reply, int bytes_per_second, std::string after) {
+    ScriptStep step = upload(std::move(expect), std::move(reply), std::move(after));
+    step.read_rate = bytes_per_second;
     return step;
 }
 
@@ -166,6 +183,11 @@ std::string ScriptedFtpServer::data_received() const {
     return data_received_;
 }
 
+void ScriptedFtpServer::record_data(const char* bytes, std::size_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    data_received_.append(bytes, size);
+}
+
 std::vector<std::string> ScriptedFtpServer::mismatches() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return mismatches_;
@@ -184,7 +206,8 @@ void ScriptedFtpServer::serve(std::string greeting, std::vector<ScriptStep> step
     Conn held;  // a data connection left hanging
     bool silent = false;
     while (!stop_) {
-        const std::size_t nl = in.find('\n');
+        const bool unasked = next < steps.size() && steps[next].expect.empty();
+        const std::size_t nl = unasked ? 0 : in.find('\n');
         if (nl == std::string::npos) {
             if (!control.readable(stop_, -1)) break;
             char buf[4096];
@@ -193,10 +216,11 @@ void ScriptedFtpServer::serve(std::string greeting, std::vector<ScriptStep> step
             in.append(buf, static_cast<std::size_t>(n));
             continue;
         }
-        std::string line = in.substr(0, nl);
-        in.erase(0, nl + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        {
+        std::string line;
+        if (!unasked) {
+            line = in.substr(0, nl);
+            in.erase(0, nl + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
             std::lock_guard<std::mutex> lock(mutex_);
             received_.push_back(line);
         }
@@ -213,7 +237,7 @@ void ScriptedFtpServer::serve(std::string greeting, std::vector<ScriptStep> step
         if (step.open_data) {
             int data_port = 0;
             if (data_listen >= 0) close(data_listen);
-            data_listen = listen_loopback(data_port);
+            data_listen = listen_loopback(data_port, steps_read_slowly(steps, next - 1));
             replace_all(step.reply, "%PASV%", std::to_string(data_port / 256) + "," + std::to_string(data_port % 256));
             replace_all(step.reply, "%PORT%", std::to_string(data_port));
         }
@@ -234,18 +258,24 @@ void ScriptedFtpServer::serve(std::string greeting, std::vector<ScriptStep> step
             }
             if (data.fd >= 0 && (!step.data_tls || data.start_tls(ctx))) {
                 if (step.read_data) {
-                    char buf[4096];
-                    while (data.readable(stop_, kAcceptMs)) {
-                        const ssize_t n = data.recv_some(buf, sizeof buf);
+                    // A slow reader takes small bites a tenth of a second apart.
+                    const std::size_t bite = step.read_rate > 0 ? static_cast<std::size_t>(step.read_rate / 10) : 4096;
+                    std::string buf(std::max<std::size_t>(bite, 1), '\0');
+                    while (!stop_ && data.readable(stop_, kAcceptMs)) {
+                        const ssize_t n = data.recv_some(buf.data(), buf.size());
                         if (n <= 0) break;
-                        std::lock_guard<std::mutex> lock(mutex_);
-                        data_received_.append(buf, static_cast<std::size_t>(n));
+                        record_data(buf.data(), static_cast<std::size_t>(n));
+                        if (step.read_rate > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
                     }
                 } else {
                     data.send(step.data_out);
                 }
             }
             data.close_conn(step.cut_tls);
+        }
+        for (int i = 0; i < step.flood_count && !stop_; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(step.flood_interval_ms));
+            if (!control.send(step.flood_line)) break;
         }
         if (!step.after.empty()) control.send(step.after);
         if (step.close_after) break;

@@ -24,7 +24,8 @@ namespace velxfr::test {
 
 struct ScriptStep {
     // Answers a command starting with expect by reply, sent as it stands; an
-    // empty reply makes the server go silent from then on.
+    // empty reply makes the server go silent from then on. A step with an
+    // empty expect runs at once, without waiting for a command.
     ScriptStep(std::string expect_, std::string reply_) : expect(std::move(expect_)), reply(std::move(reply_)) {}
     // Listens for a passive data connection before replying; in the reply,
     // %PASV% becomes "p1,p2" and %PORT% the decimal port.
@@ -38,6 +39,17 @@ struct ScriptStep {
     // After the reply: accepts the data connection and then neither reads nor
     // closes it, nor replies again: a server that hangs mid-transfer.
     static ScriptStep hang_data(std::string expect, std::string reply);
+    // After the reply: accepts the data connection and reads it at about
+    // bytes_per_second (with a small receive buffer), then sends after.
+    static ScriptStep slow_upload(std::string expect, std::string reply, int bytes_per_second, std::string after);
+    // After the reply (and the data): sends line every interval_ms, count
+    // times, before after: a server that floods 1xx replies.
+    ScriptStep& then_flood(std::string line, int interval_ms, int count) {
+        flood_line = std::move(line);
+        flood_interval_ms = interval_ms;
+        flood_count = count;
+        return *this;
+    }
     // Closes the control connection once the step is done.
     ScriptStep& then_close() {
         close_after = true;
@@ -68,6 +80,10 @@ struct ScriptStep {
     bool data_tls = false;
     bool cut_tls = false;
     bool hang = false;
+    int read_rate = 0;  // bytes per second, 0: as fast as it comes
+    std::string flood_line;
+    int flood_interval_ms = 0;
+    int flood_count = 0;
 };
 
 class ScriptedFtpServer {
@@ -90,6 +106,7 @@ public:
 
 private:
     void serve(std::string greeting, std::vector<ScriptStep> steps);
+    void record_data(const char* bytes, std::size_t size);
     std::string cert_file_;
     std::string key_file_;
     int listen_fd_ = -1;

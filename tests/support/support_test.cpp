@@ -2,6 +2,8 @@
 // fail for the wrong reason.
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -67,6 +69,11 @@ TEST(VelsimServerTest, StartsAndReportsItsPort) {
     ASSERT_TRUE(sim.ok()) << sim.error();
     EXPECT_GT(sim.port(), 0);
     EXPECT_TRUE(std::filesystem::is_directory(sim.root()));
+    // Any local user can read a command line: the password must not be on it.
+    std::ifstream cmdline("/proc/" + std::to_string(sim.pid()) + "/cmdline");
+    const std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    EXPECT_NE(args.find("--user-file"), std::string::npos);
+    EXPECT_EQ(args.find("SECRET1"), std::string::npos);
 }
 
 }  // namespace

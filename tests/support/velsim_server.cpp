@@ -1,5 +1,8 @@
 #include "support/velsim_server.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -19,6 +22,27 @@ const std::string* option_value(const std::vector<std::string>& args, const std:
     auto it = std::find(args.begin(), args.end(), name);
     if (it == args.end() || ++it == args.end()) return nullptr;
     return &*it;
+}
+
+// Takes every "--user NAME:PASSWORD" out of args and writes them to file,
+// mode 0600 in a private folder: a command line is readable by any local user.
+bool move_users_to_file(std::vector<std::string>& args, const std::filesystem::path& file) {
+    std::string users;
+    for (auto it = args.begin(); it != args.end();) {
+        if (*it == "--user" && it + 1 != args.end()) {
+            users += *(it + 1) + "\n";
+            it = args.erase(it, it + 2);
+        } else {
+            ++it;
+        }
+    }
+    if (users.empty()) return true;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, users.data(), users.size()) == static_cast<ssize_t>(users.size());
+    ::close(fd);
+    args.insert(args.end(), {"--user-file", file.string()});
+    return written;
 }
 
 }  // namespace
@@ -45,6 +69,10 @@ VelsimServer::VelsimServer(std::vector<std::string> args) {
     } else {
         log_ = dir_ / "velsim.log";
         args.insert(args.end(), {"--log", log_.string()});
+    }
+    if (!move_users_to_file(args, dir_ / "users")) {
+        error_ = "cannot write the test accounts file";
+        return;
     }
     if (!has_option(args, "--host")) args.insert(args.end(), {"--host", "127.0.0.1"});
     if (!has_option(args, "--port")) args.insert(args.end(), {"--port", "0"});

@@ -22,6 +22,8 @@ class VelsimServer {
 public:
     // args are velsim's own options (--user, --tls ..., fault switches);
     // --root, --host, --port and --log are supplied unless args hold them.
+    // Accounts given as --user go to velsim through a private file
+    // (--user-file), never on its command line.
     explicit VelsimServer(std::vector<std::string> args = {});
     ~VelsimServer();
     VelsimServer(const VelsimServer&) = delete;
@@ -34,6 +36,7 @@ public:
     bool ok() const { return port_ > 0; }
     const std::string& error() const { return error_; }
     int port() const { return port_; }
+    int pid() const { return static_cast<int>(process_.pid()); }
     // Where data sets live: one file per data set, named by its full name.
     const std::filesystem::path& root() const { return root_; }
     const std::filesystem::path& log_file() const { return log_; }

@@ -48,7 +48,7 @@ inline constexpr std::string_view kBackupFolder = "backups";
 inline constexpr std::array<FileType, 6> kFileTypes{{
     {1, "Case", "CASE.DAT", "'VELP.CASE.@.#'", "0450", "CASE.RSL", "'VELP.RSLT.@.CASE'"},
     {2, "SERV/MH Billable", "SERVICE.DAT", "'VELP.SERV.@.#'", "0525", "", ""},
-    {3, "FFS PROV", "PROVIDER.DAT", "'VELP.PROV.@.#'", "0400", "", ""},
+    {3, "FFS PROV", "PROVIDER.DAT", "'VELP.PROV.@.#'", "0400", "PROVIDER.RSL", "'VELP.RSLT.@.PROV'"},
     {4, "FFS BILL", "BILLING.DAT", "'VELP.BILL.@.#'", "0400", "", ""},
     {5, "FFS INCOME", "INCOME.DAT", "'VELP.INCOME.@.#'", "0400", "", ""},
     {6, "FFS VOUCHER", "", "", "", "VOUCHER.RSL", "'VELP.VOUCHER.@'"},

@@ -63,9 +63,10 @@ def serv_file():
     return recs
 
 
-def ffs_file(kind, tag_pos, count_pos, date_pos, details):
+def ffs_file(kind, tag_pos, count_pos, date_pos, details, count_off_by=0):
     """FFS PROV, BILL, INCOME (400): a header with "HEADER " in 24-30, details,
-    a trailer with "TRAILER" at tag_pos and a 7-digit count at count_pos."""
+    a trailer with "TRAILER" at tag_pos and a 7-digit count at count_pos
+    (count_off_by makes the count wrong, for a file that fails its check)."""
     recs = [record(400, (1, AGENCY), (24, "HEADER "), (40, "DEMO AGENCY " + kind))]
     for i in range(details):
         cid, name = CLIENTS[i % len(CLIENTS)]
@@ -75,7 +76,7 @@ def ffs_file(kind, tag_pos, count_pos, date_pos, details):
         else:
             fields += [(24, "%07d" % (i + 1)), (tag_pos, "DETAIL "), (60, "%09.2f" % (125.5 * (i + 1)))]
         recs.append(record(400, *fields))
-    trailer = [(1, AGENCY), (tag_pos, "TRAILER"), (count_pos, "%07d" % (len(recs) + 1))]
+    trailer = [(1, AGENCY), (tag_pos, "TRAILER"), (count_pos, "%07d" % (len(recs) + 1 + count_off_by))]
     recs.append(record(400, *trailer))
     return recs
 
@@ -98,3 +99,7 @@ write("upload", "INCOME.DAT", ffs_file("INCOME", 46, 53, 280, 3))
 # Results waiting on the server for the receive side.
 write("results", "CASE.RSL", case_file(["A", "A", "B", "M"], True, "20240308"))
 write("results", "VOUCHER.RSL", voucher_file(5))
+# A provider result whose trailer counts one record too many: the receive
+# reports the verification error, deletes the local copy and leaves the data
+# set on the server.
+write("results", "PROVIDER.RSL", ffs_file("PROVIDERS", 24, 31, 365, 3, count_off_by=1))

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 
 #include "socket.h"
@@ -56,16 +58,40 @@ Status SourceFile::read(char* buf, std::size_t len, std::size_t& got) {
     }
 }
 
+bool leaves_enough_space(std::uint64_t avail, std::uint64_t total, std::uint64_t more) {
+    const std::uint64_t reserve = std::max<std::uint64_t>(total / 100, 64u << 20);
+    return avail >= reserve && avail - reserve >= more;
+}
+
+Status PartialFile::check_space() {
+    struct statvfs fs {};
+    if (fstatvfs(file_.fd(), &fs) != 0) return Status::ok();  // no answer: the writes will tell
+    const std::uint64_t avail = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+    const std::uint64_t total = static_cast<std::uint64_t>(fs.f_blocks) * fs.f_frsize;
+    if (leaves_enough_space(avail, total, kSpaceStep)) return Status::ok();
+    return Status::fail(VELFTP_ERROR_LOCAL_FILE, "Not enough free disk space for " + target_ + ": " +
+                                                     std::to_string(avail >> 20) + " MiB left, the download stopped");
+}
+
 Status PartialFile::create(const std::string& target) {
     const std::string name = name_of(target);
     // Refused before the server is asked for anything.
     if (name.empty() || name == "." || name == "..") {
         return Status::fail(VELFTP_ERROR_LOCAL_FILE, "Not a file name: " + target);
     }
+    target_ = target;
+    const std::size_t slash = target.rfind('/');
+    (void)velos::remove_stale_staged_files(slash == std::string::npos ? "." : target.substr(0, slash + 1));
     return local_error(file_.open(target));
 }
 
 Status PartialFile::write(const char* buf, std::size_t len) {
+    if (!space_known_ || written_ + len - space_checked_ >= kSpaceStep) {
+        Status space = check_space();
+        if (!space) return space;
+        space_known_ = true;
+        space_checked_ = written_;
+    }
     Status s = local_error(file_.write(buf, len));
     if (!s) return s;
     written_ += len;

@@ -30,6 +30,11 @@ private:
     std::string path_;
 };
 
+// Whether a file system with avail of total bytes free can take `more`
+// bytes and still keep 1% or 64 MiB free, whichever is more: a download
+// must not fill the disk the rest of the system needs.
+bool leaves_enough_space(std::uint64_t avail, std::uint64_t total, std::uint64_t more);
+
 // The target of a get: a velos::StagedFile, so that it is renamed over the
 // target only once complete and on disk, and removed otherwise.
 class PartialFile {
@@ -41,6 +46,12 @@ public:
 
 private:
     static constexpr std::uint64_t kWritebackStep = 8u << 20;
+    // Free space is looked at before the first write and every this much.
+    static constexpr std::uint64_t kSpaceStep = 4u << 20;
+    Status check_space();
+    std::string target_;
+    std::uint64_t space_checked_ = 0;
+    bool space_known_ = false;
     velos::StagedFile file_;  // abandoned when it goes uncommitted
     std::uint64_t written_ = 0;
     std::uint64_t flushed_ = 0;

@@ -1,5 +1,8 @@
 #include "reply.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace velftp {
 
 namespace {
@@ -17,12 +20,65 @@ int code_of(std::string_view line) {
 }
 
 void append_line(std::string& text, std::string_view line) {
-    if (text.size() >= kMaxReplyText) return;
     if (!text.empty()) text += "\r\n";
-    text.append(line.substr(0, kMaxReplyText - text.size()));
+    text.append(line);
+}
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kShortened = "...";
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (;;) {
+        const std::size_t end = text.find(kLineEnd);
+        lines.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) return lines;
+        text.remove_prefix(end + kLineEnd.size());
+    }
+}
+
+// The start and the end of a text with no line worth keeping whole.
+std::string cut_middle(std::string_view text, std::size_t limit) {
+    if (limit <= kShortened.size()) return std::string(text.substr(0, limit));
+    const std::size_t keep = limit - kShortened.size();
+    const std::size_t head = keep / 2;
+    return std::string(text.substr(0, head)) + std::string(kShortened) +
+           std::string(text.substr(text.size() - (keep - head)));
+}
+
+std::string shortened(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return std::string(text);
+    const std::vector<std::string_view> lines = split_lines(text);
+    const std::size_t marker = 2 * kLineEnd.size() + kShortened.size();
+    if (lines.size() < 2 || lines.back().size() + marker > limit) return cut_middle(text, limit);
+    // A huge first line takes at most half, the rest is for the last lines.
+    const std::size_t first_room = std::min((limit - marker) / 2, limit - marker - lines.back().size());
+    const std::string_view first = lines.front().substr(0, first_room);
+    std::size_t room = limit - marker - first.size();
+    std::size_t from = lines.size();  // the kept tail is lines[from..]
+    while (from > 1 && lines[from - 1].size() + (from == lines.size() ? 0 : kLineEnd.size()) <= room) {
+        room -= lines[from - 1].size() + (from == lines.size() ? 0 : kLineEnd.size());
+        --from;
+    }
+    std::string out(first);
+    out += kLineEnd;
+    out += kShortened;
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        out += kLineEnd;
+        out += lines[i];
+    }
+    return out;
 }
 
 }  // namespace
+
+std::string shorten_reply(std::string_view text, std::size_t limit) {
+    std::string out = shortened(text, limit);
+    for (char& c : out) {
+        if (c == '\0') c = ' ';
+    }
+    return out;
+}
 
 ParseResult parse_reply(std::string_view input) {
     ParseResult result;
@@ -59,7 +115,7 @@ ParseResult parse_reply(std::string_view input) {
     if (code == 0 || multi) return result;  // Incomplete
     result.status = ParseStatus::Complete;
     result.reply.code = code;
-    result.reply.text = std::move(text);
+    result.reply.text = shorten_reply(text, kMaxReplyText);
     result.consumed = pos;
     return result;
 }

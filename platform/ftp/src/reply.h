@@ -10,7 +10,7 @@
 
 namespace velftp {
 
-// Reply text kept per reply; the rest of an oversized reply is dropped.
+// Reply text kept per reply; a longer one is shortened as shorten_reply does.
 inline constexpr std::size_t kMaxReplyText = 8192;
 
 enum class ReplyClass { Preliminary = 1, Completion = 2, Intermediate = 3, Transient = 4, Permanent = 5 };
@@ -34,6 +34,13 @@ struct ParseResult {
 // "ddd text" or several lines from "ddd-text" up to a line that starts with
 // the same three digits and a blank. Lines end in LF, with or without CR.
 ParseResult parse_reply(std::string_view input);
+
+// text when it fits in limit bytes; otherwise its first line, a line "...",
+// and as many of its last lines as fit, so the closing line (where z/OS puts
+// the errno of a refusal) always survives. Lines are separated by CR LF. A
+// NUL becomes a blank, so the length of the text is the length a C string
+// shows.
+std::string shorten_reply(std::string_view text, std::size_t limit);
 
 // Decimal digits only, at most max_digits of them, value at most max.
 std::optional<std::uint64_t> parse_number(std::string_view digits, std::uint64_t max, std::size_t max_digits = 19);

@@ -74,7 +74,41 @@ TEST(ParseReplyTest, OversizedReplyIsCutNotLost) {
     ASSERT_EQ(r.status, ParseStatus::Complete);
     EXPECT_EQ(r.reply.code, 550);
     EXPECT_EQ(r.consumed, input.size());
-    EXPECT_EQ(r.reply.text.size(), kMaxReplyText);
+    EXPECT_LE(r.reply.text.size(), kMaxReplyText);
+    EXPECT_TRUE(r.reply.text.ends_with(" line\r\n550 end")) << "the closing line survives";
+}
+
+// z/OS puts the errno line of a refusal last, after any number of others.
+std::string lines_reply(int lines, std::size_t width) {
+    std::string text = "530-First line";
+    for (int i = 0; i < lines; ++i) text += "\r\n530-" + std::string(width, static_cast<char>('a' + i % 26));
+    return text + "\r\n530 PASS command failed : errno=163";
+}
+
+TEST(ShortenReplyTest, KeepsFirstAndLastLines) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t limit;
+        std::string expected;
+    };
+    const std::string twenty = lines_reply(20, 40);
+    const Case cases[] = {
+        {"fits", "230 In", 499, "230 In"},
+        {"nul_is_blank", std::string("230 a\0b", 7), 499, "230 a b"},
+        {"two_lines_kept_whole", "530-x\r\n530 y", 12, "530-x\r\n530 y"},
+        {"middle_dropped", "530-a\r\n530-bbbbbbbbbb\r\n530-c\r\n530 d", 25, "530-a\r\n...\r\n530-c\r\n530 d"},
+        {"one_long_line", "530 " + std::string(30, 'x') + "END", 20, "530 xxxx...xxxxxxEND"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shorten_reply(c.text, c.limit), c.expected);
+    }
+    const std::string cut = shorten_reply(twenty, 499);
+    EXPECT_LE(cut.size(), 499u);
+    EXPECT_TRUE(cut.starts_with("530-First line\r\n...\r\n530-")) << cut;
+    EXPECT_TRUE(cut.ends_with("\r\n530 PASS command failed : errno=163")) << cut;
+    EXPECT_GT(cut.size(), 499u - 50) << "as many last lines as fit";
 }
 
 TEST(ParseNumberTest, Bounds) {

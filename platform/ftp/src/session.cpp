@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <sys/socket.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "trace.h"
@@ -148,37 +149,61 @@ Status Session::connect(const std::string& host, std::int32_t port, std::int32_t
     const auto tcp_port = static_cast<std::uint16_t>(port == 0 ? 21 : port);
 
     step(Step::Connecting);
-    Status s = control_.connect(host, tcp_port, Deadline::after(timeout_));
-    if (!s) return lost(std::move(s));
+    const Deadline deadline = Deadline::after(timeout_);
+    Status s = control_.connect(host, tcp_port, deadline);
+    if (!s) return lost(connect_failure(s, tcp_port));
     step(Step::Greeting);
-    Reply reply;
-    do {  // 120: "ready in a few minutes", a real reply follows
-        s = control_.read_reply(reply_deadline(), reply);
-        if (!s) return lost(std::move(s));
-        last_code_ = reply.code;
-        last_text_ = reply.text;
-    } while (reply.code == 120);
-    if (!reply.is(ReplyClass::Completion)) return lost(from_reply(reply));
-
+    s = read_greeting(deadline);
+    if (!s) return s.code() == VELFTP_ERROR_TIMEOUT ? lost(connect_failure(s, tcp_port)) : lost(std::move(s));
     if (secure_) {
-        step(Step::AuthTls);
-        s = exchange("AUTH", "TLS", reply);
+        s = start_control_tls();
         if (!s) return s;
-        if (reply.code != 234) {
-            // Never carry on in the clear when TLS was asked for.
-            return lost(
-                Status::fail(VELFTP_ERROR_TLS, "The server does not offer TLS (AUTH TLS refused): " + reply.text));
-        }
-        s = TlsContext::create(host, tls_);
-        if (!s) return lost(std::move(s));
-        step(Step::TlsHandshake);
-        s = control_.start_tls(*tls_, Deadline::after(timeout_));
-        if (!s) return lost(std::move(s));
-        if (trace_enabled()) trace(handle_, "control TLS: " + control_.transport().tls_description());
     }
     set_link(Link::Connected);
     if (keep_alive_) apply_keep_alive();
     step(Step::Idle);
+    return Status::ok();
+}
+
+Status Session::connect_failure(const Status& failure, std::uint16_t port) const {
+    const std::string where = host_ + " port " + std::to_string(port);
+    if (failure.code() == VELFTP_ERROR_TIMEOUT) {
+        return Status::fail(VELFTP_ERROR_TIMEOUT, "No answer from " + where + " within " +
+                                                      std::to_string(timeout_.count() / 1000) + " seconds");
+    }
+    if (failure.text() == error_text(ECONNREFUSED)) {
+        return Status::fail(VELFTP_ERROR_CONNECT, "Connection refused by " + where);
+    }
+    return Status::fail(failure.code(), "Cannot connect to " + where + ": " + failure.text());
+}
+
+Status Session::read_greeting(Deadline deadline) {
+    Reply reply;
+    do {  // 120: "ready in a few minutes"; the whole wait has one bound all the same
+        Status s = control_.read_reply(deadline, reply);
+        if (!s) return s;
+        last_code_ = reply.code;
+        last_text_ = reply.text;
+    } while (reply.code == 120);
+    if (!reply.is(ReplyClass::Completion)) return from_reply(reply);
+    return Status::ok();
+}
+
+Status Session::start_control_tls() {
+    step(Step::AuthTls);
+    Reply reply;
+    Status s = exchange("AUTH", "TLS", reply);
+    if (!s) return s;
+    if (reply.code != 234) {
+        // Never carry on in the clear when TLS was asked for.
+        return lost(Status::fail(VELFTP_ERROR_TLS, "TLS refused by the server: " + reply.text));
+    }
+    s = TlsContext::create(host_, tls_);
+    if (!s) return lost(std::move(s));
+    step(Step::TlsHandshake);
+    s = control_.start_tls(*tls_, Deadline::after(timeout_));
+    if (!s) return lost(std::move(s));
+    if (trace_enabled()) trace(handle_, "control TLS: " + control_.transport().tls_description());
     return Status::ok();
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,6 +117,10 @@ private:
     // step with the server, and passes the failure on.
     Status lost(Status failure);
     Status require_logon() const;
+    // The cause of a failed connect in plain words, naming host and port.
+    Status connect_failure(const Status& failure, std::uint16_t port) const;
+    Status read_greeting(Deadline deadline);
+    Status start_control_tls();
     Status check_name(std::string_view what, std::string_view value) const;
     // Logged on, idle, and a usable server file name.
     Status check_server_file(std::string_view server_name) const;
@@ -126,7 +131,12 @@ private:
     Status open_data(std::string_view word, std::string_view argument, Transport& data, Reply& preliminary);
     Status read_final_reply(Reply& final_reply);
     Status move_upload(Transport& data, SourceFile& source, std::int32_t type_code);
-    Status move_download(Transport& data, PartialFile& target, bool& truncated);
+    // limit: the most bytes the server may send (what it announced), if known.
+    Status move_download(Transport& data, PartialFile& target, std::optional<std::uint64_t> limit, bool& truncated);
+    // Closes the data connection and reads the final reply, unless the
+    // transfer timed out, which closes the session.
+    Status end_transfer(Transport& data, const Status& moved, Reply& final_reply);
+    Status timed_out(const std::string& what) const;
     Status move_listing(Transport& data, std::string& names);
     void start_stats(std::uint64_t expected);
     void end_stats();

@@ -55,7 +55,7 @@ Status connect_address(const sockaddr* addr, socklen_t len, Deadline deadline, S
     if (!s.valid()) return Status::fail(VELFTP_ERROR_CONNECT, "Cannot open a socket: " + error_text(errno));
     int r = ::connect(s.fd(), addr, len);
     if (r != 0 && errno != EINPROGRESS && errno != EINTR) {
-        return Status::fail(VELFTP_ERROR_CONNECT, "Cannot connect: " + error_text(errno));
+        return Status::fail(VELFTP_ERROR_CONNECT, error_text(errno));
     }
     if (r != 0) {
         const Wait w = wait_for(s.fd(), POLLOUT, deadline);
@@ -63,7 +63,7 @@ Status connect_address(const sockaddr* addr, socklen_t len, Deadline deadline, S
         int err = 0;
         socklen_t elen = sizeof err;
         if (w == Wait::Error || getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &err, &elen) != 0) err = errno;
-        if (err != 0) return Status::fail(VELFTP_ERROR_CONNECT, "Cannot connect: " + error_text(err));
+        if (err != 0) return Status::fail(VELFTP_ERROR_CONNECT, error_text(err));
     }
     const int one = 1;
     setsockopt(s.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

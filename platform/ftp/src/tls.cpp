@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
 
 #include "velftp_options.h"
 
@@ -65,23 +66,55 @@ long bio_ctrl(BIO*, int cmd, long, void*) {
     }
 }
 
+// The BIO method lives while BIOs use it; it is freed when the library is
+// released or unloaded and none is left, so dlopen/dlclose cycles leak nothing.
+std::recursive_mutex method_mutex;  // BIO_new and BIO_free call back with it held
+BIO_METHOD* socket_bio_method = nullptr;
+std::size_t live_bios = 0;
+bool unloading = false;
+
+void free_method_if_unused() {
+    if (live_bios == 0 && socket_bio_method != nullptr) {
+        BIO_meth_free(socket_bio_method);
+        socket_bio_method = nullptr;
+    }
+}
+
 int bio_create(BIO* bio) {
     BIO_set_init(bio, 1);
+    const std::lock_guard<std::recursive_mutex> lock(method_mutex);
+    ++live_bios;
     return 1;
 }
 
-const BIO_METHOD* socket_method() {
-    static BIO_METHOD* method = [] {
+int bio_destroy(BIO*) {
+    const std::lock_guard<std::recursive_mutex> lock(method_mutex);
+    --live_bios;
+    if (unloading) free_method_if_unused();
+    return 1;
+}
+
+// A new BIO on the socket method; made under the lock, so that a release
+// cannot free the method in between.
+BIO* new_socket_bio() {
+    const std::lock_guard<std::recursive_mutex> lock(method_mutex);
+    if (socket_bio_method == nullptr) {
         BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "velftp socket");
-        if (m != nullptr) {
-            BIO_meth_set_write(m, bio_write);
-            BIO_meth_set_read(m, bio_read);
-            BIO_meth_set_ctrl(m, bio_ctrl);
-            BIO_meth_set_create(m, bio_create);
-        }
-        return m;
-    }();
-    return method;
+        if (m == nullptr) return nullptr;
+        BIO_meth_set_write(m, bio_write);
+        BIO_meth_set_read(m, bio_read);
+        BIO_meth_set_ctrl(m, bio_ctrl);
+        BIO_meth_set_create(m, bio_create);
+        BIO_meth_set_destroy(m, bio_destroy);
+        socket_bio_method = m;
+    }
+    return BIO_new(socket_bio_method);
+}
+
+__attribute__((destructor)) void on_unload() {
+    const std::lock_guard<std::recursive_mutex> lock(method_mutex);
+    unloading = true;  // the last BIO still open frees the method
+    free_method_if_unused();
 }
 
 std::string drain_errors() {
@@ -96,6 +129,11 @@ std::string drain_errors() {
 }
 
 }  // namespace
+
+void release_tls_method() {
+    const std::lock_guard<std::recursive_mutex> lock(method_mutex);
+    free_method_if_unused();
+}
 
 Status TlsContext::create(const std::string& host, std::unique_ptr<TlsContext>& out) {
     std::unique_ptr<TlsContext> c(new TlsContext());
@@ -161,8 +199,7 @@ SSL* TlsContext::new_connection(int fd, bool control, std::string& error) {
         error = "Cannot set up TLS: " + drain_errors();
         return nullptr;
     }
-    const BIO_METHOD* method = socket_method();
-    BIO* bio = method != nullptr ? BIO_new(method) : nullptr;
+    BIO* bio = new_socket_bio();
     bool ok = bio != nullptr;
     if (ok) {
         BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
@@ -194,7 +231,7 @@ std::string tls_failure_text(SSL* ssl) {
     if (ssl != nullptr) {
         const long verify = SSL_get_verify_result(ssl);
         if (verify != X509_V_OK) {
-            return std::string("The server's certificate was not accepted: ") + X509_verify_cert_error_string(verify);
+            return std::string("Server certificate not trusted: ") + X509_verify_cert_error_string(verify);
         }
     }
     return detail.empty() ? std::string("TLS failure") : "TLS failure: " + detail;

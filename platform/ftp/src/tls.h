@@ -16,6 +16,10 @@
 
 namespace velftp {
 
+// Frees the socket BIO method when no connection uses it (it is made again
+// when needed).
+void release_tls_method();
+
 class TlsContext {
 public:
     // A context for connections to host (a DNS name or an IP address).

@@ -22,7 +22,7 @@ constexpr std::chrono::milliseconds kProgressInterval{1000};
 // the callback keeps being called while a slow server makes us wait.
 constexpr std::chrono::milliseconds kSlice{500};
 // Local file reads and network receives move up to this much per call;
-// VELFTP_SET_BUFFER_SIZE sets the blocks handed to the data connection.
+// VELFTP_SET_BUFFER_SIZE sets the TLS records of an upload.
 constexpr std::size_t kFileBlock = std::size_t{256} * 1024;
 // A listing longer than this is not a list of data set names.
 constexpr std::size_t kMaxListing = 16u << 20;
@@ -39,6 +39,19 @@ Status with_server_reply(const Status& ours, const Reply& final_reply) {
 }
 
 }  // namespace
+
+Status Session::timed_out(const std::string& what) const {
+    return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out " + what + ": nothing moved for " +
+                                                  std::to_string(timeout_.count() / 1000) + " seconds");
+}
+
+Status Session::end_transfer(Transport& data, const Status& moved, Reply& final_reply) {
+    data.close();
+    // A server silent on the data connection is not asked for its final
+    // reply: the time-out has been spent once already.
+    if (moved.code() == VELFTP_ERROR_TIMEOUT) return lost(moved);
+    return read_final_reply(final_reply);
+}
 
 void Session::start_stats(std::uint64_t expected) {
     stats_ = TransferStats{};
@@ -75,6 +88,7 @@ Status Session::open_data(std::string_view word, std::string_view argument, Tran
     Socket socket;
     const Exchange exchange_fn = [this](std::string_view w, std::string_view p, Reply& r) { return exchange(w, p, r); };
     Status s = open_passive(exchange_fn, control_.peer(), epsv_ok_, Deadline::after(timeout_), socket);
+    if (s.code() == VELFTP_ERROR_TIMEOUT) return lost(std::move(s));  // the server is not answering
     if (!s) return s;
     step(Step::TransferCommand);
     s = exchange(word, argument, preliminary);
@@ -85,6 +99,7 @@ Status Session::open_data(std::string_view word, std::string_view argument, Tran
     if (secure_) {
         step(Step::DataTls);
         s = data.start_tls(*tls_, false, Deadline::after(timeout_));
+        if (s.code() == VELFTP_ERROR_TIMEOUT) return lost(std::move(s));
         if (!s) {
             // The server tells why it refused (e.g. no session reuse) in its reply.
             data.close();
@@ -104,9 +119,11 @@ Status Session::open_data(std::string_view word, std::string_view argument, Tran
 Status Session::read_final_reply(Reply& final_reply) {
     step(Step::FinalReply);
     bool have_final = false;
+    // One bound for the whole wait: a flood of 1xx replies does not extend it.
+    const Deadline deadline = reply_deadline();
     while (!have_final || pending_noops_ > 0) {
         Reply reply;
-        Status s = control_.read_reply(reply_deadline(), reply);
+        Status s = control_.read_reply(deadline, reply);
         if (!s) {
             pending_noops_ = 0;
             return lost(std::move(s));
@@ -144,13 +161,16 @@ Status Session::move_upload(Transport& data, SourceFile& source, std::int32_t ty
             p = out.data();
         }
         while (left > 0) {
-            const IoResult r = data.write_some(p, std::min(left, buffer_size_), Deadline::after(kSlice).min(idle));
+            // The buffer size is the TLS record size; plain data goes in whole
+            // blocks, fewer system calls for the same bytes.
+            const std::size_t block = data.secure() ? std::min(left, buffer_size_) : left;
+            const IoResult r = data.write_some(p, block, Deadline::after(kSlice).min(idle));
             if (r.kind == Io::Ok) {
                 p += r.bytes;
                 left -= r.bytes;
                 idle = Deadline::after(timeout_);
             } else if (r.kind == Io::Timeout) {
-                if (idle.expired()) return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out sending the file");
+                if (idle.expired()) return timed_out("sending the file");
                 maybe_notify_progress();
             } else {
                 return Status::fail(VELFTP_ERROR_CONNECTION_LOST,
@@ -162,13 +182,18 @@ Status Session::move_upload(Transport& data, SourceFile& source, std::int32_t ty
     }
 }
 
-Status Session::move_download(Transport& data, PartialFile& target, bool& truncated) {
+Status Session::move_download(Transport& data, PartialFile& target, std::optional<std::uint64_t> limit,
+                              bool& truncated) {
     std::vector<char> buf(kFileBlock);
     Deadline idle = Deadline::after(timeout_);
     for (;;) {
         const IoResult r = data.read_some(buf.data(), buf.size(), Deadline::after(kSlice).min(idle));
         switch (r.kind) {
             case Io::Ok: {
+                if (limit && stats_.transferred + r.bytes > *limit) {
+                    return Status::fail(VELFTP_ERROR_PROTOCOL, "The server sent more than the " +
+                                                                   std::to_string(*limit) + " bytes it announced");
+                }
                 Status s = target.write(buf.data(), r.bytes);
                 if (!s) return s;
                 count(r.bytes);
@@ -182,7 +207,7 @@ Status Session::move_download(Transport& data, PartialFile& target, bool& trunca
                 truncated = true;
                 return Status::ok();
             case Io::Timeout:
-                if (idle.expired()) return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out receiving the file");
+                if (idle.expired()) return timed_out("receiving the file");
                 maybe_notify_progress();
                 break;
             case Io::Error:
@@ -222,15 +247,16 @@ Status Session::put_file(const std::string& local_path, std::string_view server_
     in_transfer_ = true;
     step(Step::Moving);
     notify(VELFTP_EVENT_TRANSFER_START);
-    const Status moved = move_upload(data, source, type_code);
+    Status moved = move_upload(data, source, type_code);
     step(Step::DataClose);
     if (moved) {
-        const Status closed = data.finish_sending(Deadline::after(timeout_));
+        // Waits while the server still reads what the kernel holds for it.
+        Status closed = data.finish_sending(timeout_, [this] { maybe_notify_progress(); });
+        if (closed.code() == VELFTP_ERROR_TIMEOUT) moved = closed;  // a copy: the trace below still reads it
         if (!closed && trace_enabled()) trace(handle_, "closing the data connection: " + closed.text());
     }
-    data.close();
     Reply final_reply;
-    const Status fin = read_final_reply(final_reply);
+    const Status fin = end_transfer(data, moved, final_reply);
     in_transfer_ = false;
     end_stats();
     step(Step::Idle);
@@ -278,12 +304,13 @@ Status Session::get_file(const std::string& local_path, std::string_view server_
     step(Step::Moving);
     notify(VELFTP_EVENT_TRANSFER_START);
     bool truncated = false;
-    const Status moved = move_download(data, target, truncated);
+    // Only a binary size is exact; any mode is bounded by the free disk space.
+    const auto limit = type_code == VELFTP_TYPE_BINARY ? expected : std::nullopt;
+    const Status moved = move_download(data, target, limit, truncated);
     step(Step::DataClose);
     data.notify_close();
-    data.close();
     Reply final_reply;
-    const Status fin = read_final_reply(final_reply);
+    const Status fin = end_transfer(data, moved, final_reply);
     in_transfer_ = false;
     step(Step::Idle);
     Status result = Status::ok();
@@ -327,7 +354,7 @@ Status Session::move_listing(Transport& data, std::string& names) {
             case Io::Truncated:
                 return Status::ok();
             case Io::Timeout:
-                return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out receiving the listing");
+                return timed_out("receiving the listing");
             case Io::Error:
                 return Status::fail(VELFTP_ERROR_CONNECTION_LOST, "The listing broke off: " + r.error);
         }
@@ -358,9 +385,8 @@ Status Session::open_listing(std::string_view pattern, std::int32_t& count) {
     const Status moved = move_listing(data, names);
     step(Step::DataClose);
     data.notify_close();
-    data.close();
     Reply final_reply;
-    const Status fin = read_final_reply(final_reply);
+    const Status fin = end_transfer(data, moved, final_reply);
     step(Step::Idle);
     if (!fin) return fin;
     if (!moved) return with_server_reply(moved, final_reply);
@@ -372,7 +398,8 @@ Status Session::open_listing(std::string_view pattern, std::int32_t& count) {
         if (lf == std::string::npos) lf = names.size();
         std::string_view line(names.data() + pos, lf - pos);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!line.empty() && line.find('\0') == std::string_view::npos) entries_.emplace_back(line);
+        // A name holding NUL or CR is no data set name, and would split a command.
+        if (!line.empty() && !breaks_command_line(line)) entries_.emplace_back(line);
         pos = lf + 1;
     }
     if (entries_.empty()) return Status::ok();

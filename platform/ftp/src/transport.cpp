@@ -1,7 +1,9 @@
 #include "transport.h"
 
+#include <linux/sockios.h>
 #include <openssl/err.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <cerrno>
 
 #include "tls.h"
@@ -207,8 +209,29 @@ void Transport::notify_close() {
     ERR_clear_error();
 }
 
+std::size_t Transport::queued_bytes() const {
+    int queued = 0;
+    if (::ioctl(socket_.fd(), SIOCOUTQ, &queued) != 0 || queued < 0) return 0;
+    return static_cast<std::size_t>(queued);
+}
+
+Wait Transport::wait_progress(short events, std::chrono::milliseconds silence, const std::function<void()>& tick) {
+    constexpr std::chrono::milliseconds kSlice{500};
+    Deadline quiet = Deadline::after(silence);
+    std::size_t queued = queued_bytes();
+    for (;;) {
+        const Wait w = wait_for(socket_.fd(), events, Deadline::after(kSlice).min(quiet));
+        if (w != Wait::Timeout) return w;
+        const std::size_t now = queued_bytes();
+        if (now < queued) quiet = Deadline::after(silence);  // the peer is still reading
+        queued = now;
+        if (quiet.expired()) return Wait::Timeout;
+        if (tick) tick();
+    }
+}
+
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): split with the transport rework
-Status Transport::finish_sending(Deadline deadline) {
+Status Transport::finish_sending(std::chrono::milliseconds silence, const std::function<void()>& tick) {
     if (ssl_ != nullptr) {
         for (;;) {
             ERR_clear_error();
@@ -219,13 +242,17 @@ Status Transport::finish_sending(Deadline deadline) {
                 return Status::fail(VELFTP_ERROR_CONNECTION_LOST,
                                     res.error.empty() ? "The server closed the data connection early" : res.error);
             }
-            const Wait w = wait_for(socket_.fd(), res.want, deadline);
-            if (w != Wait::Ready) {
+            if (wait_progress(res.want, silence, tick) != Wait::Ready) {
                 return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out closing the data connection");
             }
         }
     }
     ::shutdown(socket_.fd(), SHUT_WR);
+    return drain(silence, tick);
+}
+
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): split with the transport rework
+Status Transport::drain(std::chrono::milliseconds silence, const std::function<void()>& tick) {
     // Drain until the server closes: over TLS 1.3 its session tickets may
     // still be unread, and closing on unread data would reset the connection.
     char sink[4096];
@@ -250,8 +277,9 @@ Status Transport::finish_sending(Deadline deadline) {
             if (errno == EINTR) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) break;  // a reset: the final reply tells
         }
-        if (wait_for(socket_.fd(), want, deadline) != Wait::Ready) {
-            return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out waiting for the server to close the data connection");
+        if (wait_progress(want, silence, tick) != Wait::Ready) {
+            return Status::fail(VELFTP_ERROR_TIMEOUT, "The server stopped reading the file: nothing moved for " +
+                                                          std::to_string(silence.count() / 1000) + " seconds");
         }
     }
     return Status::ok();

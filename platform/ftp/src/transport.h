@@ -3,7 +3,9 @@
 #pragma once
 
 #include <openssl/ssl.h>
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "socket.h"
@@ -60,7 +62,12 @@ public:
     // Ends an upload: close_notify over TLS, then FIN, then reads (and drops)
     // whatever the peer still sends until it closes, so that no unread
     // message makes the kernel reset the connection and the peer lose data.
-    Status finish_sending(Deadline deadline);
+    // A slow reader may take long to empty our send queue: the wait ends with
+    // a time-out only after `silence` without the queue going down. tick is
+    // called between waits of at most half a second.
+    Status finish_sending(std::chrono::milliseconds silence, const std::function<void()>& tick);
+    // Bytes still in the socket's send queue (sent or not, but not acknowledged).
+    std::size_t queued_bytes() const;
     // Sends close_notify when it has not been sent, without waiting.
     void notify_close();
     // Closes at once.
@@ -69,6 +76,9 @@ public:
 private:
     IoResult read_once(char* buf, std::size_t len, Deadline deadline);
     IoResult tls_result(int ret, const char* what);
+    Status drain(std::chrono::milliseconds silence, const std::function<void()>& tick);
+    // Waits for events in slices, as long as the send queue keeps going down.
+    Wait wait_progress(short events, std::chrono::milliseconds silence, const std::function<void()>& tick);
     Socket socket_;
     SSL* ssl_ = nullptr;
     IoResult pending_end_;  // an end met after bytes that were returned first

@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "reply.h"
 #include "session_table.h"
+#include "tls.h"
 #include "trace.h"
 #include "velftp_options.h"
 
@@ -67,6 +69,7 @@ int32_t velftp_initialise(const char* init_data, int32_t /*reserved*/) {
 void velftp_release(void) {
     try {
         for (const auto& session : SessionTable::instance().remove_all()) session->disconnect();
+        velftp::release_tls_method();
         velftp::trace_to("");
     } catch (...) {
     }
@@ -116,8 +119,9 @@ int32_t velftp_last_reply_text(velftp_handle handle, char* buffer, int32_t size)
     if (buffer == nullptr || size <= 0) return -1;
     buffer[0] = '\0';
     return with_session(handle, [&](Session& s) {
-        const std::string& text = s.last_text();
-        const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size) - 1);
+        // A long reply keeps its first and last lines: the last one tells why.
+        const std::string text = velftp::shorten_reply(s.last_text(), static_cast<std::size_t>(size) - 1);
+        const std::size_t n = text.size();
         std::memcpy(buffer, text.data(), n);
         buffer[n] = '\0';
         return static_cast<int32_t>(n);

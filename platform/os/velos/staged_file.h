@@ -2,6 +2,11 @@
 // place only once it is complete and on disk, so a reader sees either the old
 // file or the whole new one, and a failure leaves no half-written target and
 // no temporary file behind.
+//
+// The temporary name says whose it is: ".<target>.<program>.<pid>.part"
+// (".<target>.<program>.<pid>-<n>.part" when one process stages the same
+// target twice at once), so that the file a killed process left can be told
+// from a live one and removed by remove_stale_staged_files.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +16,22 @@
 #include "velos/status.h"
 
 namespace velos {
+
+// The parts of a staged file's name; false for a name of another form.
+struct StagedName {
+    std::string target;
+    std::string program;
+    long pid = 0;
+};
+bool parse_staged_name(std::string_view name, StagedName& out);
+// The name staged files of this process get for target's base name.
+std::string staged_name(std::string_view target_base, unsigned sequence = 0);
+
+// Removes from folder the staged files of processes that are gone: files of
+// exactly the staged form, owned by this user, whose process no longer runs,
+// runs another program (its pid was reused), or started after the file was
+// last written. Never touches any other file. Returns how many it removed.
+std::size_t remove_stale_staged_files(std::string_view folder);
 
 class StagedFile {
 public:

@@ -1,0 +1,34 @@
+// The download pass: for file types 1 to 6 in order, the first entry of the
+// call record that names the type and still waits (result 0) gets the type's
+// result file from the server. A received file is reported with its size and
+// speed, checked by the verification module when Verify Files is on, then
+// deleted from the server (unless the settings keep server files), logged in
+// FTPLOG.CSV and backed up. A file the verification rejects is deleted on
+// the PC and kept on the server, so it can be fetched again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/session.h"
+
+namespace velxfr::engine {
+
+inline constexpr std::string_view kNoResultsText = "    No Results available at this time!\r\n\r\n";
+inline constexpr std::string_view kVerifyErrorText =
+    "      Record count Verification Error - Deleting local file!\r\n"
+    "      (Call \"Provider Claims\" for assistance!)\r\n\r\n";
+inline constexpr std::string_view kVerifiedOkText = "      Verified OK - Deleting file from FTP Server!\r\n\r\n";
+inline constexpr std::string_view kDeleteFailedText = "Error Deleting File on FTP Server!";
+
+// The server's way of saying that no result waits: its reply holds
+// "not found", exactly so ("Not Found" is some other failure).
+[[nodiscard]] bool is_no_result_reply(std::string_view reply) noexcept;
+
+// "  " KiB "KiB received from VEL (" KiB of the rate "KiB/sec)" CR LF
+[[nodiscard]] std::string received_text(std::uint64_t bytes, std::uint64_t bytes_per_second);
+
+void run_download_pass(Session& s);
+
+}  // namespace velxfr::engine

@@ -1,0 +1,82 @@
+#include "engine/restore.h"
+
+#include <array>
+
+#include "shared/result_codes.h"
+#include "velencode.h"
+#include "velos/path.h"
+
+namespace velxfr::engine {
+namespace {
+
+std::string_view download_name(const Session& s, int type) {
+    return text_to_blank(s.setting(config::spec_field(type, config::kDownloadName)));
+}
+
+void decode_into_entry(Session& s, int entry, int type, const std::string& backup_path) {
+    const std::string target = config::download_pc_path(s.config, type);
+    const std::string name(download_name(s, type));
+    // A damaged or foreign backup is refused whole by the decoder, and the
+    // target stays as it was; the type is then not restored.
+    if (target.empty() || velencode_decode_file(backup_path.c_str(), target.c_str()) == 0) {
+        s.append_summary("Backup file could not be restored (damaged or not a result backup) - " + name +
+                         " left unchanged!\r\n");
+        return;
+    }
+    callrec::set_entry_type(s.call, entry, static_cast<std::int16_t>(type));
+    callrec::set_entry_result(s.call, entry, result::kRestored);
+    s.append_summary("Extracted " + name + " file for Update...\r\n");
+}
+
+}  // namespace
+
+std::string_view restore_base_name(FieldView download_name) noexcept {
+    const std::string_view name(download_name.data(), download_name.size());
+    return name.substr(0, name.find('.'));
+}
+
+int restore_type_of(const Session& s, std::string_view backup_path) noexcept {
+    for (int type = 1; type <= config::kMaxFileTypes; ++type) {
+        const std::string_view base = restore_base_name(s.setting(config::spec_field(type, config::kDownloadName)));
+        // A name that starts with "." has no base and would match any path.
+        if (!base.empty() && backup_path.find(base) != std::string_view::npos) return type;
+    }
+    return 0;
+}
+
+void restore_backup_file(Session& s, const std::string& backup_path) {
+    const int type = restore_type_of(s, backup_path);
+    if (type == 0) return;
+    // Looked for first: an unused entry before the received one must not
+    // let the backup overwrite what this call has just received.
+    for (int k = 1; k <= s.entries_in_use(); ++k) {
+        if (callrec::entry_type(s.call, k) == type && callrec::entry_result(s.call, k) == result::kDone) {
+            s.main.set_message(kRestoreAbortedText, panels::kStyleWarningOk);
+            return;
+        }
+    }
+    for (int k = 1; k <= s.entries_in_use(); ++k) {
+        const std::int16_t entry_type = callrec::entry_type(s.call, k);
+        if (entry_type == type || entry_type == 0) {
+            decode_into_entry(s, k, type, backup_path);
+            return;
+        }
+    }
+}
+
+void restore_result_backup(Session& s) {
+    const std::string folder(text_to_nul(s.setting(config::kBackupFolder)));
+    const std::string initial_name = velos::join(folder, kRestoreFilterPattern);
+    const std::array<gs::FileFilter, 1> filters{{{kRestoreFilterText, kRestoreFilterPattern}}};
+    gs::FileDialogRequest request;
+    request.owner = s.main.window();
+    request.title = kRestoreTitle;
+    request.filters = filters;
+    request.initial_name = initial_name;
+    request.initial_folder = folder;
+    const gs::DialogResult chosen = gs::open_file(request);
+    // The whole path: a cut one would name another file.
+    if (chosen.status == gs::DialogStatus::chosen && !chosen.path.empty()) restore_backup_file(s, chosen.path);
+}
+
+}  // namespace velxfr::engine

@@ -1,0 +1,112 @@
+#include "launcher/launcher.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "shared/config_file.h"
+#include "velpanels/nomain.h"
+
+namespace velxfr::launcher {
+
+Launcher::Launcher(EngineCall engine, std::string file)
+    : call_engine(std::move(engine)), config_file(std::move(file)) {}
+
+void Launcher::show_error(std::string_view message) {
+    panels::show_error(error, message);
+    precheck_flag = true;
+}
+
+std::uint16_t Launcher::ask(std::string_view text, std::string_view style) {
+    main.set_message(text, style);
+    return main.refresh();
+}
+
+void Launcher::notice(std::string_view text, int notice_style) {
+    main.set_notice(text, notice_style);
+    (void)main.refresh();
+}
+
+void Launcher::save_config() {
+    (void)config::rewrite_config(config_file, config);
+}
+
+std::string folder_text(FieldView field) {
+    std::string_view text = text_to_nul(field);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return std::string(text);
+}
+
+void copy_bytes(FieldSpan to, FieldView from) {
+    std::copy_n(from.begin(), std::min(to.size(), from.size()), to.begin());
+}
+
+namespace {
+
+// Letters a to z only: the provider ID is stored as VEL knows it.
+void upper_case_ascii(FieldSpan text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+void dispatch(Launcher& l, std::uint16_t event) {
+    switch (event) {
+        case kEventProcess:
+            process(l);
+            break;
+        case kEventSettings:
+            open_settings(l);
+            break;
+        case kEventTransferType:
+            transfer_type_changed(l);
+            break;
+        case kEventViewLog:
+            view_log(l);
+            break;
+        case kEventClearLog:
+            clear_log(l);
+            break;
+        case kEventBackups:
+            restore_backup(l);
+            break;
+        case kEventManual:
+            open_manual(l);
+            break;
+        case kEventAbout:
+            show_about(l);
+            break;
+        default:
+            break;  // anything else only shows the panel again
+    }
+}
+
+}  // namespace
+
+void run_main_loop(Launcher& l) {
+    for (;;) {
+        const std::uint16_t event = l.main.show();
+        if (event == kEventExit || gs::is_close_event(event)) break;
+        dispatch(l, event);
+    }
+}
+
+void exit_launcher(Launcher& l) {
+    const gs::FieldArea f = l.main.fields();
+    const FieldSpan id = field_span(l.config, config::kProviderId);
+    copy_bytes(id, f.bytes(kProviderIdField));
+    upper_case_ascii(id);
+    copy_bytes(field_span(l.config, config::kPrimaryEmail), f.bytes(kPrimaryEmailField));
+    copy_bytes(field_span(l.config, config::kSecondaryEmail), f.bytes(kSecondaryEmailField));
+    l.save_config();
+    l.main.close();
+}
+
+int run_launcher(Launcher& l) {
+    // NOMAIN owns every panel of the run and is closed last.
+    gs::OwnerPanel owner;
+    start_up(l);
+    run_main_loop(l);
+    exit_launcher(l);
+    return 0;
+}
+
+}  // namespace velxfr::launcher

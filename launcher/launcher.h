@@ -1,0 +1,111 @@
+// XFRMENU, the program the user starts: CALLSCRN and its loop, the checks
+// before a transfer, the engine called once per Process, the result lines,
+// and the menu bar's tools. Everything one run knows lives in Launcher; the
+// only state kept between runs is VELXFR.CFG.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "launcher/callscrn.h"
+#include "shared/call_record.h"
+#include "shared/config_record.h"
+#include "shared/panels/about_panel.h"
+#include "shared/panels/ftperror.h"
+#include "shared/panels/settings_panels.h"
+#include "shared/settings/working_settings.h"
+#include "velpanels/areas.h"
+
+namespace velxfr::launcher {
+
+using CallRecord = std::array<char, callrec::kSize>;
+
+// How a Process reaches the engine. The program binds VELXFR by its program
+// name for each call (engine_binding.h); tests put a fake here. Returns false,
+// with a text for the user, when the engine could not be called at all.
+using EngineCall = std::function<bool(callrec::Span record, std::string& why)>;
+
+struct Launcher {
+    explicit Launcher(EngineCall engine, std::string config_file = std::string(config::kFileName));
+
+    EngineCall call_engine;
+    std::string config_file;
+
+    std::string windows_dir;
+    std::string current_dir;
+    std::string history_log;
+    bool precheck_flag = false;  // set whenever FTPERROR has been shown
+
+    CallRecord call{};
+    config::Record config{};  // as last read: fields the launcher does not edit go back unchanged
+
+    gs::Panel main{kCallScrn};
+    gs::Panel error{panels::kFtpError};
+    // The settings panels' field areas hold the working settings: loaded at
+    // start, read by the checks of a Process, written only by their Saves.
+    gs::Panel specs{panels::kFtpSpecs};
+    gs::Panel types{panels::kFtpTypes};
+    gs::Panel backup{panels::kFtpBackp};
+    gs::Panel logfile{panels::kFtpLogp};
+    gs::Panel email{panels::kFtpEmail};  // never reached from the launcher
+    gs::Panel ip{panels::kFtpIp};        // never reached from the launcher
+    gs::Panel about{panels::kFtpAbout};
+
+    [[nodiscard]] settings::Panels settings_panels() { return {specs, types, backup, logfile, email, ip}; }
+
+    void show_error(std::string_view message);
+    // A message box over CALLSCRN; the reply.
+    std::uint16_t ask(std::string_view text, std::string_view style);
+    void notice(std::string_view text, int notice_style);
+    // Not reported when it fails: the launcher carries on with its record.
+    void save_config();
+};
+
+// ---- start-up (startup.cpp) -------------------------------------------------------
+void start_up(Launcher& l);
+// The configuration's settings into the panels' field areas.
+void load_settings_panels(Launcher& l);
+void rebuild_history_log_path(Launcher& l);
+
+// ---- the main loop (launcher.cpp) -----------------------------------------------
+// The whole run: NOMAIN, start-up, the loop, exit. The program's exit status.
+int run_launcher(Launcher& l);
+// Shows CALLSCRN until Exit or a window close; the caller has opened NOMAIN.
+void run_main_loop(Launcher& l);
+void exit_launcher(Launcher& l);
+
+// ---- transfer type and Process (transfer_type.cpp, process.cpp) ------------------
+void transfer_type_changed(Launcher& l);
+// Blanks the message and the six result lines.
+void clear_results(Launcher& l);
+void process(Launcher& l);
+// The mode the Transfer Type list stands for: '0' when nothing is selected.
+[[nodiscard]] char selected_mode(Launcher& l);
+// The result line and whether it is an alert, for result code r in a mode;
+// nothing for a code that leaves the line as it is.
+struct ResultLine {
+    std::string_view text;
+    bool alert = false;
+};
+[[nodiscard]] bool result_line_for(char mode, std::int16_t r, ResultLine& out);
+
+// ---- the menu bar's tools (log_tools.cpp, backup_restore.cpp, help.cpp) ----------
+void view_log(Launcher& l);
+void clear_log(Launcher& l);
+void restore_backup(Launcher& l);
+// The path up to its first "_", else up to its first ".", then ".DAT".
+[[nodiscard]] std::string proposed_target_name(std::string_view backup_path);
+void open_manual(Launcher& l);
+void show_about(Launcher& l);
+// The settings panels in their launcher form.
+void open_settings(Launcher& l);
+
+// ---- small helpers ---------------------------------------------------------------
+// A folder field as a path: up to its first NUL, trailing blanks dropped.
+[[nodiscard]] std::string folder_text(FieldView field);
+void copy_bytes(FieldSpan to, FieldView from);
+
+}  // namespace velxfr::launcher

@@ -1,0 +1,441 @@
+// The launcher with scripted panels and a fake engine: what each Process
+// hands the engine and writes, what the user sees afterwards, and the menu
+// bar's tools. Runs against the real engine are in tests/launcher.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "launcher/launcher.h"
+#include "shared/result_codes.h"
+#include "support/in_directory.h"
+#include "support/temp_dir.h"
+#include "velencode.h"
+#include "velpanels/script.h"
+
+namespace velxfr::launcher {
+namespace {
+
+namespace sc = gs::script;
+namespace fs = std::filesystem;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+struct EngineSeen {
+    int calls = 0;
+    CallRecord record{};
+    std::string config;  // VELXFR.CFG as the engine found it
+};
+
+// Types 1 to 3 defined (4 to 6 not), each with an upload file in data/ and a
+// download folder results/; type 2's upload file is absent.
+config::Record sample_config(const TempDir& dir) {
+    config::Record cfg = config::default_record();
+    const char* names[] = {"Case", "Service", "Provider"};
+    for (int type = 1; type <= 6; ++type) {
+        const FieldSpan d = field_span(cfg, config::description_field(type));
+        if (type <= 3)
+            set_text(d, names[type - 1]);
+        else
+            fill(d, '\0');
+    }
+    for (int type = 1; type <= 3; ++type) {
+        set_text(field_span(cfg, config::spec_field(type, config::kUploadFolder)), dir.file("data"), '\0');
+        set_text(field_span(cfg, config::spec_field(type, config::kUploadName)), "T" + std::to_string(type) + ".DAT");
+        set_text(field_span(cfg, config::spec_field(type, config::kUploadServerName)), "'VELP.T.@.#'");
+        set_text(field_span(cfg, config::spec_field(type, config::kDownloadFolder)), dir.file("results"), '\0');
+        set_text(field_span(cfg, config::spec_field(type, config::kDownloadServerName)), "'VELP.R.@'");
+    }
+    set_text(field_span(cfg, config::kProviderId), "PROV0001");
+    fill(field_span(cfg, config::kManualPath), '\0');
+    return cfg;
+}
+
+class LauncherRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dir / "data");
+        fs::create_directories(dir / "results");
+        ASSERT_TRUE(write_file(dir / "data" / "T1.DAT", "case\r\n"));
+        ASSERT_TRUE(write_file(dir / "data" / "T3.DAT", "prov\r\n"));
+        cfg = sample_config(dir);
+    }
+
+    void write_config() const { ASSERT_TRUE(write_file(dir / "VELXFR.CFG", std::string(cfg.data(), cfg.size()))); }
+    std::string saved_config() const { return read_file(dir / "VELXFR.CFG").value_or(""); }
+
+    // Runs XFRMENU's loop in the test folder; the fake engine sets the
+    // result codes given (one per entry) and the overall code.
+    void run(std::vector<sc::Step> steps) {
+        test::InDirectory in(dir.path().string());
+        ASSERT_TRUE(in.ok());
+        sc::Session session(std::move(steps));
+        Launcher l([this](callrec::Span call, std::string& why) {
+            if (engine_missing) {
+                why = "VELXFR.SO was looked for";
+                return false;
+            }
+            ++seen.calls;
+            std::copy(call.begin(), call.end(), seen.record.begin());
+            seen.config = saved_config();
+            for (std::size_t k = 0; k < results.size(); ++k)
+                callrec::set_entry_result(call, static_cast<int>(k) + 1, results[k]);
+            callrec::set_overall_result(call, overall);
+            return true;
+        });
+        run_launcher(l);
+        record = session.record();
+        EXPECT_FALSE(session.failed()) << session.error() << "\n" << session.transcript();
+        EXPECT_EQ(session.steps_left(), 0u) << session.transcript();
+    }
+
+    std::vector<const sc::Entry*> waits(std::string_view panel) const {
+        std::vector<const sc::Entry*> out;
+        for (const sc::Entry& e : record)
+            if (e.kind == sc::EntryKind::show && e.panel == panel && e.function == 0) out.push_back(&e);
+        return out;
+    }
+    std::vector<std::string> messages() const {
+        std::vector<std::string> out;
+        for (const sc::Entry& e : record)
+            if (e.kind == sc::EntryKind::message) out.push_back(e.text);
+        return out;
+    }
+    std::vector<std::string> errors() const {
+        std::vector<std::string> out;
+        for (const sc::Entry& e : record)
+            if (e.kind == sc::EntryKind::show && e.panel == "FTPERROR" && e.function == 0) out.push_back(e.field(1));
+        return out;
+    }
+    // The CALLSCRN display after the last Process.
+    const sc::Entry& last_main() const { return *waits("CALLSCRN").back(); }
+    static std::string colours_of(const sc::Entry& e, int field) {
+        for (const auto& [f, c] : e.colours)
+            if (f == field) return c;
+        return "";
+    }
+
+    TempDir dir{"launcher"};
+    config::Record cfg{};
+    EngineSeen seen;
+    std::vector<std::int16_t> results;
+    std::int32_t overall = 0;
+    bool engine_missing = false;
+    std::vector<sc::Entry> record;
+};
+
+sc::Step callscrn() {
+    return sc::panel("CALLSCRN");
+}
+
+TEST_F(LauncherRun, FirstStartCreatesTheConfigurationAndShowsEveryTypeAsBlank) {
+    run({callscrn().press("&Exit")});
+    const std::string saved = saved_config();
+    ASSERT_EQ(saved.size(), config::kSize);
+    // The default record's descriptions are blanks, not NUL: six defined types.
+    const sc::Entry& shown = last_main();
+    for (int type = 1; type <= 6; ++type) EXPECT_FALSE(shown.is_protected(check_box_field(type)));
+    EXPECT_FALSE(shown.is_disabled(kEventManual));  // the default manual path is blanks, not NUL
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(LauncherRun, StartUpCaptionsManualItemAndListRows) {
+    write_config();
+    run({callscrn().expect(caption_field(1), "Case").expect(caption_field(4), "Not Available...").press("&Exit")});
+    const sc::Entry& shown = last_main();
+    EXPECT_EQ(shown.field(caption_field(6)), "Not Available...");
+    EXPECT_FALSE(shown.is_protected(check_box_field(3)));
+    EXPECT_TRUE(shown.is_protected(check_box_field(4)));
+    EXPECT_TRUE(shown.is_disabled(kEventManual));
+    ASSERT_EQ(shown.lists.size(), 1u);
+    ASSERT_EQ(shown.lists[0].rows.size(), 3u);
+    EXPECT_EQ(shown.lists[0].rows[2].text, "Receive ALL available Result Files from VEL");
+    for (const sc::ListRow& row : shown.lists[0].rows) EXPECT_FALSE(row.selected);
+}
+
+TEST_F(LauncherRun, DamagedConfigurationIsKeptAsideAndReported) {
+    ASSERT_TRUE(write_file(dir / "VELXFR.CFG", "too short"));
+    run({sc::panel("FTPERROR").press("&Ok"), callscrn().press("&Exit")});
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(saved_config().size(), config::kSize);
+    bool kept = false;
+    for (const std::string& name : dir.names()) kept = kept || name.starts_with("VELXFR.CFG.bad-");
+    EXPECT_TRUE(kept);
+}
+
+TEST_F(LauncherRun, NoTransferTypeCallsTheEngineInModeZeroAndSetsNoResultLine) {
+    write_config();
+    run({callscrn().tick(1).press("&Process"), sc::message(gs::Reply::ok).with_style("notice1"),
+         callscrn().press("&Exit")});
+    ASSERT_EQ(seen.calls, 1);
+    EXPECT_EQ(callrec::mode(seen.record), '0');
+    EXPECT_EQ(callrec::entry_type(seen.record, 1), 1);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], "Error: Transfer Type not selected!");
+    for (int type = 1; type <= 6; ++type) EXPECT_EQ(last_main().field(result_line_field(type)), "");
+}
+
+TEST_F(LauncherRun, SendOfTwoTypesFillsEntriesInOrderAndShowsTheirLines) {
+    write_config();
+    results = {result::kDone, result::kMissing};
+    overall = result::kSomeFailed;
+    run({callscrn().select(1, 1).press(kEventTransferType), callscrn().tick(3).tick(1).press("&Process"),
+         sc::message(gs::Reply::ok), callscrn().press("&Exit")});
+    ASSERT_EQ(seen.calls, 1);
+    EXPECT_EQ(callrec::mode(seen.record), '1');
+    EXPECT_EQ(callrec::entry_type(seen.record, 1), 1);
+    EXPECT_EQ(callrec::entry_type(seen.record, 2), 3);
+    EXPECT_EQ(callrec::entry_type(seen.record, 3), 0);
+    EXPECT_EQ(std::string(seen.record.data(), 8), "PROV0001");
+    const sc::Entry& shown = last_main();
+    EXPECT_EQ(shown.field(result_line_field(1)), "Transfer Successful!");
+    EXPECT_EQ(shown.field(result_line_field(3)), "Transfer File not found!");
+    EXPECT_EQ(colours_of(shown, check_box_field(3)), "F4");
+    EXPECT_EQ(colours_of(shown, check_box_field(1)), "");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], "Error transfering indicated files...");
+}
+
+TEST_F(LauncherRun, MissingUploadFileStopsTheProcessWithoutWritingTheConfiguration) {
+    write_config();
+    const std::string before = saved_config();
+    run({callscrn().select(1, 1).press(kEventTransferType), callscrn().tick(2).tick(3).press("&Process"),
+         sc::panel("FTPERROR").press("&Ok"), callscrn().close()});
+    EXPECT_EQ(seen.calls, 0);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0], "Service Upload File\r\n\r\n\"" + dir.file("data") + "/T2.DAT\" was not Found!");
+    // Nothing is written before the call; the close writes at exit.
+    EXPECT_EQ(saved_config().substr(0, 2200), before.substr(0, 2200));
+}
+
+TEST_F(LauncherRun, EveryFailedCheckHasItsOwnPanel) {
+    fs::remove(dir / "results");
+    write_config();
+    run({callscrn().select(1, 2).press(kEventTransferType), callscrn().tick(1).tick(2).press("&Process"),
+         sc::panel("FTPERROR").press("&Ok"), sc::panel("FTPERROR").press("&Ok"), callscrn().press("&Exit")});
+    EXPECT_EQ(seen.calls, 0);
+    ASSERT_EQ(errors().size(), 2u);
+    EXPECT_EQ(errors()[1], "Service Download File\r\n\r\nThe Path specified in \"Settings\"\r\n\"" +
+                               dir.file("results") + "\" does not exist!");
+}
+
+TEST_F(LauncherRun, ReceiveAllProtectsTheBoxesButTicksMadeBeforeStillCount) {
+    write_config();
+    results = {result::kRestored, result::kMissing};
+    run({callscrn().tick(2).tick(3).select(1, 2).press(kEventTransferType),
+         callscrn().select(1, 3).press(kEventTransferType), callscrn().press("&Process"), callscrn().press("&Exit")});
+    ASSERT_EQ(waits("CALLSCRN").size(), 4u);
+    const sc::Entry& after_change = *waits("CALLSCRN")[2];
+    for (int type = 1; type <= 6; ++type) EXPECT_TRUE(after_change.is_protected(check_box_field(type)));
+    ASSERT_EQ(seen.calls, 1);
+    EXPECT_EQ(callrec::mode(seen.record), '3');
+    EXPECT_EQ(callrec::entry_type(seen.record, 1), 2);
+    EXPECT_EQ(callrec::entry_type(seen.record, 2), 3);
+    EXPECT_EQ(last_main().field(result_line_field(2)), "Restore from Backup Successful!");
+    EXPECT_EQ(last_main().field(result_line_field(3)), "Results not yet available!");
+}
+
+TEST_F(LauncherRun, SendProtectsTypesWithoutAServerName) {
+    fill(field_span(cfg, config::spec_field(2, config::kUploadServerName)), ' ');
+    write_config();
+    run({callscrn().select(1, 1).press(kEventTransferType), callscrn().press("&Exit")});
+    const sc::Entry& shown = last_main();
+    EXPECT_FALSE(shown.is_protected(check_box_field(1)));
+    EXPECT_TRUE(shown.is_protected(check_box_field(2)));
+    EXPECT_TRUE(shown.is_protected(check_box_field(4)));  // not defined
+}
+
+TEST_F(LauncherRun, ProviderIdGoesAsTypedToTheEngineAndUpperCaseAtExit) {
+    write_config();
+    run({callscrn().set(kProviderIdField, "prov9z").press("&Process"), sc::message(gs::Reply::ok),
+         callscrn().press("&Exit")});
+    EXPECT_EQ(std::string(seen.record.data(), 8), "prov9z  ");
+    EXPECT_EQ(seen.config.substr(config::kProviderId.offset, 8), "prov9z  ");
+    EXPECT_EQ(saved_config().substr(config::kProviderId.offset, 8), "PROV9Z  ");
+}
+
+TEST_F(LauncherRun, OverallCodesGiveTheirMessages) {
+    struct Case {
+        std::int32_t overall;
+        std::string message;
+    };
+    for (const Case& c : {Case{-5, "Failed to logon to FTP Server..."},
+                          Case{-99, "Failed to establish a Connection..."}, Case{-21, "Error!"}, Case{0, ""}}) {
+        SCOPED_TRACE(c.overall);
+        seen = {};
+        overall = c.overall;
+        write_config();
+        std::vector<sc::Step> steps{callscrn().select(1, 2).press(kEventTransferType), callscrn().press("&Process")};
+        if (!c.message.empty()) steps.push_back(sc::message(gs::Reply::ok).with_text(c.message));
+        steps.push_back(callscrn().press("&Exit"));
+        run(std::move(steps));
+        EXPECT_EQ(messages(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+    }
+}
+
+TEST_F(LauncherRun, AnEngineThatCannotBeLoadedIsReportedAndTheLauncherCarriesOn) {
+    write_config();
+    engine_missing = true;
+    run({callscrn().press("&Process"), sc::panel("FTPERROR").press("&Ok"), callscrn().press("&Exit")});
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("VELXFR.SO"), std::string::npos);
+}
+
+TEST_F(LauncherRun, EmailLockRule) {
+    struct Case {
+        char verify, lock;
+        const char* primary;
+        bool editable;
+        char stored_lock;
+    };
+    for (const Case& c : {Case{'1', ' ', "", false, '1'}, Case{'1', ' ', "a@b.example", true, '0'},
+                          Case{'1', '1', "a@b.example", false, '1'}, Case{'\0', '0', "a@b.example", false, '0'}}) {
+        SCOPED_TRACE(std::string(1, c.lock) + c.primary);
+        cfg[config::kVerifyFiles.offset] = c.verify;
+        cfg[config::kEmailLock.offset] = c.lock;
+        set_text(field_span(cfg, config::kPrimaryEmail), c.primary);
+        write_config();
+        run({callscrn().press("&Exit")});
+        EXPECT_EQ(last_main().is_protected(kPrimaryEmailField), !c.editable);
+        EXPECT_EQ(last_main().is_protected(kSecondaryEmailField), !c.editable);
+        EXPECT_EQ(saved_config()[config::kEmailLock.offset], c.stored_lock);
+    }
+}
+
+TEST(ResultLines, FromTheTable) {
+    struct Case {
+        char mode;
+        std::int16_t r;
+        std::optional<std::string_view> text;
+        bool alert;
+    };
+    for (const Case& c :
+         {Case{'1', 1, kResultSent, false}, Case{'1', 2, std::nullopt, false}, Case{'2', 2, kResultRestored, false},
+          Case{'3', -1, kResultTransferError, true}, Case{'1', -2, kResultVerifyError, true},
+          Case{'1', -3, kResultFileNotFound, true}, Case{'2', -3, kResultNotYetAvailable, true},
+          Case{'2', 0, std::nullopt, false}, Case{'1', 7, std::nullopt, false}}) {
+        SCOPED_TRACE(std::string(1, c.mode) + " " + std::to_string(c.r));
+        ResultLine line;
+        ASSERT_EQ(result_line_for(c.mode, c.r, line), c.text.has_value());
+        if (!c.text) continue;
+        EXPECT_EQ(line.text, *c.text);
+        EXPECT_EQ(line.alert, c.alert);
+    }
+}
+
+TEST(ProposedTargetName, CutAtTheFirstUnderscoreElseTheFirstDot) {
+    struct Case {
+        std::string_view backup, proposed;
+    };
+    for (const Case& c : {Case{"/BK/CASE_0101.RSLT", "/BK/CASE.DAT"}, Case{"/MY_BK/CASE.RSLT", "/MY.DAT"},
+                          Case{"/BK/CASE.RSLT", "/BK/CASE.DAT"}, Case{"/BK/CASE", "/BK/CASE.DAT"},
+                          Case{"/home/a.b/CASE_1.RSLT", "/home/a.b/CASE.DAT"}}) {
+        EXPECT_EQ(proposed_target_name(c.backup), c.proposed) << c.backup;
+    }
+}
+
+// ---- the menu bar's tools ---------------------------------------------------------
+
+TEST_F(LauncherRun, ClearLogAnsweredNoKeepsTheLogAndYesOnAReadOnlyLogReportsIt) {
+    write_config();
+    ASSERT_TRUE(write_file(dir / "VELXFR-H.LOG", "old entry\r\n"));
+    ::chmod(dir.file("VELXFR-H.LOG").c_str(), 0444);
+    run({callscrn().press("&Clear Log"), sc::message(gs::Reply::no).with_style("24").with_text("Transaction Logfile?"),
+         callscrn().press("&Clear Log"), sc::message(gs::Reply::yes), sc::panel("FTPERROR").press("&Ok"),
+         callscrn().press("&Exit")});
+    EXPECT_EQ(read_file(dir / "VELXFR-H.LOG").value_or(""), "old entry\r\n");
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("File may be Read-Only"), std::string::npos);
+}
+
+TEST_F(LauncherRun, ClearLogYesLeavesAnEmptyLogAndTheDisabledSettingRefuses) {
+    write_config();
+    ASSERT_TRUE(write_file(dir / "VELXFR-H.LOG", "old entry\r\n"));
+    run({callscrn().press("&Clear Log"), sc::message(gs::Reply::yes), callscrn().press("&Exit")});
+    EXPECT_EQ(read_file(dir / "VELXFR-H.LOG"), std::optional<std::string>(""));
+
+    cfg[config::kDisableClear.offset] = '1';
+    write_config();
+    ASSERT_TRUE(write_file(dir / "VELXFR-H.LOG", "kept\r\n"));
+    run({callscrn().press("&Clear Log"), sc::message(gs::Reply::ok).with_style("30").with_text("has been disabled!"),
+         callscrn().press("&Exit")});
+    EXPECT_EQ(read_file(dir / "VELXFR-H.LOG").value_or(""), "kept\r\n");
+}
+
+TEST_F(LauncherRun, BackupsOffAndADeletedBackupFolderTurnsThemOffInTheFile) {
+    write_config();
+    run({callscrn().press(kEventBackups), sc::panel("FTPERROR").expect(1, "turned OFF!").press("&Ok"),
+         callscrn().press("&Exit")});
+    cfg[config::kBackupFlag.offset] = '1';
+    set_text(field_span(cfg, config::kBackupFolder), dir.file("gone"), '\0');
+    write_config();
+    run({callscrn().press(kEventBackups), sc::panel("FTPERROR").expect(1, "Folder Invalid").press("&Ok"),
+         callscrn().close()});
+    EXPECT_EQ(saved_config()[config::kBackupFlag.offset], '0');
+}
+
+TEST_F(LauncherRun, RestoreDecodesTheChosenBackupOrSaysWhyNot) {
+    fs::create_directories(dir / "bk");
+    ASSERT_TRUE(write_file(dir / "CASE.TXT", "result records\r\n"));
+    ASSERT_NE(velencode_encode_file(dir.file("CASE.TXT").c_str(), dir.file("bk/CASE_0101.RSLT").c_str()), 0);
+    ASSERT_TRUE(write_file(dir / "bk" / "BAD_0101.RSLT", "not a backup"));
+    cfg[config::kBackupFlag.offset] = '1';
+    set_text(field_span(cfg, config::kBackupFolder), dir.file("bk"), '\0');
+    write_config();
+    const std::string target = dir.file("bk/CASE.DAT");
+    run({callscrn().press(kEventBackups), sc::open_file(dir.file("bk/CASE_0101.RSLT")).with_title("Backup File"),
+         sc::save_file(target).with_title("where to Save"), sc::message(gs::Reply::ok).with_text("Extracted file"),
+         callscrn().press(kEventBackups), sc::open_file(dir.file("bk/BAD_0101.RSLT")), sc::save_file(dir.file("bad")),
+         sc::panel("FTPERROR").expect(1, "could not be extracted").press("&Ok"), callscrn().press("&Exit")});
+    EXPECT_EQ(read_file(target).value_or(""), "result records\r\n");
+    EXPECT_FALSE(fs::exists(dir / "bad"));
+    for (const sc::Entry& e : record)
+        if (e.kind == sc::EntryKind::dialog && e.dialog == gs::DialogKind::save_file) {
+            EXPECT_EQ(e.initial, e.answer == target ? target : dir.file("bk/BAD.DAT"));
+            break;
+        }
+}
+
+TEST_F(LauncherRun, SettingsInLauncherFormAndAnUnsavedFolderUsedByTheNextChecks) {
+    write_config();
+    const std::string moved = dir.file("elsewhere");
+    run({callscrn().press("&Settings"),
+         sc::panel("FTPSPECS")
+             .set(panels::specs_field(1, panels::kSpecsUploadFolder), moved)
+             .press("&Logfile Settings"),
+         sc::panel("FTPLOGP").set(panels::kLogFolderField, dir.file("no-such")).press("&Save"),
+         sc::panel("FTPERROR").expect(1, "Logfile Folder is not Valid!").press("&Ok"),
+         sc::panel("FTPLOGP").press("&Exit"), sc::panel("FTPSPECS").press("&Filetype Descriptions"),
+         sc::panel("FTPTYPES").press("&Cancel"), sc::panel("FTPSPECS").press("&Exit"),
+         callscrn().select(1, 1).press(kEventTransferType), callscrn().tick(1).press("&Process"),
+         sc::panel("FTPERROR").expect(1, moved).press("&Ok"), callscrn().press("&Exit")});
+    std::vector<const sc::Entry*> specs;
+    for (const sc::Entry& e : record)
+        if (e.kind == sc::EntryKind::show && e.panel == "FTPSPECS" && e.function == 0) specs.push_back(&e);
+    ASSERT_FALSE(specs.empty());
+    EXPECT_TRUE(specs[0]->is_disabled(panels::kSpecsMenuConnection));
+    EXPECT_TRUE(specs[0]->is_disabled(panels::kSpecsMenuEmail));
+    EXPECT_TRUE(specs[0]->is_protected(panels::specs_field(1, panels::kSpecsUploadServer)));
+    for (const sc::Entry& e : record)
+        if (e.kind == sc::EntryKind::show && e.panel == "FTPTYPES" && e.function == 0) {
+            EXPECT_TRUE(e.is_disabled(panels::kTypesSave));
+        }
+    EXPECT_EQ(seen.calls, 0);
+    // Exit saved nothing: the file keeps the old upload folder.
+    EXPECT_EQ(folder_text(field_view(config::View(saved_config().data(), config::kSize),
+                                     config::spec_field(1, config::kUploadFolder))),
+              dir.file("data"));
+}
+
+TEST_F(LauncherRun, AboutShowsTheVersionUntilClosed) {
+    write_config();
+    run({callscrn().press("&About"), sc::panel("FTPABOUT").expect(1, "2.60").close(), callscrn().press("&Exit")});
+}
+
+}  // namespace
+}  // namespace velxfr::launcher

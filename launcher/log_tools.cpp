@@ -1,0 +1,29 @@
+#include "launcher/launcher.h"
+#include "shared/logs.h"
+#include "shared/panels/message_styles.h"
+#include "velos/file_ops.h"
+#include "velos/process.h"
+
+namespace velxfr::launcher {
+
+void view_log(Launcher& l) {
+    // Notepad gets the path as one argument, never through a shell.
+    const velos::Status started = velos::run_and_wait(velos::notepad_command(l.windows_dir, l.history_log));
+    if (!started.ok()) l.show_error(std::string(logs::kViewFailedText) + "\r\n\r\n" + started.text());
+}
+
+void clear_log(Launcher& l) {
+    if (l.logfile.fields().checked(panels::kDisableClearField)) {
+        (void)l.ask(logs::kClearDisabledText, panels::kStyleWarningOk);
+        return;
+    }
+    if (l.ask(logs::kClearQuestionText, panels::kStyleQuestionYesNo) != gs::kReplyYesOfYesNo) return;
+    if (!velos::delete_file(l.history_log).ok()) {
+        l.show_error(logs::kClearFailedText);
+        return;
+    }
+    // A new, empty log: appending nothing creates it.
+    (void)logs::append_bytes(l.history_log, {});
+}
+
+}  // namespace velxfr::launcher

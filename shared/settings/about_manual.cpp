@@ -1,0 +1,29 @@
+#include "shared/settings/about_manual.h"
+
+#include <vector>
+
+#include "shared/panels/about_panel.h"
+#include "velos/path.h"
+#include "velos/process.h"
+
+namespace velxfr::settings {
+
+void show_about(gs::Panel& about) {
+    about.fields().set(panels::kAboutVersionField, panels::kSoftwareVersion);
+    // The box has no buttons: closing its window is the one way out. A
+    // runtime that reports the other close event ends it too, so the loop
+    // can never spin.
+    while (!gs::is_close_event(about.show())) {
+    }
+    about.close();
+}
+
+ManualOutcome open_manual(std::string_view current_dir, FieldView manual_path) {
+    std::string program;
+    if (!velos::find_associated_program(velos::join(current_dir, kManualFileName), program).ok())
+        return ManualOutcome::no_program;
+    const std::vector<std::string> argv{program, std::string(text_to_nul(manual_path))};
+    return velos::start_program(argv).ok() ? ManualOutcome::started : ManualOutcome::no_program;
+}
+
+}  // namespace velxfr::settings

@@ -1,0 +1,27 @@
+// Help and About, as the engine's and the launcher's menus offer them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shared/fixed_width.h"
+#include "velpanels/areas.h"
+
+namespace velxfr::settings {
+
+inline constexpr std::string_view kManualFileName = "ftpmanual.html";
+inline constexpr std::string_view kNoApplicationText = "No Application was found to open the document!";
+
+// Puts the version into FTPABOUT and shows it until its window is closed.
+void show_about(gs::Panel& about);
+
+enum class ManualOutcome { started, no_program };
+
+// Starts, without waiting, the desktop's program for ftpmanual.html in
+// `current_dir` with the configuration's manual path (120 characters, up to
+// its first NUL) as its one argument. No shell is involved. no_program when
+// no opener is found or it cannot be started: the caller shows
+// kNoApplicationText.
+[[nodiscard]] ManualOutcome open_manual(std::string_view current_dir, FieldView manual_path);
+
+}  // namespace velxfr::settings

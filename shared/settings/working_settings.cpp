@@ -1,0 +1,58 @@
+#include "shared/settings/working_settings.h"
+
+#include <algorithm>
+
+namespace velxfr::settings {
+namespace {
+
+void copy_into(FieldSpan to, FieldView from) noexcept {
+    std::copy_n(from.begin(), std::min(to.size(), from.size()), to.begin());
+}
+
+}  // namespace
+
+void load_from_record(const Panels& p, config::View record) {
+    copy_into(p.types.field_bytes(), field_view(record, config::kDescriptions));
+    copy_into(p.specs.field_bytes(), field_view(record, kSpecsBlock));
+
+    const gs::FieldArea backup = p.backup.fields();
+    copy_into(backup.bytes(panels::kBackupFlagField), field_view(record, config::kBackupFlag));
+    copy_into(backup.bytes(panels::kBackupFolderField), field_view(record, config::kBackupFolder));
+
+    const gs::FieldArea logfile = p.logfile.fields();
+    copy_into(logfile.bytes(panels::kLogFolderField), field_view(record, config::kLogFolder));
+    copy_into(logfile.bytes(panels::kDisableClearField), field_view(record, config::kDisableClear));
+
+    const gs::FieldArea email = p.email.fields();
+    copy_into(email.bytes(panels::kEmailPrimaryField), field_view(record, config::kPrimaryEmail));
+    copy_into(email.bytes(panels::kEmailSecondaryField), field_view(record, config::kSecondaryEmail));
+
+    const gs::FieldArea ip = p.ip.fields();
+    copy_into(ip.bytes(panels::kIpHostField), field_view(record, config::kHostName));
+    copy_into(ip.bytes(panels::kIpPortField), field_view(record, config::kPort));
+    copy_into(ip.bytes(panels::kIpSslField), field_view(record, config::kSslFlag));
+}
+
+FieldView spec_setting(gs::Panel& specs, Field record_field) noexcept {
+    return field_view(specs.field_bytes(), in_specs_block(record_field));
+}
+
+FieldSpan spec_setting_span(gs::Panel& specs, Field record_field) noexcept {
+    return field_span(specs.field_bytes(), in_specs_block(record_field));
+}
+
+std::string upload_pc_path(gs::Panel& specs, int type) {
+    return config::join_folder_and_name(spec_setting(specs, config::spec_field(type, config::kUploadFolder)),
+                                        spec_setting(specs, config::spec_field(type, config::kUploadName)));
+}
+
+std::string download_pc_path(gs::Panel& specs, int type) {
+    return config::join_folder_and_name(spec_setting(specs, config::spec_field(type, config::kDownloadFolder)),
+                                        spec_setting(specs, config::spec_field(type, config::kDownloadName)));
+}
+
+void trailing_blanks_to_nul(FieldSpan field) noexcept {
+    for (auto it = field.rbegin(); it != field.rend() && *it == ' '; ++it) *it = '\0';
+}
+
+}  // namespace velxfr::settings

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <string>
 
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -71,7 +73,10 @@ TEST(VelsimServerTest, StartsAndReportsItsPort) {
     EXPECT_TRUE(std::filesystem::is_directory(sim.root()));
     // Any local user can read a command line: the password must not be on it.
     std::ifstream cmdline("/proc/" + std::to_string(sim.pid()) + "/cmdline");
-    const std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    // Through the stream buffer: GCC's -Wnull-dereference trips on istreambuf_iterator at -O2.
+    std::ostringstream bytes;
+    bytes << cmdline.rdbuf();
+    const std::string args = bytes.str();
     EXPECT_NE(args.find("--user-file"), std::string::npos);
     EXPECT_EQ(args.find("SECRET1"), std::string::npos);
 }

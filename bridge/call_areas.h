@@ -14,7 +14,7 @@ namespace velxfr::bridge {
 
 inline constexpr std::size_t kProviderIdSize = 8;
 inline constexpr int kElementCount = 12;
-inline constexpr std::size_t kElementsSize = kElementCount * 4;
+inline constexpr std::size_t kElementsSize = static_cast<std::size_t>(kElementCount) * 4;
 
 using ElementsView = std::span<const unsigned char, kElementsSize>;
 using ElementsSpan = std::span<unsigned char, kElementsSize>;

@@ -10,7 +10,7 @@
  *
  * Build: cc send_with_xfrcall.c $(pkg-config --cflags --libs xfrcall)
  */
-#define _POSIX_C_SOURCE 200112L
+#define _POSIX_C_SOURCE 200112L /* NOLINT(bugprone-reserved-identifier): the POSIX feature test macro */
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -109,6 +109,7 @@ void RecordReader::check_whole_lines() {
     checked_end_ = at;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): split with the record reader rework
 ReadResult RecordReader::next_line() {
     if (fd_ < 0) {
         status_ = kStatusOther;

@@ -10,8 +10,8 @@
 
 #include "shared/call_record.h"
 #include "shared/config_record.h"
+#include "support/env_guard.h"
 #include "tests/engine/engine_fixture.h"
-#include "tests/support/env_guard.h"
 #include "velpanels/script.h"
 
 namespace velxfr::test {

@@ -321,6 +321,15 @@ void add_headings(QTreeWidget& tree, const Control& c) {
     }
 }
 
+// Room for every column at the width its table gives it, and for the scroll
+// bar a long list shows, so no heading or cell is cut.
+int columns_width(const QTreeWidget& tree) {
+    if (tree.isHeaderHidden()) return 0;
+    int width = 0;
+    for (int col = 0; col < tree.columnCount(); ++col) width += tree.columnWidth(col);
+    return width + 2 * tree.frameWidth() + tree.verticalScrollBar()->sizeHint().width();
+}
+
 QTreeWidget* make_list(const Control& c) {
     auto* tree = new QTreeWidget();
     tree->setRootIsDecorated(false);
@@ -332,7 +341,8 @@ QTreeWidget* make_list(const Control& c) {
     const int row_h = tree->fontMetrics().height() + kListRowPadding;
     const int header_h = c.columns.empty() ? kListRowPadding : row_h + kListRowPadding;
     tree->setMinimumHeight(row_h * visible + header_h);
-    tree->setMinimumWidth(char_width(tree, std::min<int>(c.row_width, kWidestListChars)));
+    tree->setMinimumWidth(
+        std::max(char_width(tree, std::min<int>(c.row_width, kWidestListChars)), columns_width(*tree)));
     return tree;
 }
 

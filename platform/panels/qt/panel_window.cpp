@@ -213,6 +213,16 @@ private:
 
 constexpr int kLongestShownField = 40;  // wider fields scroll inside this width
 
+// A long fixed text, wrapped at a fixed width. The grid would ask a label for
+// its height at the width of its cells, wider than the label when it spans
+// columns, and cut its last lines; at a fixed width its size hint is the
+// height of the lines as drawn.
+class WrappedLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    [[nodiscard]] bool hasHeightForWidth() const override { return false; }
+};
+
 }  // namespace
 
 PanelWindow::PanelWindow(const PanelDef& def, std::uint32_t handle)
@@ -272,6 +282,8 @@ QWidget* make_label(const Control& c) {
     QLabel* label = nullptr;
     if (c.has_field()) {
         label = new FieldLabel(c.width <= kWidestFieldLabel ? std::min<int>(c.width, kFieldLabelChars) : 0);
+    } else if (c.caption.size() > kWrapCaptionsOver) {
+        label = new WrappedLabel(multi_line(c.caption));
     } else {
         label = new QLabel(multi_line(c.caption));
     }
@@ -279,7 +291,7 @@ QWidget* make_label(const Control& c) {
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     if (!c.has_field() && c.caption.size() > kWrapCaptionsOver) {
         label->setWordWrap(true);
-        label->setMinimumWidth(char_width(label, kWrappedCaptionChars));
+        label->setFixedWidth(char_width(label, kWrappedCaptionChars));
     }
     return label;
 }

@@ -471,6 +471,37 @@ TEST_F(QtPanels, AListHoldsAllOfItsColumnsAndTheirHeadings) {
     panel.close();
 }
 
+// A long note over three columns, one of them a wide field: its last lines were cut.
+inline constexpr gs::Control kNoteControls[] = {
+    gs::label("If the folder chosen for installation contains a previous version of the software your Settings "
+              "and Logfile will not be overwritten! \r\n\r\nYou may enter the path for Installation in the field "
+              "below or click the \"Down Arrow\" to choose an existing folder.",
+              1, 1)
+        .span(3),
+    gs::label("Install Location:", 2, 1),
+    gs::text_field(1, 100, 2, 2),
+    gs::button("v", 1, 2, 3),
+    gs::button("&Exit", 2, 3, 3),
+};
+inline constexpr gs::PanelDef kNote{"NOTEPNL", "Installation", kNoteControls};
+static_assert(gs::check(kNote).empty());
+
+TEST_F(QtPanels, AWrappedTextOverSeveralColumnsShowsAllOfItsLines) {
+    gs::Panel panel(kNote);
+    panel.refresh();
+    PanelWindow* w = backend_->window("NOTEPNL");
+    ASSERT_NE(w, nullptr);
+    QApplication::processEvents();
+    QLabel* note = nullptr;
+    for (QLabel* l : w->findChildren<QLabel*>())
+        if (l->text().startsWith("If the folder")) note = l;
+    ASSERT_NE(note, nullptr);
+    const QRect lines = note->fontMetrics().boundingRect(QRect(0, 0, note->contentsRect().width(), 100000),
+                                                         Qt::TextWordWrap, note->text());
+    EXPECT_GE(note->contentsRect().height(), lines.height());
+    panel.close();
+}
+
 TEST_F(QtPanels, ProgressPanelLeavesTheScreenOnceItsWorkHasGoneQuiet) {
     gs::Panel progress(kProgress);
     gs::Panel main(kMain);

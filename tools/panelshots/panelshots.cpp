@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "engine/engine_panels.h"
+#include "installer/installer_panels.h"
 #include "panel_window.h"
 #include "qt_backend.h"
 #include "serverlist/srvlist_panels.h"
@@ -188,6 +189,8 @@ std::vector<Entry> catalogue() {
                      p.fields().set(velxfr::srvlist::kSelectionField, "000000000");
                  }});
     e.push_back({&velxfr::srvlist::kHstDelmp, "HSTDELMP", nothing});
+    e.push_back({&velxfr::installer::kFtpInMap, "FTPINMAP",
+                 [](gs::Panel& p) { p.fields().set(velxfr::installer::kFolderField, "/home/agency/VELXFR"); }});
 #ifdef PANELSHOTS_VERIFY
     auto progress = [](const char* line1, const char* line2) {
         return [line1, line2](gs::Panel& p) {

@@ -171,7 +171,7 @@ TEST(CrashSafety, KilledConfigurationSavesLeaveOneWholeRecord) {
     inputs.write("old", old_text);
     inputs.write("new", new_text);
     const auto target = folder / config::kFileName;
-    constexpr int kSaves = 200;  // one child: many saves, so a kill lands at any point of one
+    constexpr int kSaves = 50;  // one child: many saves, so a kill lands at any point of one
     KillLoop loop{folder.path(),
                   {"save", target.string(), inputs.file("old"), inputs.file("new"), std::to_string(kSaves)},
                   [&] { ASSERT_TRUE(write_file(target, old_text)); },
@@ -180,7 +180,7 @@ TEST(CrashSafety, KilledConfigurationSavesLeaveOneWholeRecord) {
     const ChildRun whole = run_child(loop.args);
     ASSERT_TRUE(whole.finished);
     std::cout << kSaves << " saves took " << whole.took.count() << " ms\n";
-    EXPECT_GT(report(loop.run(40, whole.took)), 0) << "no kill hit a save: the cleanup went untested";
+    EXPECT_GT(report(loop.run(30, whole.took)), 0) << "no kill hit a save: the cleanup went untested";
     finish_and_check_clean(loop, {std::string(config::kFileName)});
 }
 

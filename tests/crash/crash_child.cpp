@@ -12,8 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "shared/config_file.h"
 #include "shared/config_record.h"
 #include "shared/verify_record.h"
+#include "support/temp_dir.h"
 #include "velftp.h"
 #include "velftp_options.h"
 #include "velos/clock.h"
@@ -29,12 +28,6 @@
 #include "verify/fileaud.h"
 
 namespace {
-
-std::optional<std::string> read_whole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void say(const char* line) {
     std::printf("%s\n", line);
@@ -63,8 +56,8 @@ int get(const std::vector<std::string>& a) {
 
 int save(const std::vector<std::string>& a) {
     if (a.size() != 4) return fail("save FILE OLD NEW COUNT");
-    const auto old_record = read_whole(a[1]);
-    const auto new_record = read_whole(a[2]);
+    const auto old_record = velxfr::test::read_file(a[1]);
+    const auto new_record = velxfr::test::read_file(a[2]);
     if (!old_record || !new_record || old_record->size() != velxfr::config::kSize ||
         new_record->size() != velxfr::config::kSize) {
         return fail("OLD and NEW must be records");
@@ -83,7 +76,7 @@ int save(const std::vector<std::string>& a) {
 
 int fileaud(const std::vector<std::string>& a) {
     if (a.size() != 2) return fail("fileaud FOLDER CALL_RECORD");
-    auto call = read_whole(a[1]);
+    auto call = velxfr::test::read_file(a[1]);
     if (!call || call->size() != FILEAUD_CALL_RECORD_SIZE) return fail("CALL_RECORD must be a call record");
     if (::chdir(a[0].c_str()) != 0) return fail("cannot enter " + a[0]);
     // The pause at the end of a pass writes nothing: a fake clock skips it.

@@ -40,3 +40,51 @@ function(velxfr_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# velxfr_headers(<target> [AS <folder>] [FROM <dir>] [FILES <header> ...])
+# Gives <target> an include root of its own that holds only its headers, so a
+# folder can include another only through a library it links: the arrows the
+# CMakeLists declare are the only ones the compiler sees. The headers of FROM
+# (default: the current source folder; *.h, not its sub-folders) or just
+# FILES are linked at configure time into
+#   ${CMAKE_BINARY_DIR}/include/<target>/<AS>/
+# and that root is added PUBLIC (INTERFACE for an INTERFACE library). AS is
+# the folder the includes spell ("shared" for "shared/logs.h"); without it the
+# headers are spelt bare ("velftp.h"). One call per library, e.g.
+#   velxfr_headers(velxfr_shared AS shared)
+#   velxfr_headers(velos AS velos FROM velos)
+#   add_library(velxfr_engine_api INTERFACE)
+#   velxfr_headers(velxfr_engine_api AS engine FILES velxfr.h)
+function(velxfr_headers target)
+  cmake_parse_arguments(H "" "AS;FROM" "FILES" ${ARGN})
+  set(from ${CMAKE_CURRENT_SOURCE_DIR})
+  if(H_FROM)
+    cmake_path(ABSOLUTE_PATH H_FROM BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE from)
+  endif()
+  if(H_FILES)
+    list(TRANSFORM H_FILES PREPEND ${from}/ OUTPUT_VARIABLE headers)
+  else()
+    file(GLOB headers CONFIGURE_DEPENDS ${from}/*.h)
+  endif()
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  set(dest ${root})
+  if(H_AS)
+    set(dest ${root}/${H_AS})
+  endif()
+  # Made afresh, so a header removed from the folder does not linger.
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${dest})
+  foreach(header ${headers})
+    if(NOT EXISTS ${header})
+      message(FATAL_ERROR "velxfr_headers(${target}): no ${header}")
+    endif()
+    cmake_path(GET header FILENAME name)
+    file(CREATE_LINK ${header} ${dest}/${name} SYMBOLIC)
+  endforeach()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
+endfunction()

@@ -8,6 +8,7 @@
 #include "engine/receive_driver.h"
 #include "engine/restore.h"
 #include "engine/send_driver.h"
+#include "engine/settings_panels_flow.h"
 #include "shared/result_codes.h"
 
 namespace velxfr::engine {
@@ -67,7 +68,7 @@ void dispatch(Session& s) {
             run_driver(s, kReceiveDriver);
             break;
         case callrec::kModeSettings:
-            // The file settings panels are not part of this engine yet.
+            run_file_settings(s);
             break;
         case callrec::kModeTransactionNumber:
             s.set_overall(s.connected ? reported_transaction_number(s.config) : result::kNoConnection);

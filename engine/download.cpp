@@ -35,16 +35,16 @@ struct ResultFile {
 
 // The download PC file name up to its first blank (or NUL): empty when the
 // settings name no file, which leaves the type out of the download.
-std::string_view local_name_of(const Session& s, int type) {
-    const std::string_view name = text_to_blank(s.setting(config::spec_field(type, config::kDownloadName)));
+std::string_view local_name_of(Session& s, int type) {
+    const std::string_view name = text_to_blank(s.spec_setting(config::spec_field(type, config::kDownloadName)));
     return name.substr(0, name.find('\0'));
 }
 
-ResultFile result_file(const Session& s, int type, int entry) {
+ResultFile result_file(Session& s, int type, int entry) {
     ResultFile f{type, entry, {}, {}, {}};
     f.local_name = local_name_of(s, type);
-    f.local_path = config::download_pc_path(s.config, type);
-    f.server_name = servername::expand(s.setting(config::spec_field(type, config::kDownloadServerName)),
+    f.local_path = settings::download_pc_path(s.specs, type);
+    f.server_name = servername::expand(s.spec_setting(config::spec_field(type, config::kDownloadServerName)),
                                        field_view(s.call, callrec::kProviderId), s.clock.qualifier);
     return f;
 }
@@ -71,14 +71,14 @@ void fail_download(Session& s, const ResultFile& f) {
     s.set_overall(result::kSomeFailed);
 }
 
-void fill_verify_record(const Session& s, const ResultFile& f, std::uint64_t size, verifyrec::Span record) {
+void fill_verify_record(Session& s, const ResultFile& f, std::uint64_t size, verifyrec::Span record) {
     std::fill(record.begin(), record.end(), '\0');
     field_span(record, verifyrec::kMode)[0] = verifyrec::kModeAfterDownload;
     field_span(record, verifyrec::kFileType)[0] = static_cast<char>('0' + f.type);
     // The module reads both up to their first NUL; a name stored with
     // blanks after it would name another file.
     set_text(field_span(record, verifyrec::kFolder),
-             text_to_nul(s.setting(config::spec_field(f.type, config::kDownloadFolder))), '\0');
+             settings::folder_text(s.spec_setting(config::spec_field(f.type, config::kDownloadFolder))), '\0');
     set_text(field_span(record, verifyrec::kFileName), f.local_name, '\0');
     write_u64le(field_span(record, verifyrec::kFileSize), size);
     write_i32le(field_span(record, verifyrec::kFtpHandle), s.handle);
@@ -123,7 +123,7 @@ void handle_received(Session& s, const ResultFile& f) {
     const bool keep = config::flag_on(s.config, config::kKeepServerFiles);
     std::array<char, verifyrec::kSize> record{};
     bool rejected = false;
-    if (config::flag_on(s.config, config::kVerifyFiles)) {
+    if (s.spec_setting(config::kVerifyFiles)[0] == '1') {
         rejected = !verify_received(s, f, size, record);
         if (rejected) {
             callrec::set_entry_result(s.call, f.entry, result::kVerifyError);

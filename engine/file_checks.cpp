@@ -26,33 +26,34 @@ std::string upper(std::string_view text) {
 
 // The path as the notices show it, also when the settings leave the folder
 // or the name empty (the check then finds no file).
-std::string shown_path(const Session& s, int type) {
-    return velos::join(text_to_nul(s.setting(config::spec_field(type, config::kUploadFolder))),
-                       text_to_blank(s.setting(config::spec_field(type, config::kUploadName))));
+std::string shown_path(Session& s, int type) {
+    return velos::join(settings::folder_text(s.spec_setting(config::spec_field(type, config::kUploadFolder))),
+                       text_to_blank(s.spec_setting(config::spec_field(type, config::kUploadName))));
 }
 
-void fill_verify_record(const Session& s, int type, std::uint64_t size, verifyrec::Span record) {
+void fill_verify_record(Session& s, int type, std::uint64_t size, verifyrec::Span record) {
     std::fill(record.begin(), record.end(), '\0');
     field_span(record, verifyrec::kMode)[0] = verifyrec::kModeBeforeUpload;
     field_span(record, verifyrec::kFileType)[0] = static_cast<char>('0' + type);
     // The module reads both up to their first NUL; a name stored with
     // blanks after it would name another file.
     set_text(field_span(record, verifyrec::kFolder),
-             text_to_nul(s.setting(config::spec_field(type, config::kUploadFolder))), '\0');
+             settings::folder_text(s.spec_setting(config::spec_field(type, config::kUploadFolder))), '\0');
     set_text(field_span(record, verifyrec::kFileName),
-             text_to_blank(s.setting(config::spec_field(type, config::kUploadName))), '\0');
+             text_to_blank(s.spec_setting(config::spec_field(type, config::kUploadName))), '\0');
     write_u64le(field_span(record, verifyrec::kFileSize), size);
     write_i32le(field_span(record, verifyrec::kFtpHandle), s.handle);
-    set_text(field_span(record, verifyrec::kEngineFlags), "22");
+    set_text(field_span(record, verifyrec::kEngineFlags), verifyrec::kEngineFlagValues);
     field_span(record, verifyrec::kResult)[0] = verifyrec::kResultVerified;
 }
 
-// The rewritten file replaces the original in the settings held for this
-// call; the send driver puts the user's own back before it saves them.
+// The rewritten file replaces the original in the working settings of this
+// call (the upload reads them); the send driver puts the user's own back
+// once the run is over.
 void take_rewritten_file(Session& s, int type, verifyrec::View record) {
-    copy_field(field_span(s.config, config::spec_field(type, config::kUploadFolder)),
+    copy_field(s.spec_setting_span(config::spec_field(type, config::kUploadFolder)),
                field_view(record, verifyrec::kFolder));
-    copy_field(field_span(s.config, config::spec_field(type, config::kUploadName)),
+    copy_field(s.spec_setting_span(config::spec_field(type, config::kUploadName)),
                field_view(record, verifyrec::kFileName));
     // File Settings would show, and could save, the rewritten file's name.
     s.main.disable(panels::kMainFileSettings);
@@ -64,9 +65,10 @@ void fail_entry(Session& s, int entry, std::int16_t code) {
 }
 
 void check_entry(Session& s, int entry, int type, SendChecks& out) {
-    const FoundFile found = lookup_file_size(s, config::upload_pc_path(s.config, type), shown_path(s, type));
+    const FoundFile found = lookup_file_size(s, settings::upload_pc_path(s.specs, type), shown_path(s, type));
     if (found.size == 0) {
-        s.append_summary("ERROR - " + upper(text_to_blank(s.setting(config::spec_field(type, config::kUploadName)))) +
+        s.append_summary("ERROR - " +
+                         upper(text_to_blank(s.spec_setting(config::spec_field(type, config::kUploadName)))) +
                          " does not exist or\r\nFilesize is equal to zero!\r\n");
         fail_entry(s, entry, result::kMissing);
         return;
@@ -74,7 +76,7 @@ void check_entry(Session& s, int entry, int type, SendChecks& out) {
     const std::string name = upper(found.name);
     std::uint64_t size = found.size;
 
-    if (!config::flag_on(s.config, config::kVerifyFiles)) {
+    if (s.spec_setting(config::kVerifyFiles)[0] != '1') {
         s.append_summary("Adding - " + name + "   Size: " + size_text(size) + "\r\n");
         out.total_bytes += size;
         return;
@@ -89,7 +91,7 @@ void check_entry(Session& s, int entry, int type, SendChecks& out) {
 
     if (result == verifyrec::kResultRewritten) {
         take_rewritten_file(s, type, record);
-        const FoundFile rewritten = lookup_file_size(s, config::upload_pc_path(s.config, type), shown_path(s, type));
+        const FoundFile rewritten = lookup_file_size(s, settings::upload_pc_path(s.specs, type), shown_path(s, type));
         size = rewritten.size;
         s.append_summary("  Converted to " + upper(text_to_nul(field_view(record, verifyrec::kFileName))) +
                          "   Size: " + size_text(size) + "\r\n");
@@ -149,7 +151,7 @@ FoundFile lookup_file_size(Session& s, const std::string& path, std::string_view
 }
 
 std::string call_verification_module(Session& s, verifyrec::Span record) {
-    const std::string name = upper(text_trimmed(s.setting(config::kVerifyModule)));
+    const std::string name = upper(text_trimmed(s.spec_setting(config::kVerifyModule)));
     const std::string shown = name.empty() ? std::string("(none)") : name;
     velos::Module module;
     if (name.empty() || !module.load(name).ok()) return "Verification module " + shown + " cannot be loaded!";

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/about_help.h"
 #include "engine/logon.h"
 #include "engine/logs_tool.h"
 #include "engine/settings_lock.h"
+#include "engine/settings_panels_flow.h"
 #include "velos/module.h"
 
 namespace velxfr::engine {
@@ -37,13 +39,8 @@ void show_connection_status(Session& s) {
 
 void prepare_main_panel(Session& s, const Driver& driver) {
     s.main.fields().set(panels::kMainTitleField, driver.title);
-    // Menu items whose work this engine does not do yet stay disabled, so
-    // that nothing on the panel pretends to act: the settings panels, About
-    // and the manual. The result backups belong to the receive modes.
-    s.main.disable(panels::kMainFileSettings);
+    // The result backups belong to the receive modes.
     s.main.disable(panels::kMainViewBackups, driver.view_backups == nullptr);
-    s.main.disable(panels::kMainAbout);
-    s.main.disable(panels::kMainManual);
 }
 
 void run_server_view(Session& s) {
@@ -84,6 +81,15 @@ void run_main_panel(Session& s, const Driver& driver) {
                 break;
             case panels::kMainServerView:
                 run_server_view(s);
+                break;
+            case panels::kMainFileSettings:
+                if (!s.main.control().is_disabled(panels::kFtpScrn, event)) run_file_settings(s);
+                break;
+            case panels::kMainAbout:
+                show_about(s);
+                break;
+            case panels::kMainManual:
+                if (!s.main.control().is_disabled(panels::kFtpScrn, event)) open_manual(s);
                 break;
             case panels::kMainToggleSettingsLock:
                 toggle_settings_lock(s);

@@ -54,9 +54,9 @@ protected:
         name_type(3, "PROV.RES");
     }
     void name_type(int type, const std::string& name) {
-        set_text(field_span(s.config, config::spec_field(type, config::kDownloadFolder)), (dir / "results").string(),
+        set_text(s.spec_setting_span(config::spec_field(type, config::kDownloadFolder)), (dir / "results").string(),
                  '\0');
-        set_text(field_span(s.config, config::spec_field(type, config::kDownloadName)), name);
+        set_text(s.spec_setting_span(config::spec_field(type, config::kDownloadName)), name);
     }
     void entry(int k, std::int16_t type, std::int16_t code) {
         callrec::set_entry_type(call, k, type);

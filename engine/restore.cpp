@@ -1,5 +1,7 @@
 #include "engine/restore.h"
 
+#include "engine/result_backup.h"
+
 #include <array>
 
 #include "shared/result_codes.h"
@@ -9,12 +11,12 @@
 namespace velxfr::engine {
 namespace {
 
-std::string_view download_name(const Session& s, int type) {
-    return text_to_blank(s.setting(config::spec_field(type, config::kDownloadName)));
+std::string_view download_name(Session& s, int type) {
+    return text_to_blank(s.spec_setting(config::spec_field(type, config::kDownloadName)));
 }
 
 void decode_into_entry(Session& s, int entry, int type, const std::string& backup_path) {
-    const std::string target = config::download_pc_path(s.config, type);
+    const std::string target = settings::download_pc_path(s.specs, type);
     const std::string name(download_name(s, type));
     // A damaged or foreign backup is refused whole by the decoder, and the
     // target stays as it was; the type is then not restored.
@@ -35,9 +37,10 @@ std::string_view restore_base_name(FieldView download_name) noexcept {
     return name.substr(0, name.find('.'));
 }
 
-int restore_type_of(const Session& s, std::string_view backup_path) noexcept {
+int restore_type_of(Session& s, std::string_view backup_path) noexcept {
     for (int type = 1; type <= config::kMaxFileTypes; ++type) {
-        const std::string_view base = restore_base_name(s.setting(config::spec_field(type, config::kDownloadName)));
+        const std::string_view base =
+            restore_base_name(s.spec_setting(config::spec_field(type, config::kDownloadName)));
         // A name that starts with "." has no base and would match any path.
         if (!base.empty() && backup_path.find(base) != std::string_view::npos) return type;
     }
@@ -65,7 +68,7 @@ void restore_backup_file(Session& s, const std::string& backup_path) {
 }
 
 void restore_result_backup(Session& s) {
-    const std::string folder(text_to_nul(s.setting(config::kBackupFolder)));
+    const std::string folder(backup_folder(s));
     const std::string initial_name = velos::join(folder, kRestoreFilterPattern);
     const std::array<gs::FileFilter, 1> filters{{{kRestoreFilterText, kRestoreFilterPattern}}};
     gs::FileDialogRequest request;

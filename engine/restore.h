@@ -22,7 +22,7 @@ inline constexpr std::string_view kRestoreAbortedText = "File already exists - R
 [[nodiscard]] std::string_view restore_base_name(FieldView download_name) noexcept;
 
 // The type (1 to 6) whose restore base name the path holds first; 0 for none.
-[[nodiscard]] int restore_type_of(const Session& s, std::string_view backup_path) noexcept;
+[[nodiscard]] int restore_type_of(Session& s, std::string_view backup_path) noexcept;
 
 // Restores the backup at `backup_path` (the file dialog's choice).
 void restore_backup_file(Session& s, const std::string& backup_path);

@@ -13,15 +13,19 @@ std::string backup_file_name(std::string_view local_name, const clock::Values& c
     return std::string(backup_base_name(local_name)) + clock.backup_suffix;
 }
 
-bool backups_wanted(const Session& s) noexcept {
-    // A folder emptied on the backup settings is stored as NULs: that, too,
-    // names no folder, and a backup must never land at the file system root.
-    return config::flag_on(s.config, config::kBackupFlag) && !text_trimmed(s.setting(config::kBackupFolder)).empty();
+std::string backup_folder(Session& s) {
+    return std::string(settings::folder_text(s.backup.fields().bytes(panels::kBackupFolderField)));
+}
+
+bool backups_wanted(Session& s) noexcept {
+    // The backup settings in force are FTPBACKP's fields. A folder emptied
+    // there names no folder, and a backup must never land at the file
+    // system root.
+    return s.backup.fields().bytes(panels::kBackupFlagField)[0] == '1' && !backup_folder(s).empty();
 }
 
 void write_result_backup(Session& s, const std::string& local_path, std::string_view local_name) {
-    const std::string target =
-        velos::join(text_to_nul(s.setting(config::kBackupFolder)), backup_file_name(local_name, s.clock));
+    const std::string target = velos::join(backup_folder(s), backup_file_name(local_name, s.clock));
     if (velencode_encode_file(local_path.c_str(), target.c_str()) != 0) return;
     s.append_summary(std::string(kBackupFailedText) + "\r\n\r\n");
     s.show_error(kBackupFailedText);

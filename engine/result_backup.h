@@ -22,7 +22,9 @@ inline constexpr std::string_view kBackupFailedText = "Error writing Backup Resu
 
 // Whether the settings ask for a backup of each received file: the flag on
 // and a folder named.
-[[nodiscard]] bool backups_wanted(const Session& s) noexcept;
+[[nodiscard]] bool backups_wanted(Session& s) noexcept;
+// The backup folder in force (FTPBACKP's field up to its first NUL, without padding).
+[[nodiscard]] std::string backup_folder(Session& s);
 
 // Encodes the file at `local_path` into the backup folder. A failure is one
 // line in the summary text and FTPERROR; the received file stays as it is.

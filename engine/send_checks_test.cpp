@@ -12,6 +12,7 @@
 
 #include "engine/file_checks.h"
 #include "engine/session.h"
+#include "engine/startup.h"
 #include "engine/transfer_report.h"
 #include "engine/upload.h"
 #include "shared/call_record.h"
@@ -34,6 +35,7 @@ protected:
     void SetUp() override {
         s = std::make_unique<Session>(callrec::Span(call.data(), call.size()));
         s->config = config::default_record();
+        load_working_settings(*s);
         s->file_type_count = 6;
         s->handle = 0x01020304;
         s->clear_summary();  // as start-up leaves it
@@ -42,12 +44,12 @@ protected:
     // Entry k sends file type `type` from dir/name.
     void entry(int k, int type, const std::string& name) {
         callrec::set_entry_type(call, k, static_cast<std::int16_t>(type));
-        set_text(field_span(s->config, config::spec_field(type, config::kUploadFolder)), dir.path().string(), '\0');
-        set_text(field_span(s->config, config::spec_field(type, config::kUploadName)), name);
+        set_text(s->spec_setting_span(config::spec_field(type, config::kUploadFolder)), dir.path().string(), '\0');
+        set_text(s->spec_setting_span(config::spec_field(type, config::kUploadName)), name);
     }
     void verify_with(std::string_view module) {
-        field_span(s->config, config::kVerifyFiles)[0] = '1';
-        set_text(field_span(s->config, config::kVerifyModule), module, '\0');
+        s->spec_setting_span(config::kVerifyFiles)[0] = '1';
+        set_text(s->spec_setting_span(config::kVerifyModule), module, '\0');
     }
 
     // Runs the checks; every step must be used.
@@ -121,7 +123,7 @@ TEST_F(FileChecks, MissingEmptyOrFolderIsMinusThreeAndLaterEntriesAreStillChecke
 
 TEST_F(FileChecks, SettingsWithoutAFolderNameNoFile) {
     callrec::set_entry_type(call, 1, 2);
-    set_text(field_span(s->config, config::spec_field(2, config::kUploadName)), "CASE.DAT");
+    set_text(s->spec_setting_span(config::spec_field(2, config::kUploadName)), "CASE.DAT");
     check({notice("/CASE.DAT does not exist!")});
     EXPECT_EQ(result(1), -3);
 }
@@ -155,7 +157,7 @@ TEST_F(FileChecks, VerificationResults) {
     EXPECT_EQ(overall(), -1);
     // The rewritten file is what the send counts, and what it will send.
     EXPECT_EQ(out.total_bytes, ok.size() + bad.size() + rewritten);
-    EXPECT_EQ(config::upload_pc_path(s->config, 1), (dir / "NEW.TRN").string());
+    EXPECT_EQ(settings::upload_pc_path(s->specs, 1), (dir / "NEW.TRN").string());
     EXPECT_TRUE(file_settings_disabled());
     // Count-table entries of every verdict go to the list, each behind its type.
     EXPECT_EQ(submissions(),

@@ -51,13 +51,13 @@ void send_checked_files(Session& s, const SendChecks& checks) {
 }
 
 // A rewritten file stands in for the user's own only for this send: the
-// settings saved with the next transaction number keep naming the user's
-// files, so the next send checks the data the user has prepared by then.
-void restore_upload_files(Session& s, const config::Record& before) {
+// working settings name the user's files again afterwards, so File Settings
+// never shows, and a Save never stores, the rewritten file.
+void restore_upload_files(Session& s, FieldView before) {
     for (int type = 1; type <= config::kMaxFileTypes; ++type)
         for (const Field part : {config::kUploadFolder, config::kUploadName}) {
-            const Field f = config::spec_field(type, part);
-            copy_field(field_span(s.config, f), field_view(before, f));
+            const Field f = settings::in_specs_block(config::spec_field(type, part));
+            copy_field(field_span(s.specs.field_bytes(), f), field_view(before, f));
         }
 }
 
@@ -75,7 +75,7 @@ void log_submissions(Session& s, const SubmissionList& list) {
 }  // namespace
 
 void run_send_transaction(Session& s) {
-    const config::Record before = s.config;
+    const std::vector<char> before(s.specs.field_bytes().begin(), s.specs.field_bytes().end());
     SendChecks checks;
     check_files(s, checks);
     if (s.overall() != result::kSuccess) {

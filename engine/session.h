@@ -14,8 +14,10 @@
 #include "shared/call_record.h"
 #include "shared/clock_values.h"
 #include "shared/config_record.h"
+#include "shared/panels/about_panel.h"
 #include "shared/panels/ftperror.h"
 #include "shared/panels/settings_panels.h"
+#include "shared/settings/working_settings.h"
 #include "shared/status_record.h"
 #include "velftp.h"
 #include "velos/module.h"
@@ -104,8 +106,19 @@ struct Session {
     gs::Panel backup{panels::kFtpBackp};
     gs::Panel logfile{panels::kFtpLogp};
     gs::Panel ip{panels::kFtpIp};
+    gs::Panel email{panels::kFtpEmail};
+    gs::Panel about{panels::kFtpAbout};
 
-    // A field of the configuration record in memory.
+    // The settings panels, whose fields are the working settings: the
+    // transfers read them, and only a Save copies them into `config`, which
+    // stays what VELXFR.CFG holds.
+    [[nodiscard]] settings::Panels settings_panels() noexcept { return {specs, types, backup, logfile, email, ip}; }
+    // A field of the file specification block (spec_field(type, ...),
+    // kVerifyFiles, kVerifyModule) as the call uses it now.
+    [[nodiscard]] FieldView spec_setting(Field f) noexcept { return settings::spec_setting(specs, f); }
+    [[nodiscard]] FieldSpan spec_setting_span(Field f) noexcept { return settings::spec_setting_span(specs, f); }
+
+    // A field of the configuration record in memory (what the file holds).
     [[nodiscard]] FieldView setting(Field f) const noexcept { return field_view(config, f); }
 
     [[nodiscard]] char mode() const noexcept { return callrec::mode(call); }

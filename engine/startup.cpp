@@ -39,14 +39,6 @@ void read_configuration(Session& s) {
     if (is_all_nul(s.setting(config::kManualPath))) s.main.disable(panels::kMainManual);
 }
 
-void open_logs(Session& s) {
-    const FieldView folder = s.setting(config::kLogFolder);
-    s.history_log = logs::history_log_path(folder, s.current_dir);
-    s.csv_log = logs::csv_log_path(folder, s.current_dir);
-    // A log that cannot be made (a missing log folder) is simply not written.
-    (void)logs::create_logs_if_missing(s.history_log, s.csv_log);
-}
-
 void check_backup_folder(Session& s) {
     if (!config::flag_on(s.config, config::kBackupFlag)) return;
     const FieldView folder = s.setting(config::kBackupFolder);
@@ -58,6 +50,14 @@ void check_backup_folder(Session& s) {
 }
 
 }  // namespace
+
+void open_logs(Session& s) {
+    const FieldView folder = s.setting(config::kLogFolder);
+    s.history_log = logs::history_log_path(folder, s.current_dir);
+    s.csv_log = logs::csv_log_path(folder, s.current_dir);
+    // A log that cannot be made (a missing log folder) is simply not written.
+    (void)logs::create_logs_if_missing(s.history_log, s.csv_log);
+}
 
 void clean_call_record(callrec::Span record, int file_type_count) noexcept {
     const int last = std::clamp(file_type_count, 0, callrec::kEntryCount);
@@ -78,24 +78,7 @@ void build_name_tables(Session& s) {
 }
 
 void load_working_settings(Session& s) {
-    // FTPTYPES and FTPSPECS hold the record's first 2134 bytes field by
-    // field, in the record's order.
-    copy_field(s.types.field_bytes(), s.setting(config::kDescriptions));
-    copy_field(s.specs.field_bytes(),
-               s.setting(Field{config::kFileSpecs.offset, config::kVerifyModule.end() - config::kFileSpecs.offset}));
-
-    const gs::FieldArea backup = s.backup.fields();
-    copy_field(backup.bytes(panels::kBackupFlagField), s.setting(config::kBackupFlag));
-    copy_field(backup.bytes(panels::kBackupFolderField), s.setting(config::kBackupFolder));
-
-    const gs::FieldArea ip = s.ip.fields();
-    copy_field(ip.bytes(panels::kIpHostField), s.setting(config::kHostName));
-    copy_field(ip.bytes(panels::kIpPortField), s.setting(config::kPort));
-    copy_field(ip.bytes(panels::kIpSslField), s.setting(config::kSslFlag));
-
-    const gs::FieldArea logfile = s.logfile.fields();
-    copy_field(logfile.bytes(panels::kLogFolderField), s.setting(config::kLogFolder));
-    copy_field(logfile.bytes(panels::kDisableClearField), s.setting(config::kDisableClear));
+    settings::load_from_record(s.settings_panels(), s.config);
 }
 
 void store_provider_id(Session& s) {

@@ -29,6 +29,11 @@ void read_clock(Session& s);
 // their field areas.
 void load_working_settings(Session& s);
 
+// Both log paths from the record's log folder (the current directory when
+// it is empty), and the logs made when missing. At start and after the log
+// folder is saved.
+void open_logs(Session& s);
+
 // The upload and download PC file names of types 1 to 6, as the logs show them.
 void build_name_tables(Session& s);
 

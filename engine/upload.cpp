@@ -72,15 +72,15 @@ void send_file(Session& s, int type, int entry) {
     s.append_summary("Transferring " + std::string(text_to_nul(description)) + " file to VEL...\r\n");
     prepare_status_record(s, description);
 
-    const UploadForm form = upload_form(s.setting(config::spec_field(type, config::kRecordLength)),
+    const UploadForm form = upload_form(s.spec_setting(config::spec_field(type, config::kRecordLength)),
                                         config::flag_on(s.config, config::kUploadTypeOverride));
-    const std::string local = config::upload_pc_path(s.config, type);
+    const std::string local = settings::upload_pc_path(s.specs, type);
     if (!site_accepted(s, entry, form, local)) return;
     (void)velftp_transfer_type(s.handle, VELFTP_TYPE_ASCII);
 
     // "#" names the minute of the transfer, not the start of the call: the
     // clock is read again for each file, leaving the call's date and time alone.
-    const std::string server = servername::expand(s.setting(config::spec_field(type, config::kUploadServerName)),
+    const std::string server = servername::expand(s.spec_setting(config::spec_field(type, config::kUploadServerName)),
                                                   field_view(s.call, callrec::kProviderId), clock_now().qualifier);
     const std::int32_t put = velftp_put_file(s.handle, local.c_str(), server.c_str(), form.transfer_type, 0);
     report_put(s, entry, put, local, server);

@@ -30,10 +30,10 @@ using Span = std::span<char, kSize>;
 
 // ---- record layout -------------------------------------------------------
 
-inline constexpr Field kDescriptions = at_position(1, 6 * 30);  // description of type n at (n-1)x30+1
-inline constexpr Field kFileSpecs = at_position(181, 6 * 324);  // entry of type n at 181+(n-1)x324
-inline constexpr Field kVerifyFiles = at_position(2125, 1);     // flag
-inline constexpr Field kVerifyModule = at_position(2126, 9);    // program name, e.g. FILEAUD
+inline constexpr Field kDescriptions = at_position(1, std::size_t{6} * 30);  // description of type n at (n-1)x30+1
+inline constexpr Field kFileSpecs = at_position(181, std::size_t{6} * 324);  // entry of type n at 181+(n-1)x324
+inline constexpr Field kVerifyFiles = at_position(2125, 1);                  // flag
+inline constexpr Field kVerifyModule = at_position(2126, 9);                 // program name, e.g. FILEAUD
 inline constexpr Field kReserved2135 = at_position(2135, 20);
 inline constexpr Field kBackupFlag = at_position(2155, 1);  // flag
 inline constexpr Field kBackupFolder = at_position(2156, 100);

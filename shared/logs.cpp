@@ -51,12 +51,10 @@ WriteResult create_if_missing(const std::string& path, std::string_view content)
 void clean_column(std::string& s, bool quoted) {
     for (char& c : s) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) {
+        if (u < 0x20 || u == 0x7F || (c == ',' && !quoted)) {
             c = ' ';
         } else if (c == '"') {
             c = quoted ? '\'' : ' ';
-        } else if (c == ',' && !quoted) {
-            c = ' ';
         }
     }
 }

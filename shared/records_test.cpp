@@ -192,6 +192,32 @@ TEST(SharedVerifyRecordTest, LayoutAndCountTable) {
     EXPECT_EQ(verifyrec::entries_in_use(rec), 0);
 }
 
+TEST(SharedVerifyRecordTest, NamedFieldAccessors) {
+    std::array<char, verifyrec::kSize> rec{};
+    rec.fill('x');
+    verifyrec::set_mode(rec, verifyrec::kModeBeforeUpload);
+    verifyrec::set_file_type(rec, '4');
+    verifyrec::set_folder(rec, "/home/office/UPLOAD");
+    verifyrec::set_file_name(rec, "VELBILL.TRN", ' ');
+    verifyrec::set_file_size(rec, 0x1'0000'0190ULL);  // beyond 4 GiB
+    verifyrec::set_result(rec, verifyrec::kResultRewritten);
+    EXPECT_EQ(rec[0], '1');
+    EXPECT_EQ(verifyrec::mode(rec), '1');
+    EXPECT_EQ(verifyrec::file_type(rec), '4');
+    EXPECT_EQ(verifyrec::folder(rec), "/home/office/UPLOAD");
+    EXPECT_EQ(rec[verifyrec::kFolder.offset + 99], '\0');  // NUL-filled
+    EXPECT_EQ(verifyrec::file_name(rec), "VELBILL.TRN");
+    EXPECT_EQ(std::string(&rec[verifyrec::kFileName.offset], 20), std::string("VELBILL.TRN\0        ", 20));
+    EXPECT_EQ(verifyrec::file_size(rec), 0x1'0000'0190ULL);
+    EXPECT_EQ(rec[verifyrec::kFileSize.offset], '\x90');  // little-endian
+    EXPECT_EQ(verifyrec::result(rec), 'U');
+    EXPECT_EQ(rec[verifyrec::kEntriesInUse.offset], 'x');  // neighbours untouched
+
+    verifyrec::set_file_name(rec, "ABCDEFGHIJKLMNOPQRST");  // the whole field: no NUL
+    EXPECT_EQ(verifyrec::file_name(rec), "ABCDEFGHIJKLMNOPQRST");
+    EXPECT_EQ(rec[verifyrec::kFileSize.offset], '\x90');
+}
+
 TEST(SharedStatusRecordTest, Layout) {
     std::array<char, status::kSize> rec{};
     rec[status::kDirection.offset] = status::kDirectionDownload;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "shared/count_entry.h"
 #include "shared/fixed_width.h"
@@ -40,6 +41,9 @@ static_assert(kCountTable.width == kMaxCountEntries * countentry::kSize);
 inline constexpr char kModeBeforeUpload = '1';
 inline constexpr char kModeAfterDownload = '2';
 
+// The two flag characters the engine puts in for every file it hands over.
+inline constexpr std::string_view kEngineFlagValues = "22";
+
 inline constexpr char kResultVerified = ' ';
 inline constexpr char kResultRewritten = 'U';  // folder and file name now name the rewritten file
 inline constexpr char kResultError = 'E';
@@ -51,6 +55,24 @@ inline constexpr char kResultError = 'E';
 
 using View = std::span<const char, kSize>;
 using Span = std::span<char, kSize>;
+
+// Accessors of the named fields. Folder and file name are read up to their
+// first NUL; the file size is the 8-byte binary.
+[[nodiscard]] char mode(View record) noexcept;
+[[nodiscard]] char file_type(View record) noexcept;
+[[nodiscard]] std::string_view folder(View record) noexcept;
+[[nodiscard]] std::string_view file_name(View record) noexcept;
+[[nodiscard]] std::uint64_t file_size(View record) noexcept;
+[[nodiscard]] char result(View record) noexcept;
+void set_mode(Span record, char mode) noexcept;
+void set_file_type(Span record, char type) noexcept;
+// The folder, NUL-filled (cut at 100 characters).
+void set_folder(Span record, std::string_view folder) noexcept;
+// The name and a NUL, then `pad` to the end of the 20 characters (a name of
+// 20 characters has no NUL).
+void set_file_name(Span record, std::string_view name, char pad = '\0') noexcept;
+void set_file_size(Span record, std::uint64_t size) noexcept;
+void set_result(Span record, char code) noexcept;
 
 // Entries in use, limited to 0..50 whatever the field holds.
 [[nodiscard]] int entries_in_use(View record) noexcept;

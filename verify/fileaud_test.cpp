@@ -15,7 +15,7 @@ namespace velxfr::fileaud {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace testing;
+using namespace velxfr::test;
 
 class Entry : public ::testing::Test {
 protected:

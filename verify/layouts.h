@@ -39,6 +39,7 @@ struct Layout {
     Field tag;                     // record kind tag of details and trailers
     std::string_view trailer_tag;
     Field header_field;           // where a header carries its tag
+    Field header_also;            // a second place it may carry it; width 0: none
     std::string_view header_tag;  // empty: the type has no header
     Field count;                  // the trailer's record count
     Field date;                   // date key YYYYMMDD; width 0: none
@@ -70,7 +71,8 @@ struct Layout {
     return holds_tag(record, layout.tag, layout.trailer_tag);
 }
 [[nodiscard]] inline bool is_header(const Layout& layout, std::span<const char> record) noexcept {
-    return holds_tag(record, layout.header_field, layout.header_tag);
+    return holds_tag(record, layout.header_field, layout.header_tag) ||
+           holds_tag(record, layout.header_also, layout.header_tag);
 }
 [[nodiscard]] inline bool is_detail(const Layout& layout, std::span<const char> record) noexcept {
     return !is_trailer(layout, record) && !is_header(layout, record);

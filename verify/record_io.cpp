@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -108,6 +109,7 @@ void RecordReader::check_whole_lines() {
     checked_end_ = at;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): split with the record reader rework
 ReadResult RecordReader::next_line() {
     if (fd_ < 0) {
         status_ = kStatusOther;
@@ -119,50 +121,77 @@ ReadResult RecordReader::next_line() {
         check_whole_lines();
         if (begin_ < checked_end_) return next();
         const std::size_t avail = end_ - begin_;
-        const char* start = buffer_.data() + begin_;
+        char* start = buffer_.data() + begin_;
         const auto* lf = static_cast<const char*>(std::memchr(start, '\n', std::min(avail, window)));
-        std::size_t line = 0;
-        if (lf != nullptr) {
-            line = static_cast<std::size_t>(lf - start);
-            begin_ += line + 1;
-        } else if (avail >= window) {
+        if (lf != nullptr) return take_line(start, lf);
+        if (avail >= window) {
             status_ = kStatusOther;  // a line longer than a record
             return ReadResult::failure;
-        } else if (!eof_) {
-            if (!fill()) return ReadResult::failure;
-            continue;
-        } else if (avail == 0) {
-            return ReadResult::end;
-        } else {
-            // The last line has no line end: it must hold a whole record.
-            line = avail;
-            begin_ = end_;
-            if (start[line - 1] == '\r') --line;
-            if (line != length_) {
-                status_ = kStatusOther;
-                return ReadResult::failure;
-            }
-            record_ = {start, length_};
-            return ReadResult::record;
         }
-        if (line > 0 && start[line - 1] == '\r') --line;
-        if (line > length_) {
-            status_ = kStatusOther;
-            return ReadResult::failure;
-        }
-        if (line == length_) {
-            record_ = {start, length_};
-            if (lf == start + length_ + 1) line_ = {buffer_.data() + (start - buffer_.data()), window};
-        } else {
-            std::memcpy(padded_.data(), start, line);
-            std::fill(padded_.begin() + static_cast<std::ptrdiff_t>(line), padded_.end(), ' ');
-            record_ = {padded_.data(), length_};
-        }
-        return ReadResult::record;
+        if (eof_) return avail == 0 ? ReadResult::end : take_last_line(start, avail);
+        if (!fill()) return ReadResult::failure;
     }
 }
 
+ReadResult RecordReader::take_line(char* start, const char* lf) {
+    auto line = static_cast<std::size_t>(lf - start);
+    begin_ += line + 1;
+    if (line > 0 && start[line - 1] == '\r') --line;
+    if (line > length_) {
+        status_ = kStatusOther;
+        return ReadResult::failure;
+    }
+    if (line == length_) {
+        record_ = {start, length_};
+        if (lf == start + length_ + 1) line_ = {start, length_ + 2};
+        return ReadResult::record;
+    }
+    std::memcpy(padded_.data(), start, line);
+    std::fill(padded_.begin() + static_cast<std::ptrdiff_t>(line), padded_.end(), ' ');
+    record_ = {padded_.data(), length_};
+    return ReadResult::record;
+}
+
+ReadResult RecordReader::take_last_line(const char* start, std::size_t size) {
+    begin_ = end_;
+    if (start[size - 1] == '\r') --size;
+    if (size != length_) {
+        status_ = kStatusOther;  // a truncated record
+        return ReadResult::failure;
+    }
+    record_ = {start, length_};
+    return ReadResult::record;
+}
+
 // ---- writing --------------------------------------------------------------
+
+namespace {
+
+// Writeback is started for every stretch of this size.
+constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
+
+// The blanks after a record of a longer output record, and its line end.
+constexpr std::size_t kMaxPad = 75;
+constexpr auto kPadLine = [] {
+    std::array<char, kMaxPad + 2> line{};
+    for (std::size_t i = 0; i < kMaxPad; ++i) line[i] = ' ';
+    line[kMaxPad] = '\r';
+    line[kMaxPad + 1] = '\n';
+    return line;
+}();
+
+// Whether a rename could put a new file in place of `path`: nothing there, or
+// a file that may be written (a read-only file is kept, as its owner meant).
+FileStatus replaceable(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? kStatusOk : status_of_errno(errno);
+    if (!S_ISREG(st.st_mode)) return kStatusOther;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0)
+        return kStatusNoPermission;
+    return kStatusOk;
+}
+
+}  // namespace
 
 RecordWriter::RecordWriter(std::size_t buffer_size) : buffer_(std::max<std::size_t>(buffer_size, 1024)) {}
 
@@ -172,11 +201,13 @@ RecordWriter::~RecordWriter() {
 
 FileStatus RecordWriter::open(const std::string& path, std::uint64_t expected_size) {
     abandon();
+    if (const FileStatus target = replaceable(path); !target.ok()) return status_ = target;
     (void)velos::remove_stale_staged_files(
         std::filesystem::path(path).parent_path().string());  // a killed run's output
     if (const velos::Status opened = file_.open(path); !opened.ok()) return status_ = status_of_errno(opened.error());
     used_ = 0;
     written_ = 0;
+    writeback_from_ = 0;
     // Space taken in one go is cheaper than block by block; a file system
     // that cannot reserve it just allocates as the records come.
     reserved_ =
@@ -210,7 +241,15 @@ bool RecordWriter::flush() {
     }
     pieces_.clear();
     used_ = 0;
+    if (status_.ok()) start_writeback();
     return status_.ok();
+}
+
+void RecordWriter::start_writeback() {
+    if (written_ - writeback_from_ < kWritebackStep) return;
+    (void)::sync_file_range(file_.fd(), static_cast<off_t>(writeback_from_),
+                            static_cast<off_t>(written_ - writeback_from_), SYNC_FILE_RANGE_WRITE);
+    writeback_from_ = written_;
 }
 
 char* RecordWriter::add(std::size_t size) {
@@ -236,7 +275,26 @@ FileStatus RecordWriter::write(std::span<const char> record, std::size_t pad) {
     return kStatusOk;
 }
 
-FileStatus RecordWriter::commit(bool durable) {
+std::span<char> RecordWriter::edit(const RecordReader& reader, std::size_t pad) {
+    const std::span<const char> record = reader.record();
+    edited_line_ = reader.line_in_place();
+    edited_pad_ = pad;
+    if (!edited_line_.empty()) return edited_line_.first(record.size());
+    char* out = add(record.size() + pad);
+    if (out == nullptr) return {};
+    std::memcpy(out, record.data(), record.size());
+    std::memset(out + record.size(), ' ', pad);
+    return {out, record.size()};
+}
+
+bool RecordWriter::write_edited() {
+    const std::span<char> line = std::exchange(edited_line_, {});
+    if (line.empty()) return status_.ok();  // built in the buffer, already queued
+    if (edited_pad_ == 0) return add_from(line.data(), line.size());
+    return add_from(line.data(), line.size() - 2) && add_from(kPadLine.data() + kMaxPad - edited_pad_, edited_pad_ + 2);
+}
+
+FileStatus RecordWriter::commit() {
     if (!is_open()) return kStatusOther;
     bool ok = status_.ok() && flush();
     if (ok && reserved_ > written_ && ::ftruncate(file_.fd(), static_cast<off_t>(written_)) != 0) {
@@ -244,8 +302,7 @@ FileStatus RecordWriter::commit(bool durable) {
         ok = false;
     }
     if (ok) {
-        const velos::Status committed =
-            file_.commit(true, durable ? velos::StagedFile::Sync::to_disk : velos::StagedFile::Sync::cache_only);
+        const velos::Status committed = file_.commit(true, velos::StagedFile::Sync::to_disk);
         if (!committed.ok()) {
             status_ = status_of_errno(committed.error());
             ok = false;

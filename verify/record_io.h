@@ -3,7 +3,8 @@
 // RecordReader reads a file of CR LF (or LF) lines through one buffer and
 // hands out each record at its full length, a short line padded with blanks.
 // RecordWriter collects rewritten records in one buffer and writes them to a
-// temporary file that replaces its target only on commit().
+// temporary file that replaces its target only on commit(), synced to disk:
+// the engine may delete or replace the input once the rewrite is in place.
 //
 // Failures carry the two-character file status shown to the user.
 #pragma once
@@ -77,6 +78,10 @@ public:
 private:
     [[nodiscard]] bool fill();  // false on a read error (status_ set)
     [[nodiscard]] ReadResult next_line();
+    // A line that ends with the LF at `lf` (after a CR or not).
+    [[nodiscard]] ReadResult take_line(char* start, const char* lf);
+    // The last line of a file that lacks its line end: a whole record only.
+    [[nodiscard]] ReadResult take_last_line(const char* start, std::size_t size);
     // Moves checked_end_ over the whole CR LF lines that follow begin_.
     void check_whole_lines();
 
@@ -104,7 +109,9 @@ public:
     ~RecordWriter();
 
     // Starts a temporary file beside `path` that commit() renames to it.
-    // `expected_size`, when known, reserves the file's space at once.
+    // `expected_size`, when known, reserves the file's space at once. A
+    // target that could not be replaced (a folder or other non-file of that
+    // name, a read-only file) is refused here, before any record is read.
     [[nodiscard]] FileStatus open(const std::string& path, std::uint64_t expected_size = 0);
     [[nodiscard]] bool is_open() const { return file_.fd() >= 0; }
 
@@ -123,11 +130,20 @@ public:
     bool flush();
     // Writes `record`, then `pad` blanks, then CR LF.
     [[nodiscard]] FileStatus write(std::span<const char> record, std::size_t pad = 0);
+
+    // The reader's current record, to be changed and then written by
+    // write_edited(), followed by `pad` blanks and CR LF. A whole CR LF line
+    // is changed where the reader holds it and written from there; any other
+    // record is copied into this writer's buffer. Empty after a write failure.
+    [[nodiscard]] std::span<char> edit(const RecordReader& reader, std::size_t pad);
+    // Writes the record edit() handed out; false after a write failure.
+    [[nodiscard]] bool write_edited();
     [[nodiscard]] FileStatus status() const { return status_; }
 
-    // Flushes and renames the file over its target. `durable` syncs it to
-    // disk first, for a target that is the only copy of its data.
-    [[nodiscard]] FileStatus commit(bool durable);
+    // Flushes, syncs the file to disk and renames it over its target, then
+    // syncs the folder, so after a power cut the target is the old file or
+    // the whole new one.
+    [[nodiscard]] FileStatus commit();
     // Drops the temporary file; the target stays as it was.
     void abandon();
 
@@ -147,11 +163,18 @@ private:
         pieces_.push_back({const_cast<char*>(data), size});
     }
 
+    // Hands what has been written since the last call to the disk, every
+    // few MiB, so the sync in commit() has little left to wait for.
+    void start_writeback();
+
     std::vector<char> buffer_;
     std::vector<iovec> pieces_;
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;
     std::uint64_t reserved_ = 0;
+    std::uint64_t writeback_from_ = 0;
+    std::span<char> edited_line_;  // edit()'s record where the reader holds it
+    std::size_t edited_pad_ = 0;
     velos::StagedFile file_;
     FileStatus status_ = kStatusOk;
 };

@@ -1,6 +1,7 @@
 #include "verify/record_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -94,7 +95,7 @@ TEST(RecordWriter, TargetChangesOnlyOnCommit) {
         ASSERT_TRUE(w.open(target.string()).ok());
         // More than the buffer holds, so it is flushed on the way.
         for (int i = 0; i < 300; ++i) ASSERT_TRUE(w.write(std::string_view("abc"), 2).ok());
-        ASSERT_TRUE(w.commit(false).ok());
+        ASSERT_TRUE(w.commit().ok());
     }
     std::string expected;
     for (int i = 0; i < 300; ++i) expected += "abc  \r\n";
@@ -105,14 +106,39 @@ TEST(RecordWriter, TargetChangesOnlyOnCommit) {
 
 TEST(RecordWriter, FailedCommitLeavesTargetAlone) {
     test::TempDir dir("recio");
-    // The target is a folder: the rename into place fails.
-    std::filesystem::create_directory(dir / "OUT.TRN");
     RecordWriter w(1024);
     ASSERT_TRUE(w.open((dir / "OUT.TRN").string()).ok());
     ASSERT_TRUE(w.write(std::string_view("abc")).ok());
-    EXPECT_EQ(w.commit(true).text(), "30");
+    // A folder of that name appears while the file is written: the rename fails.
+    std::filesystem::create_directory(dir / "OUT.TRN");
+    EXPECT_EQ(w.commit().text(), "30");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "OUT.TRN"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(RecordWriter, TargetThatCannotBeReplacedIsRefusedAtOpen) {
+    const struct {
+        const char* what;
+        void (*make)(const std::filesystem::path&);
+        std::string_view status;
+    } cases[] = {
+        {"folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }, "30"},
+        {"fifo", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "30"},
+        {"read-only file",
+         [](const std::filesystem::path& p) {
+             ASSERT_TRUE(test::write_file(p, "old\r\n"));
+             std::filesystem::permissions(p, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+         },
+         "37"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir("recio");
+        c.make(dir / "OUT.TRN");
+        RecordWriter w(1024);
+        EXPECT_EQ(w.open((dir / "OUT.TRN").string()).text(), c.status);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary file
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "shared/summary_text.h"
+
 namespace velxfr::fileaud {
 
 void PassState::reset_group() {
@@ -17,14 +19,12 @@ std::string date_text(const DateKey& key) {
     return text;
 }
 
-void append_summary(std::span<char> summary, std::string_view text) {
-    const auto nul = std::find(summary.begin(), summary.end(), '\0');
-    if (nul == summary.end()) return;
-    const auto at = static_cast<std::size_t>(nul - summary.begin());
-    const std::size_t room = summary.size() - at;
-    const std::size_t n = std::min(room, text.size());
-    std::memcpy(summary.data() + at, text.data(), n);
-    if (at + n < summary.size()) summary[at + n] = '\0';
+std::string edited_count(std::uint64_t value, std::size_t width) {
+    // The picture of `width` characters holds width - width/4 digits.
+    std::size_t digits = 1;
+    for (std::uint64_t rest = value / 10; rest != 0; rest /= 10) ++digits;
+    while (width - width / 4 < digits) ++width;
+    return format_grouped(value, width);
 }
 
 std::string group_lines(const Layout& layout, const PassState& state) {
@@ -32,13 +32,13 @@ std::string group_lines(const Layout& layout, const PassState& state) {
     std::string lines;
     const auto classes = classes_of(layout.classes);
     if (classes.empty()) {
-        lines.append("  (").append(format_grouped(state.detail_count, 7));
+        lines.append("  (").append(edited_count(state.detail_count, 7));
         lines.append(" data records submitted to VEL on ").append(date).append(")\r\n");
         return lines;
     }
     for (std::size_t i = 0; i < classes.size(); ++i) {
         if (state.classes[i] == 0) continue;
-        lines.append("  (").append(format_grouped(state.classes[i], 6)).append(classes[i].label);
+        lines.append("  (").append(edited_count(state.classes[i], 6)).append(classes[i].label);
         lines.append(" submitted to VEL on ").append(date).append(")\r\n");
     }
     return lines;
@@ -64,7 +64,7 @@ void add_count_entries(const Layout& layout, const PassState& state, verifyrec::
 }
 
 void summarise_group(const Layout& layout, PassState& state, std::span<char> summary, verifyrec::Span call) {
-    append_summary(summary, group_lines(layout, state));
+    (void)velxfr::summary::append(summary, group_lines(layout, state), velxfr::summary::Ending::may_fill);
     add_count_entries(layout, state, call);
     state.reset_group();
 }

@@ -43,9 +43,10 @@ inline constexpr DateKey kBlankDate{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 // MM/DD/YYYY from a date key.
 [[nodiscard]] std::string date_text(const DateKey& key);
 
-// Appends after the first NUL of the summary text. What does not fit is cut
-// at its end (and then no NUL follows); a text without a NUL gets nothing.
-void append_summary(std::span<char> summary, std::string_view text);
+// A count edited as `width` characters (blanks for leading zeros, commas
+// between groups of three), widened as far as a larger count needs, so a
+// line never shows fewer digits than the count table holds.
+[[nodiscard]] std::string edited_count(std::uint64_t value, std::size_t width);
 
 // The summary lines of the current group, as they are appended.
 [[nodiscard]] std::string group_lines(const Layout& layout, const PassState& state);
@@ -54,7 +55,8 @@ void append_summary(std::span<char> summary, std::string_view text);
 // are in use).
 void add_count_entries(const Layout& layout, const PassState& state, verifyrec::Span call);
 
-// Lines, entries, then the group counters back to 0.
+// Lines, entries, then the group counters back to 0. The lines go after the
+// summary text's first NUL; what does not fit is cut at its end.
 void summarise_group(const Layout& layout, PassState& state, std::span<char> summary, verifyrec::Span call);
 
 }  // namespace velxfr::fileaud

@@ -9,7 +9,7 @@
 namespace velxfr::fileaud {
 namespace {
 
-using testing::records;
+using test::records;
 
 DateKey key(std::string_view text) {
     DateKey k{};
@@ -18,7 +18,7 @@ DateKey key(std::string_view text) {
 }
 
 struct Group {
-    std::string call = testing::call_record('2', 1, "/x", "F", 0);
+    std::string call = test::call_record('2', 1, "/x", "F", 0);
     std::string summary = std::string(kSummarySize, '\0');
     verifyrec::Span rec() { return verifyrec::Span(call.data(), verifyrec::kSize); }
     std::string text() const { return summary.substr(0, summary.find('\0')); }
@@ -92,26 +92,36 @@ TEST(Summary, FullTableStillGetsLines) {
     EXPECT_NE(g.text().find("     51 data records"), std::string::npos);
 }
 
-TEST(Summary, EditedCountsKeepTheirWidths) {
+// Counts beyond the pictures' digits widen the line rather than lose their
+// high digits, so the line says what the count table and the CSV log say.
+TEST(Summary, EditedCountsWidenRatherThanDropDigits) {
+    const struct {
+        std::uint64_t value;
+        std::size_t width;
+        std::string_view text;
+    } cases[] = {
+        {0, 6, "     0"},          {99999, 6, "99,999"},   {100000, 6, "100,000"},
+        {1234567, 6, "1,234,567"}, {999999, 7, "999,999"}, {1000000, 7, "1,000,000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(edited_count(c.value, c.width), c.text) << c.value;
+
     PassState s;
     s.date_key = key("20100315");
-    s.classes[1] = 123456;  // Guardian: the 6-character form shows 5 digits
-    EXPECT_EQ(group_lines(*layout_of(1), s), "  (23,456 Guardian records submitted to VEL on 03/15/2010)\r\n");
+    s.classes[0] = 100000;  // Demographic
+    EXPECT_EQ(group_lines(*layout_of(1), s), "  (100,000 Demographic records submitted to VEL on 03/15/2010)\r\n");
     Group g;
     add_count_entries(*layout_of(1), s, g.rec());
-    EXPECT_EQ(g.entries(), (std::vector<std::string>{"03/15/2010B123456"}));
+    EXPECT_EQ(g.entries(), (std::vector<std::string>{"03/15/2010A100000"}));
 }
 
-TEST(Summary, AppendGoesAfterFirstNulAndCutsAtTheEnd) {
-    std::string text(10, '\0');
-    text.replace(0, 3, "abc");
-    text[5] = 'Z';  // beyond the first NUL: overwritten
-    append_summary(text, "de");
-    EXPECT_EQ(text.substr(0, 6), std::string("abcde\0", 6));
-    append_summary(text, "0123456789");
-    EXPECT_EQ(text, "abcde01234");  // cut, and no NUL at the end
-    append_summary(text, "x");
-    EXPECT_EQ(text, "abcde01234");  // no NUL: nothing goes in
+TEST(Summary, LinesThatDoNotFitAreCutAtTheEndOfTheText) {
+    Group g;
+    std::fill(g.summary.begin(), g.summary.end() - 10, 'x');
+    PassState s;
+    s.date_key = key("20100315");
+    summarise_group(*layout_of(3), s, g.summary, g.rec());
+    EXPECT_EQ(g.summary.substr(kSummarySize - 10), "  (      0");  // no NUL left
+    EXPECT_EQ(g.entries().size(), 1u);                             // the entry still goes in
 }
 
 }  // namespace

@@ -13,7 +13,10 @@
 #include "velos/clock.h"
 #include "verify/verifier.h"
 
-namespace velxfr::fileaud::testing {
+using velxfr::fileaud::Environment;
+using velxfr::fileaud::verify_file;
+
+namespace velxfr::test {
 namespace {
 
 // Positions from the record layouts, written out here on their own so that a
@@ -139,14 +142,14 @@ config::Record configuration() {
 }
 
 std::string Outcome::folder() const {
-    return up_to_nul(std::string_view(call).substr(verifyrec::kFolder.offset, 100));
+    return std::string(verifyrec::folder(view()));
 }
 std::string Outcome::name() const {
-    return up_to_nul(std::string_view(call).substr(verifyrec::kFileName.offset, 20));
+    return std::string(verifyrec::file_name(view()));
 }
 
 std::vector<std::string> Outcome::count_table() const {
-    const int n = verifyrec::entries_in_use(verifyrec::View(call.data(), verifyrec::kSize));
+    const int n = verifyrec::entries_in_use(view());
     std::vector<std::string> out;
     for (int i = 1; i <= n; ++i) out.push_back(call.substr(verifyrec::count_entry_field(i).offset, countentry::kSize));
     return out;
@@ -175,19 +178,19 @@ bool Outcome::showed(std::string_view panel) const {
 std::string call_record(char mode, int type, std::string_view folder, std::string_view name, std::uint64_t size) {
     std::string rec(verifyrec::kSize, ' ');
     const verifyrec::Span s(rec.data(), verifyrec::kSize);
-    s[verifyrec::kMode.offset] = mode;
-    s[verifyrec::kFileType.offset] = static_cast<char>('0' + type);
-    set_text(field_span(s, verifyrec::kFolder), folder, '\0');
-    set_text(field_span(s, verifyrec::kFileName), name, '\0');
-    write_u64le(field_span(s, verifyrec::kFileSize), size);
+    verifyrec::set_mode(s, mode);
+    verifyrec::set_file_type(s, static_cast<char>('0' + type));
+    verifyrec::set_folder(s, folder);
+    verifyrec::set_file_name(s, name);
+    verifyrec::set_file_size(s, size);
     verifyrec::set_entries_in_use(s, 0);
     fill(field_span(s, verifyrec::kFtpHandle), '\0');
-    set_text(field_span(s, verifyrec::kEngineFlags), "22");
-    s[verifyrec::kResult.offset] = ' ';
+    set_text(field_span(s, verifyrec::kEngineFlags), verifyrec::kEngineFlagValues);
+    verifyrec::set_result(s, verifyrec::kResultVerified);
     return rec;
 }
 
-Harness::Harness(std::string_view sub_folder) : temp_(std::make_unique<velxfr::test::TempDir>("fileaud")) {
+Harness::Harness(std::string_view sub_folder) : temp_(std::make_unique<TempDir>("fileaud")) {
     dir_ = temp_->path();
     if (!sub_folder.empty()) {
         dir_ /= sub_folder;
@@ -204,7 +207,7 @@ Harness::~Harness() {
 
 std::filesystem::path Harness::write(std::string_view name, std::string_view content) const {
     const auto path = dir_ / name;
-    EXPECT_TRUE(velxfr::test::write_file(path, content));
+    EXPECT_TRUE(write_file(path, content));
     return path;
 }
 
@@ -242,4 +245,4 @@ gs::script::Step error_ok() {
     return gs::script::panel("FTPERROR").press(1);
 }
 
-}  // namespace velxfr::fileaud::testing
+}  // namespace velxfr::test

@@ -19,6 +19,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +29,7 @@
 #include "shared/verify_record.h"
 #include "velpanels/script.h"
 
-namespace velxfr::fileaud::testing {
+namespace velxfr::test {
 
 inline constexpr std::string_view kProviderId = "PR012345";
 inline constexpr std::string_view kMarker = "F12345";
@@ -49,7 +51,8 @@ struct Outcome {
     bool script_failed = false;
     std::string script_error;
 
-    [[nodiscard]] char result() const { return call[verifyrec::kResult.offset]; }
+    [[nodiscard]] verifyrec::View view() const { return verifyrec::View(call.data(), verifyrec::kSize); }
+    [[nodiscard]] char result() const { return verifyrec::result(view()); }
     [[nodiscard]] std::string folder() const;  // up to the first NUL
     [[nodiscard]] std::string name() const;    // up to the first NUL
     [[nodiscard]] std::vector<std::string> count_table() const;
@@ -67,16 +70,7 @@ struct Outcome {
 [[nodiscard]] std::string call_record(char mode, int type, std::string_view folder, std::string_view name,
                                       std::uint64_t size);
 
-}  // namespace velxfr::fileaud::testing
-
-#include <filesystem>
-#include <memory>
-
-namespace velxfr::test {
 class TempDir;
-}
-
-namespace velxfr::fileaud::testing {
 
 // One temporary folder as the current directory of the calls, holding the
 // configuration above; the clock is fake, so the pause at the end of a pass
@@ -100,11 +94,11 @@ public:
                        std::string_view summary_before = {});
 
 private:
-    std::unique_ptr<velxfr::test::TempDir> temp_;
+    std::unique_ptr<TempDir> temp_;
     std::filesystem::path dir_;
 };
 
 // The step that answers one FTPERROR with Ok.
 [[nodiscard]] gs::script::Step error_ok();
 
-}  // namespace velxfr::fileaud::testing
+}  // namespace velxfr::test

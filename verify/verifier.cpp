@@ -1,9 +1,5 @@
 #include "verify/verifier.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -11,16 +7,16 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/panels/ftperror.h"
 #include "shared/config_file.h"
 #include "shared/config_record.h"
+#include "shared/panels/ftperror.h"
 #include "velos/clock.h"
 #include "velos/file_ops.h"
 #include "velos/file_search.h"
 #include "velos/path.h"
 #include "velpanels/areas.h"
-#include "verify/layouts.h"
 #include "verify/fileaud_panels.h"
+#include "verify/layouts.h"
 #include "verify/record_io.h"
 #include "verify/summary.h"
 
@@ -43,24 +39,6 @@ std::uint64_t refresh_step(std::uint64_t file_size, std::size_t record_length) {
     return std::max(kRefreshEvery, (per_refresh + kRefreshEvery - 1) / kRefreshEvery * kRefreshEvery);
 }
 
-// The blanks after a record of a longer output record, and its line end.
-constexpr std::size_t kMaxPad = 75;
-constexpr auto kPadLine = [] {
-    std::array<char, kMaxPad + 2> line{};
-    for (std::size_t i = 0; i < kMaxPad; ++i) line[i] = ' ';
-    line[kMaxPad] = '\r';
-    line[kMaxPad + 1] = '\n';
-    return line;
-}();
-
-// True when both paths name one file: a rewrite that replaces its own input.
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa {
-    }, sb{};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 constexpr std::string_view kUploadFolderMessage =
     "Upload Folder could not be created!\r\n\n(Possible Network Rights issue...)";
 constexpr std::string_view kIdentityMessage = "Primary User-ID and Email Notification fields must be entered!";
@@ -68,20 +46,11 @@ constexpr std::string_view kIdentityMessage = "Primary User-ID and Email Notific
 // End of file on the first read: the conventional "at end" status.
 constexpr FileStatus kStatusAtEnd{{'1', '0'}};
 
-// The configuration record, or NULs throughout when it cannot be read whole.
+// The configuration record, or NULs throughout when it cannot be read;
+// FILEAUD neither creates nor reports it.
 config::Record read_configuration(const std::string& path) {
     config::Record record{};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return record;
-    std::size_t got = 0;
-    while (got < record.size()) {
-        const ssize_t n = ::read(fd, record.data() + got, record.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (got != record.size()) record.fill('\0');
+    if (config::read_config_as_is(path, record) != config::PeekStatus::read) record.fill('\0');
     return record;
 }
 
@@ -92,11 +61,10 @@ public:
 
     void run() {
         if (!start_up()) return;
-        const char type = rec_[verifyrec::kFileType.offset];
-        const char mode = mode_char();
+        const char type = verifyrec::file_type(rec_);
         if (type >= '1' && type <= '5') {
             record_pass();
-        } else if (type == '6' && mode == verifyrec::kModeAfterDownload) {
+        } else if (type == '6' && verifyrec::mode(rec_) == verifyrec::kModeAfterDownload) {
             voucher_pass();
         }
         if (!stopped_) close_all();
@@ -108,33 +76,38 @@ private:
     bool start_up() {
         state_ = PassState{};
         verifyrec::set_entries_in_use(rec_, 0);
-        set_result(verifyrec::kResultVerified);
+        verifyrec::set_result(rec_, verifyrec::kResultVerified);
+        const auto nul = std::find(summary_.begin(), summary_.end(), '\0');
+        summary_start_ = static_cast<std::size_t>(nul - summary_.begin());
 
         const std::string& cwd = env_.current_directory;
         cfg_ = read_configuration(velos::join(cwd, config::kFileName));
         product_ = cwd.find(kProductFolder) != std::string::npos;
-
-        if (!product_) {
-            upload_ = velos::join(cwd, "UPLOAD");
-            download_ = velos::join(cwd, "DOWNLOAD");
-            // A folder that the call record cannot name whole is not made at all.
-            const bool fits = !cwd.empty() && cwd.size() <= kMaxCurrentDirectory && upload_.size() <= kFolderWidth;
-            if (fits) (void)velos::create_folder(upload_);
-            if (!fits || !velos::folder_searchable(upload_)) {
-                fail(kUploadFolderMessage);
-                return false;
-            }
-            if (download_.size() <= kFolderWidth) (void)velos::create_folder(download_);
-            if (!check_identity()) return false;
-        }
+        if (!product_ && (!make_folders() || !check_identity())) return false;
 
         marker_ = submission_marker(cfg_);
-        set_result(verifyrec::kResultVerified);
-        const int type = rec_[verifyrec::kFileType.offset] - '0';
+        verifyrec::set_result(rec_, verifyrec::kResultVerified);
+        const int type = verifyrec::file_type(rec_) - '0';
         layout_ = layout_of(type);
         if (layout_ != nullptr)
             description_ = std::string(text_to_nul(field_view(cfg_, config::description_field(type))));
         line1_ = "Verifying Record count of " + description_ + " file...";
+        return true;
+    }
+
+    // UPLOAD must be there afterwards; DOWNLOAD is made without a check.
+    bool make_folders() {
+        const std::string& cwd = env_.current_directory;
+        upload_ = velos::join(cwd, "UPLOAD");
+        download_ = velos::join(cwd, "DOWNLOAD");
+        // A folder that the call record cannot name whole is not made at all.
+        const bool fits = !cwd.empty() && cwd.size() <= kMaxCurrentDirectory && upload_.size() <= kFolderWidth;
+        if (fits) (void)velos::create_folder(upload_);
+        if (!fits || !velos::folder_searchable(upload_)) {
+            fail(kUploadFolderMessage);
+            return false;
+        }
+        if (download_.size() <= kFolderWidth) (void)velos::create_folder(download_);
         return true;
     }
 
@@ -149,48 +122,67 @@ private:
             fail(kIdentityMessage);
             return false;
         }
-        if (event == kIdSave) {
-            auto store = [&](Field to, int field) {
-                const std::span<char> value = panel.fields().bytes(field);
-                const FieldSpan dst = field_span(cfg_, to);
-                std::copy_n(value.begin(), std::min(value.size(), dst.size()), dst.begin());
-            };
-            store(config::kProviderId, kIdProviderId);
-            store(config::kPrimaryEmail, kIdPrimaryEmail);
-            store(config::kSecondaryEmail, kIdSecondaryEmail);
-            (void)config::rewrite_config(velos::join(env_.current_directory, config::kFileName), cfg_);
-        }
+        if (event == kIdSave) store_identity(panel.fields());
         return true;
+    }
+
+    void store_identity(const gs::FieldArea& fields) {
+        auto store = [&](Field to, int field) {
+            const std::span<char> value = fields.bytes(field);
+            const FieldSpan dst = field_span(cfg_, to);
+            std::copy_n(value.begin(), std::min(value.size(), dst.size()), dst.begin());
+        };
+        store(config::kProviderId, kIdProviderId);
+        store(config::kPrimaryEmail, kIdPrimaryEmail);
+        store(config::kSecondaryEmail, kIdSecondaryEmail);
+        (void)config::rewrite_config(velos::join(env_.current_directory, config::kFileName), cfg_);
     }
 
     // ---- passes ------------------------------------------------------------
 
     void record_pass() {
         const Layout& L = *layout_;
+        if (!open_input(L)) return;
+        const std::uint64_t size = verifyrec::file_size(rec_);
+        state_.expected = size / L.divisor + (size % L.divisor * 2 >= L.divisor ? 1 : 0);
+        if (!first_read(L)) return;
+
+        const bool rewrite = verifyrec::mode(rec_) == verifyrec::kModeBeforeUpload && !product_;
+        if (rewrite ? !rewrite_pass(L) : !verify_loop(L)) return;
+        if (state_.output_open) name_rewritten_file(L);
+        end_of_pass(L);
+        if (!stopped_ && state_.output_open && verifyrec::result(rec_) == verifyrec::kResultRewritten) put_in_place(L);
+    }
+
+    bool open_input(const Layout& L) {
         state_.records_read = 0;
         state_.reset_group();
         state_.date_key = kBlankDate;
         reader_.emplace(L.record_length);
-        if (const FileStatus s = reader_->open(input_path()); !s.ok()) return stop(L.opening_message, s);
-        const std::uint64_t size = read_u64le(field_view(rec_, verifyrec::kFileSize));
-        state_.expected = size / L.divisor + (size % L.divisor * 2 >= L.divisor ? 1 : 0);
-        set_refresh_step(refresh_step(size, L.record_length));
-        if (!first_read(L)) return;
-
-        const bool rewrite = mode_char() == verifyrec::kModeBeforeUpload && !product_;
-        if (rewrite ? !rewrite_loop(L) : !verify_loop(L)) return;
-        if (state_.output_open) {
-            set_result(verifyrec::kResultRewritten);
-            FieldSpan folder = field_span(rec_, verifyrec::kFolder);
-            set_text(folder, upload_, '\0');
-            FieldSpan name = field_span(rec_, verifyrec::kFileName);
-            set_text(name, L.output_name, ' ');
-            name[L.output_name.size()] = '\0';
+        if (const FileStatus s = reader_->open(input_path()); !s.ok()) {
+            stop(L.opening_message, s);
+            return false;
         }
-        end_of_pass(L);
-        if (stopped_ || !state_.output_open || result() != verifyrec::kResultRewritten) return;
-        // Only a pass that succeeded puts its file in place of the old one.
-        if (const FileStatus s = writer_.commit(durable_); !s.ok()) stop(L.writing_message, s);
+        set_refresh_step(refresh_step(verifyrec::file_size(rec_), L.record_length));
+        return true;
+    }
+
+    // The engine sends the rewritten file in place of its input.
+    void name_rewritten_file(const Layout& L) {
+        verifyrec::set_result(rec_, verifyrec::kResultRewritten);
+        verifyrec::set_folder(rec_, upload_);
+        verifyrec::set_file_name(rec_, L.output_name, ' ');
+    }
+
+    // Only a pass that succeeded puts its file in place of the old one. If
+    // that fails, the lines and entries of this call are taken back: they
+    // describe a file that is not there.
+    void put_in_place(const Layout& L) {
+        if (const FileStatus s = writer_.commit(); !s.ok()) {
+            if (summary_start_ < summary_.size()) summary_[summary_start_] = '\0';
+            verifyrec::set_entries_in_use(rec_, 0);
+            stop(L.writing_message, s);
+        }
         state_.output_open = false;
     }
 
@@ -220,13 +212,11 @@ private:
     }
 
     bool open_output(const Layout& L) {
-        const std::string target = velos::join(upload_, L.output_name);
-        durable_ = same_file(input_path(), target);
         // The rewritten file is about as long as its input, in its own record length.
-        const std::uint64_t in_size = read_u64le(field_view(rec_, verifyrec::kFileSize));
-        const std::uint64_t out_size = in_size / (L.record_length + 2) * (L.record_length + L.output_pad + 2);
-        const FileStatus s = writer_.open(target, out_size + L.record_length + L.output_pad + 2);
-        if (!s.ok()) {
+        const std::uint64_t in_size = verifyrec::file_size(rec_);
+        const std::size_t out_line = L.record_length + L.output_pad + 2;
+        const std::uint64_t out_size = in_size / (L.record_length + 2) * out_line + out_line;
+        if (const FileStatus s = writer_.open(velos::join(upload_, L.output_name), out_size); !s.ok()) {
             stop(L.writing_message, s);
             return false;
         }
@@ -236,63 +226,36 @@ private:
         return true;
     }
 
-    bool rewrite_loop(const Layout& L) {
-        const std::size_t out_length = L.record_length + L.output_pad;
+    // Decides on the first record whether the file gets a header, is copied
+    // with the marker, or (holding the marker already) is only counted.
+    bool rewrite_pass(const Layout& L) {
         const std::span<const char> first = reader_->record();
         if (!is_header(L, first)) {
             if (state_.date_key == kBlankDate) take_date(L, first);
-            if (!open_output(L)) return false;
-            state_.header_inserted = true;
-            ++state_.records_read;
-            char* out = writer_.add(out_length);
-            if (out == nullptr) return stop_writing(L);
-            std::memset(out, ' ', out_length);
-            build_header(L, first, cfg_, marker_, std::span<char>(out, L.record_length));
-        } else if (!holds_marker(L, first)) {
-            if (!open_output(L)) return false;
+            if (!open_output(L) || !write_generated_header(L, first)) return false;
+        } else if (!holds_marker(L, first) && !open_output(L)) {
+            return false;
         }
-        // A file that already holds the marker is only counted.
-        const bool marker_fits = L.marker.width == marker_.size() && L.marker.end() <= L.record_length;
+        return rewrite_loop(L);
+    }
 
+    bool write_generated_header(const Layout& L, std::span<const char> first) {
+        state_.header_inserted = true;
+        ++state_.records_read;
+        char* out = writer_.add(L.record_length + L.output_pad);
+        if (out == nullptr) return stop_writing(L);
+        std::memset(out, ' ', L.record_length + L.output_pad);
+        build_header(L, first, cfg_, marker_, std::span<char>(out, L.record_length));
+        return true;
+    }
+
+    bool rewrite_loop(const Layout& L) {
         for (bool more = true; more;) {
             std::span<const char> rec = reader_->record();
             ++state_.records_read;
             const bool trailer = is_trailer(L, rec);
             if (!trailer && !is_header(L, rec)) state_.count_detail(L, rec);
-            if (state_.output_open) {
-                // A whole CR LF line is changed where it was read and written
-                // from there; any other line is built in the writer's buffer.
-                const std::span<char> line = reader_->line_in_place();
-                std::span<char> copy;
-                bool queued = true;
-                if (!line.empty()) {
-                    copy = line.first(L.record_length);
-                } else {
-                    char* out = writer_.add(out_length);
-                    if (out == nullptr) return stop_writing(L);
-                    std::memcpy(out, rec.data(), rec.size());
-                    std::memset(out + L.record_length, ' ', L.output_pad);
-                    copy = std::span<char>(out, L.record_length);
-                }
-                if (marker_fits) {
-                    std::memcpy(copy.data() + L.marker.offset, marker_.data(), marker_.size());
-                } else {
-                    const FieldSpan mark = field_span(copy, L.marker);
-                    std::copy_n(marker_.begin(), mark.size(), mark.begin());
-                }
-                if (trailer && state_.header_inserted && !raise_trailer_count(L, copy)) {
-                    stop(L.reading_message, kStatusOther);
-                    return false;
-                }
-                if (!line.empty()) {
-                    queued = L.output_pad == 0
-                                 ? writer_.add_from(line.data(), line.size())
-                                 : writer_.add_from(copy.data(), copy.size()) &&
-                                       writer_.add_from(kPadLine.data() + kMaxPad - L.output_pad, L.output_pad + 2);
-                }
-                if (!queued) return stop_writing(L);
-                rec = copy;
-            }
+            if (state_.output_open && !rewrite_record(L, trailer, rec)) return false;
             if (state_.records_read == next_refresh_) refresh_now();
             if (trailer) {
                 if (!take_trailer_count(L, rec)) return false;
@@ -303,6 +266,22 @@ private:
             if (!read_next(L, more)) return false;
             if (!writer_.status().ok()) return stop_writing(L);
         }
+        return true;
+    }
+
+    // Writes the record with the marker, a trailer raised by an inserted
+    // header; `rec` then names the record as written.
+    bool rewrite_record(const Layout& L, bool trailer, std::span<const char>& rec) {
+        const std::span<char> out = writer_.edit(*reader_, L.output_pad);
+        if (out.empty()) return stop_writing(L);
+        const FieldSpan mark = field_span(out, L.marker);
+        std::copy_n(marker_.begin(), std::min(mark.size(), marker_.size()), mark.begin());
+        if (trailer && state_.header_inserted && !raise_trailer_count(L, out)) {
+            stop(L.reading_message, kStatusOther);
+            return false;
+        }
+        if (!writer_.write_edited()) return stop_writing(L);
+        rec = out;
         return true;
     }
 
@@ -324,19 +303,24 @@ private:
                 summarise_group(L, state_, summary_, rec_);
                 state_.date_key = kBlankDate;
             } else if (!header) {
-                if (state_.date_key == kBlankDate) {
-                    take_date(L, rec);
-                } else if (!same_date(L, rec)) {
-                    // This record opens the next group: report the one before without it.
-                    state_.count_detail(L, rec, -1);
-                    summarise_group(L, state_, summary_, rec_);
-                    state_.count_detail(L, rec);
-                    take_date(L, rec);
-                }
+                group_by_date(L, rec);
             }
             if (!read_next(L, more)) return false;
         }
         return true;
+    }
+
+    // A detail whose date key differs from the group's opens the next group:
+    // the one before is reported without it.
+    void group_by_date(const Layout& L, std::span<const char> rec) {
+        if (state_.date_key == kBlankDate) {
+            take_date(L, rec);
+        } else if (!same_date(L, rec)) {
+            state_.count_detail(L, rec, -1);
+            summarise_group(L, state_, summary_, rec_);
+            state_.count_detail(L, rec);
+            take_date(L, rec);
+        }
     }
 
     void voucher_pass() {
@@ -344,7 +328,7 @@ private:
         state_.records_read = 0;
         reader_.emplace(L.record_length);
         if (const FileStatus s = reader_->open(input_path()); !s.ok()) return stop(L.opening_message, s);
-        set_refresh_step(refresh_step(read_u64le(field_view(rec_, verifyrec::kFileSize)), L.record_length));
+        set_refresh_step(refresh_step(verifyrec::file_size(rec_), L.record_length));
         if (!first_read(L)) return;
         for (bool more = true; more;) {
             const std::span<const char> rec = reader_->record();
@@ -356,15 +340,15 @@ private:
         report_progress(true);
         velos::pause_seconds(kPassEndPause);
         // The engine reports a voucher file that does not add up.
-        if (state_.trailer_count != state_.records_read) set_result(verifyrec::kResultError);
+        if (state_.trailer_count != state_.records_read) verifyrec::set_result(rec_, verifyrec::kResultError);
     }
 
     void end_of_pass(const Layout& L) {
         report_progress(true);
         velos::pause_seconds(kPassEndPause);
         if (state_.trailer_count != state_.records_read) {
-            if (mode_char() == verifyrec::kModeBeforeUpload) report_error(L.count_message);
-            set_result(verifyrec::kResultError);
+            if (verifyrec::mode(rec_) == verifyrec::kModeBeforeUpload) report_error(L.count_message);
+            verifyrec::set_result(rec_, verifyrec::kResultError);
         }
     }
 
@@ -417,7 +401,7 @@ private:
         f.set(panels::kTransDlgLine1, line1_, ' ');
         std::string line2 =
             state_.output_open ? "Verifying and Re-Writing: Processing record - " : "Verifying: Processing record - ";
-        line2 += format_grouped(state_.records_read, 7);
+        line2 += edited_count(state_.records_read, 7);
         f.set(panels::kTransDlgLine2, line2, '\0');
         progress_.refresh();
     }
@@ -437,12 +421,13 @@ private:
     void fail(std::string_view text) {
         report_error(text);
         close_all();
-        set_result(verifyrec::kResultError);
+        verifyrec::set_result(rec_, verifyrec::kResultError);
         stopped_ = true;
     }
 
     void close_all() {
-        if (result() == verifyrec::kResultError && layout_ != nullptr) add_count_entries(*layout_, state_, rec_);
+        if (verifyrec::result(rec_) == verifyrec::kResultError && layout_ != nullptr)
+            add_count_entries(*layout_, state_, rec_);
         if (reader_) reader_->close();
         writer_.abandon();  // a committed file is already in place
         state_.output_open = false;
@@ -450,13 +435,7 @@ private:
 
     // ---- the call record ---------------------------------------------------
 
-    std::string input_path() const {
-        return velos::join(text_to_nul(field_view(rec_, verifyrec::kFolder)),
-                           text_to_nul(field_view(rec_, verifyrec::kFileName)));
-    }
-    char mode_char() const { return rec_[verifyrec::kMode.offset]; }
-    char result() const { return rec_[verifyrec::kResult.offset]; }
-    void set_result(char c) { rec_[verifyrec::kResult.offset] = c; }
+    std::string input_path() const { return velos::join(verifyrec::folder(rec_), verifyrec::file_name(rec_)); }
 
     verifyrec::Span rec_;
     std::span<char> summary_;
@@ -471,9 +450,9 @@ private:
     std::string line1_;
     const Layout* layout_ = nullptr;
     PassState state_;
+    std::size_t summary_start_ = 0;  // the summary text's first NUL when the call began
     std::optional<RecordReader> reader_;
     RecordWriter writer_;
-    bool durable_ = false;
     std::uint64_t refresh_step_ = kRefreshEvery;
     std::uint64_t next_refresh_ = kRefreshEvery;
     gs::Panel progress_{kVerifyProgress};

@@ -20,7 +20,7 @@ namespace velxfr::fileaud {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace testing;
+using namespace velxfr::test;
 using gs::script::panel;
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -282,14 +282,36 @@ TEST(Rewrite, FailedPassLeavesTheOldOutputAndNoTemporaryFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(h.dir() / "UPLOAD"), {}), 1);
 }
 
-TEST(Rewrite, OutputThatCannotBePutInPlaceIsAWritingError) {
-    Harness h;
-    fs::create_directories(h.dir() / "UPLOAD" / "VELPROV.TRN");  // a folder where the file goes
-    h.write("PROV.DAT", file(3, "header\ndetail date=20100315\ntrailer count=3"));
-    const Outcome o = h.run('1', 3, "PROV.DAT", {error_ok()});
-    EXPECT_EQ(o.result(), 'E');
-    ASSERT_EQ(o.errors().size(), 1u);
-    EXPECT_EQ(o.errors()[0], "VERIFICATION ERROR: Writing FFS PROV Output file\r\n\r\nReturn Code: 30");
+// Found when the output is opened, so the call adds no lines and no entries
+// for a file that is not put in place.
+TEST(Rewrite, OutputThatCannotBeReplacedIsAWritingErrorWithNothingReported) {
+    const struct {
+        const char* what;
+        bool folder;
+        std::string_view status;
+    } cases[] = {{"folder", true, "30"}, {"read-only file", false, "37"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h;
+        const fs::path target = h.dir() / "UPLOAD" / "VELPROV.TRN";
+        fs::create_directories(c.folder ? target : target.parent_path());
+        if (!c.folder) {
+            h.write("UPLOAD/VELPROV.TRN", "previous\r\n");
+            fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        }
+        h.write("PROV.DAT", file(3, "header\ndetail date=20100315\ntrailer count=3"));
+        const Outcome o = h.run('1', 3, "PROV.DAT", {error_ok()}, "Verifying - PROV.DAT\r\n");
+        EXPECT_EQ(o.result(), 'E');
+        EXPECT_EQ(o.errors(), std::vector<std::string>{"VERIFICATION ERROR: Writing FFS PROV Output file\r\n\r\n"
+                                                       "Return Code: " +
+                                                       std::string(c.status)});
+        EXPECT_EQ(o.summary, "Verifying - PROV.DAT\r\n");
+        EXPECT_TRUE(o.count_table().empty());
+        if (!c.folder) {
+            EXPECT_EQ(read(target), "previous\r\n");
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), {}), 1);
+    }
 }
 
 TEST(Rewrite, InputNamedLikeTheOutputIsReadWhole) {
@@ -321,6 +343,30 @@ TEST(Rewrite, RewrittenBillAndIncomeFilesCountTheSameAgain) {
             EXPECT_NE(again.result(), 'E');
             EXPECT_EQ(again.summary, first.summary);
             EXPECT_EQ(again.count_table(), first.count_table());
+        }
+    }
+}
+
+// An FFS BILL or FFS INCOME file whose own header carries "HEADER " in 46-52
+// is a file with a header: it gets no second one, its trailer stays, and the
+// header is not counted as a detail.
+TEST(Rewrite, BillAndIncomeHeaderIn46To52IsAHeader) {
+    const std::string_view description = "detail @46=HEADER_ date=20100315\ndetail date=20100315 *2\ntrailer count=4";
+    for (int type : {4, 5}) {
+        for (char mode : {'1', '2'}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " mode " << mode);
+            Harness h;
+            h.write("IN.DAT", file(type, description));
+            const Outcome o = h.run(mode, type, "IN.DAT");
+            EXPECT_EQ(o.result(), mode == '1' ? 'U' : ' ');
+            EXPECT_EQ(o.summary, "  (      2 data records submitted to VEL on 03/15/2010)\r\n");
+            EXPECT_EQ(o.count_table(), std::vector<std::string>{"03/15/2010 000002"});
+            if (mode != '1') continue;
+            const auto in = records(type, description);
+            const auto out = lines_of(read(fs::path(o.folder()) / o.name()));
+            ASSERT_EQ(out.size(), in.size());
+            EXPECT_EQ(out[0].substr(0, 60), in[0].substr(0, 60));  // the file's own header first
+            EXPECT_EQ(field(out[3], 53, 7), "0000004");            // not raised
         }
     }
 }

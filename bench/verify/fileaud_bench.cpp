@@ -1,6 +1,8 @@
 // FILEAUD over a large Case file: the verify-only pass (after a download)
 // and the rewrite pass (before an upload, header inserted), next to
-// `cat file > /dev/null` and `cp file copy` on the same file in the same run.
+// `cat file > /dev/null`, `cp file copy` and `cp file copy && sync copy` on
+// the same file in the same run. The rewrite syncs its file before the
+// rename (and the folder after); plain cp syncs nothing.
 // Panels go to the scripted back end; the clock is fake, so the pause at the
 // end of a pass is not part of the figures.
 //
@@ -109,16 +111,16 @@ Run fileaud_pass(const fs::path& folder, const std::string& name, char mode) {
             auto* entry = module.entry<fileaud_entry>(FILEAUD_ENTRY_NAME);
             std::string call(verifyrec::kSize, ' ');
             const verifyrec::Span rec(call.data(), verifyrec::kSize);
-            rec[0] = mode;
-            rec[1] = '1';
-            set_text(field_span(rec, verifyrec::kFolder), folder.string(), '\0');
-            set_text(field_span(rec, verifyrec::kFileName), name, '\0');
-            write_u64le(field_span(rec, verifyrec::kFileSize), fs::file_size(folder / name));
+            verifyrec::set_mode(rec, mode);
+            verifyrec::set_file_type(rec, '1');
+            verifyrec::set_folder(rec, folder.string());
+            verifyrec::set_file_name(rec, name);
+            verifyrec::set_file_size(rec, fs::file_size(folder / name));
             std::string status(FILEAUD_STATUS_RECORD_SIZE, ' ');
             std::string summary(FILEAUD_SUMMARY_SIZE, '\0');
             gs::script::Session session({});
             if (entry != nullptr) entry(call.data(), status.data(), summary.data());
-            result = call[verifyrec::kResult.offset];
+            result = verifyrec::result(rec);
         }
         (void)!::write(pipefd[1], &result, 1);
         ::_exit(0);
@@ -144,6 +146,69 @@ double command_seconds(const std::vector<std::string>& argv) {
     if (!velos::run_and_wait(argv, &code).ok() || code != 0) return -1;
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     return took.count();
+}
+
+struct Figures {
+    double cat = 1e30, cp = 1e30, cp_sync = 1e30;
+    Run verify, rewrite, verify_small, rewrite_small;
+};
+
+// Rounds alternate between the peers and the passes, so that a busy machine
+// weighs on both alike; each figure is the best of its rounds.
+Figures measure(const fs::path& folder, const std::string& big) {
+    Figures f;
+    f.verify.seconds = f.rewrite.seconds = 1e30;
+    auto keep = [](Run& best, const Run& r) {
+        const long peak = std::max(best.peak_kib, r.peak_kib);
+        if (r.seconds < best.seconds) best = r;
+        best.peak_kib = peak;
+    };
+    std::error_code ec;
+    // Both writers start alike: neither output there, nothing left to write
+    // back. (Memory just freed by a deleted output is cheaper to fill again on
+    // some virtual machines, so either both get it or neither.)
+    auto clear_outputs = [&] {
+        fs::remove(folder / "COPY.DAT", ec);
+        fs::remove(folder / "UPLOAD" / "VELCASE.TRN", ec);
+        ::sync();
+    };
+    const std::string copy = (folder / "COPY.DAT").string();
+    for (int i = 0; i < kRounds; ++i) {
+        f.cat = std::min(f.cat, command_seconds({"/bin/sh", "-c", "cat \"$1\" > /dev/null", "sh", big}));
+        keep(f.verify, fileaud_pass(folder, "CASE.DAT", '2'));
+        clear_outputs();
+        f.cp = std::min(f.cp, command_seconds({"cp", big, copy}));
+        clear_outputs();
+        f.cp_sync =
+            std::min(f.cp_sync, command_seconds({"/bin/sh", "-c", "cp \"$1\" \"$2\" && sync \"$2\"", "sh", big, copy}));
+        clear_outputs();
+        keep(f.rewrite, fileaud_pass(folder, "CASE.DAT", '1'));
+    }
+    f.verify_small = fileaud_pass(folder, "SMALL.DAT", '2');
+    f.rewrite_small = fileaud_pass(folder, "SMALL.DAT", '1');
+    return f;
+}
+
+void report(const Figures& f, double size_mib) {
+    auto mibs = [&](double s) { return s > 0 ? size_mib / s : 0.0; };
+    auto pass = [&](const char* name, const Run& r) {
+        std::printf("%-28s %9.3f %10.0f %12ld %8c %7.3f %7.3f\n", name, r.seconds, mibs(r.seconds), r.peak_kib,
+                    r.result, r.user, r.system);
+    };
+    std::printf("%-28s %9s %10s %12s %8s %7s %7s\n", "", "seconds", "MiB/s", "peak KiB", "result", "user", "system");
+    std::printf("%-28s %9.3f %10.0f\n", "cat file > /dev/null", f.cat, mibs(f.cat));
+    std::printf("%-28s %9.3f %10.0f\n", "cp file copy", f.cp, mibs(f.cp));
+    std::printf("%-28s %9.3f %10.0f\n", "cp file copy && sync copy", f.cp_sync, mibs(f.cp_sync));
+    pass("FILEAUD verify-only", f.verify);
+    pass("FILEAUD rewrite", f.rewrite);
+    std::printf("%-28s %9s %10s %12ld\n", "verify-only, 1/8 of the file", "", "", f.verify_small.peak_kib);
+    std::printf("%-28s %9s %10s %12ld\n", "rewrite, 1/8 of the file", "", "", f.rewrite_small.peak_kib);
+    std::printf("verify-only throughput / cat: %.2f   (goal: at least 0.50)\n", f.cat / f.verify.seconds);
+    std::printf("rewrite throughput / cp:      %.2f   (goal: at least 1.00)\n", f.cp / f.rewrite.seconds);
+    std::printf("rewrite throughput / cp+sync: %.2f   (both on disk at the end)\n", f.cp_sync / f.rewrite.seconds);
+    std::printf("peak memory, full file / 1/8: verify %.2f, rewrite %.2f   (goal: no growth)\n",
+                static_cast<double>(f.verify.peak_kib) / static_cast<double>(f.verify_small.peak_kib),
+                static_cast<double>(f.rewrite.peak_kib) / static_cast<double>(f.rewrite_small.peak_kib));
 }
 
 }  // namespace
@@ -180,54 +245,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // Rounds alternate between the peers and the passes, so that a busy
-    // machine weighs on both alike; each figure is the best of its rounds.
-    double cat = 1e30, cp = 1e30;
-    Run verify, rewrite, verify_small, rewrite_small;
-    verify.seconds = rewrite.seconds = 1e30;
-    auto keep = [](Run& best, const Run& r) {
-        const long peak = std::max(best.peak_kib, r.peak_kib);
-        if (r.seconds < best.seconds) best = r;
-        best.peak_kib = peak;
-    };
+    const Figures f = measure(folder, big);
+    report(f, size_mib);
     std::error_code ec;
-    // Both writers start alike: neither output there, nothing left to write
-    // back. (Memory just freed by a deleted output is cheaper to fill again on
-    // some virtual machines, so either both get it or neither.)
-    auto clear_outputs = [&] {
-        fs::remove(folder / "COPY.DAT", ec);
-        fs::remove(folder / "UPLOAD" / "VELCASE.TRN", ec);
-        ::sync();
-    };
-    for (int i = 0; i < kRounds; ++i) {
-        cat = std::min(cat, command_seconds({"/bin/sh", "-c", "cat \"$1\" > /dev/null", "sh", big}));
-        keep(verify, fileaud_pass(folder, "CASE.DAT", '2'));
-        clear_outputs();
-        cp = std::min(cp, command_seconds({"cp", big, (folder / "COPY.DAT").string()}));
-        clear_outputs();
-        keep(rewrite, fileaud_pass(folder, "CASE.DAT", '1'));
-    }
-    verify_small = fileaud_pass(folder, "SMALL.DAT", '2');
-    rewrite_small = fileaud_pass(folder, "SMALL.DAT", '1');
-
-    auto mibs = [&](double s) { return s > 0 ? size_mib / s : 0.0; };
-    std::printf("%-28s %9s %10s %12s %8s %7s %7s\n", "", "seconds", "MiB/s", "peak KiB", "result", "user", "system");
-    std::printf("%-28s %9.3f %10.0f\n", "cat file > /dev/null", cat, mibs(cat));
-    std::printf("%-28s %9.3f %10.0f\n", "cp file copy", cp, mibs(cp));
-    std::printf("%-28s %9.3f %10.0f %12ld %8c %7.3f %7.3f\n", "FILEAUD verify-only", verify.seconds,
-                mibs(verify.seconds), verify.peak_kib, verify.result, verify.user, verify.system);
-    std::printf("%-28s %9.3f %10.0f %12ld %8c %7.3f %7.3f\n", "FILEAUD rewrite", rewrite.seconds, mibs(rewrite.seconds),
-                rewrite.peak_kib, rewrite.result, rewrite.user, rewrite.system);
-    std::printf("%-28s %9s %10s %12ld\n", "verify-only, 1/8 of the file", "", "", verify_small.peak_kib);
-    std::printf("%-28s %9s %10s %12ld\n", "rewrite, 1/8 of the file", "", "", rewrite_small.peak_kib);
-    std::printf("verify-only throughput / cat: %.2f   (goal: at least 0.50)\n", cat / verify.seconds);
-    std::printf("rewrite throughput / cp:      %.2f   (goal: at least 1.00)\n", cp / rewrite.seconds);
-    std::printf("peak memory, full file / 1/8: verify %.2f, rewrite %.2f   (goal: no growth)\n",
-                static_cast<double>(verify.peak_kib) / static_cast<double>(verify_small.peak_kib),
-                static_cast<double>(rewrite.peak_kib) / static_cast<double>(rewrite_small.peak_kib));
-
     fs::remove_all(folder, ec);
-    const bool ok = verify.result == ' ' && rewrite.result == 'U';
+    const bool ok = f.verify.result == ' ' && f.rewrite.result == 'U';
     if (!ok) std::fprintf(stderr, "a pass did not end as expected\n");
     return ok ? 0 : 1;
 }

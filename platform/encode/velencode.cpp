@@ -16,6 +16,13 @@ namespace {
 constexpr std::size_t kHeaderStart = 5;        // magic number and frame header descriptor
 constexpr std::uint32_t kChecksumFlag = 0x04;  // descriptor bit: content checksum present
 
+// Reads and writes go a MiB at a time: fewer calls, and zstd's own buffer
+// sizes (128 KiB) would make four times as many.
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+// Written stretches of this size are handed to the disk at once, so the sync
+// before the rename finds little left to do.
+constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
+
 struct CCtxFree {
     void operator()(ZSTD_CCtx* c) const { ZSTD_freeCCtx(c); }
 };
@@ -26,7 +33,10 @@ struct DCtxFree {
 // A source file open for reading, closed on every way out.
 class Source {
 public:
-    explicit Source(const char* path) : fd_(path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC) : -1) {}
+    explicit Source(const char* path) : fd_(path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC) : -1) {
+        // Read ahead of us while we compress what came before.
+        if (fd_ >= 0) (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
     ~Source() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -53,71 +63,132 @@ private:
     int fd_;
 };
 
-bool encode(const char* source_path, const char* target_path) {
-    if (target_path == nullptr) return false;
-    Source source(source_path);
-    std::uint64_t size = 0;
-    if (!source.usable(&size)) return false;
+// The target, staged beside its final name: zstd writes straight into its
+// buffer, which goes out a MiB at a time with the disk writing behind it.
+class Target {
+public:
+    Target() : buffer_(kChunk) {}
 
+    bool open(const char* path) { return file_.open(path).ok(); }
+
+    // Free room for zstd to write into.
+    ZSTD_outBuffer room() { return {buffer_.data() + used_, buffer_.size() - used_, 0}; }
+    // Takes what zstd wrote into room(); writes the buffer out when it is full.
+    bool took(const ZSTD_outBuffer& out) {
+        used_ += out.pos;
+        return used_ < buffer_.size() || flush();
+    }
+
+    // Synced to disk, then renamed into place.
+    bool commit() { return flush() && file_.commit().ok(); }
+
+private:
+    bool flush() {
+        if (used_ > 0 && !file_.write(buffer_.data(), used_).ok()) return false;
+        written_ += used_;
+        used_ = 0;
+        if (written_ - started_ >= kWritebackStep) {
+            (void)::sync_file_range(file_.fd(), static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                                    SYNC_FILE_RANGE_WRITE);
+            started_ = written_;
+        }
+        return true;
+    }
+
+    velos::StagedFile file_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+    std::uint64_t written_ = 0;
+    std::uint64_t started_ = 0;  // writeback has been started up to here
+};
+
+std::unique_ptr<ZSTD_CCtx, CCtxFree> compressor(std::uint64_t size) {
     std::unique_ptr<ZSTD_CCtx, CCtxFree> cctx(ZSTD_createCCtx());
-    if (!cctx) return false;
+    if (!cctx) return cctx;
     if (ZSTD_isError(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_compressionLevel, VELENCODE_LEVEL)) ||
         ZSTD_isError(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_checksumFlag, 1)) ||
         ZSTD_isError(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_contentSizeFlag, 1)) ||
         // A file that changes size while it is read breaks the pledge and the
         // backup fails, rather than recording a size that is not its content's.
         ZSTD_isError(ZSTD_CCtx_setPledgedSrcSize(cctx.get(), size)))
-        return false;
+        cctx.reset();
+    // As `zstd -T1` does: one worker compresses while this thread reads and
+    // writes. A library built without threads just compresses in turn.
+    if (cctx) (void)ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_nbWorkers, 1);
+    return cctx;
+}
 
-    velos::StagedFile target;
-    if (!target.open(target_path)) return false;
-    std::vector<char> in(ZSTD_CStreamInSize()), out(ZSTD_CStreamOutSize());
+// Compresses one chunk of input (the last one: empty, ending the frame).
+bool compress(ZSTD_CCtx* cctx, Target& target, ZSTD_inBuffer input, bool last) {
+    for (;;) {
+        ZSTD_outBuffer output = target.room();
+        const std::size_t remaining = ZSTD_compressStream2(cctx, &output, &input, last ? ZSTD_e_end : ZSTD_e_continue);
+        if (ZSTD_isError(remaining) || !target.took(output)) return false;
+        if (last ? remaining == 0 : input.pos == input.size) return true;
+    }
+}
+
+bool encode(const char* source_path, const char* target_path) {
+    if (target_path == nullptr) return false;
+    Source source(source_path);
+    std::uint64_t size = 0;
+    if (!source.usable(&size)) return false;
+    const auto cctx = compressor(size);
+    Target target;
+    if (!cctx || !target.open(target_path)) return false;
+    std::vector<char> in(kChunk);
     for (;;) {
         const ssize_t n = source.read(in.data(), in.size());
         if (n < 0) return false;
         const bool last = n == 0;
-        ZSTD_inBuffer input{in.data(), static_cast<std::size_t>(n), 0};
-        for (;;) {
-            ZSTD_outBuffer output{out.data(), out.size(), 0};
-            const std::size_t remaining =
-                ZSTD_compressStream2(cctx.get(), &output, &input, last ? ZSTD_e_end : ZSTD_e_continue);
-            if (ZSTD_isError(remaining)) return false;
-            if (!target.write(out.data(), output.pos)) return false;
-            if (last ? remaining == 0 : input.pos == input.size) break;
-        }
+        if (!compress(cctx.get(), target, {in.data(), static_cast<std::size_t>(n), 0}, last)) return false;
         if (last) break;
     }
-    return target.commit().ok();
+    return target.commit();
+}
+
+// The header decides first whether this is a backup at all: a zstd frame
+// (not a skippable one) whose descriptor says it carries a checksum, so that
+// damage cannot pass unnoticed. The magic number and the descriptor byte that
+// follows it are fixed by the format (RFC 8878).
+bool read_backup_header(const Source& source, std::vector<char>& in) {
+    std::size_t have = 0;
+    while (have < kHeaderStart) {
+        const ssize_t n = source.read(in.data() + have, kHeaderStart - have);
+        if (n <= 0) return false;  // a read error, or too short to be a frame
+        have += static_cast<std::size_t>(n);
+    }
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])); };
+    const std::uint32_t magic = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    return magic == ZSTD_MAGICNUMBER && (byte(4) & kChecksumFlag) != 0;
+}
+
+enum class Step { more, frame_done, failed };
+
+// Decompresses one chunk of input. The frame's end checks the content size
+// and the checksum; anything after it is not part of a backup.
+Step decompress(ZSTD_DCtx* dctx, Target& target, ZSTD_inBuffer input) {
+    for (;;) {
+        ZSTD_outBuffer output = target.room();
+        const std::size_t ret = ZSTD_decompressStream(dctx, &output, &input);
+        if (ZSTD_isError(ret) || !target.took(output)) return Step::failed;
+        if (ret == 0) return input.pos < input.size ? Step::failed : Step::frame_done;
+        // A full output buffer may hold back more output; call again.
+        if (input.pos == input.size && output.pos < output.size) return Step::more;
+    }
 }
 
 bool decode(const char* source_path, const char* target_path) {
     if (target_path == nullptr) return false;
     Source source(source_path);
-    if (!source.usable()) return false;
-
-    std::vector<char> in(ZSTD_DStreamInSize()), out(ZSTD_DStreamOutSize());
-    // The header decides first whether this is a backup at all: a zstd frame
-    // (not a skippable one) whose descriptor says it carries a checksum, so
-    // that damage cannot pass unnoticed. The magic number and the descriptor
-    // byte that follows it are fixed by the format (RFC 8878).
-    std::size_t have = 0;
-    while (have < kHeaderStart) {
-        const ssize_t n = source.read(in.data() + have, kHeaderStart - have);
-        if (n < 0) return false;
-        if (n == 0) return false;  // too short to be a frame
-        have += static_cast<std::size_t>(n);
-    }
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])); };
-    const std::uint32_t magic = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
-    if (magic != ZSTD_MAGICNUMBER || (byte(4) & kChecksumFlag) == 0) return false;
-
+    std::vector<char> in(kChunk);
+    if (!source.usable() || !read_backup_header(source, in)) return false;
     std::unique_ptr<ZSTD_DCtx, DCtxFree> dctx(ZSTD_createDCtx());
-    if (!dctx) return false;
-    velos::StagedFile target;
-    if (!target.open(target_path)) return false;
+    Target target;
+    if (!dctx || !target.open(target_path)) return false;
 
-    bool frame_done = false;
-    std::size_t filled = have;
+    Step step = Step::more;
+    std::size_t filled = kHeaderStart;
     for (;;) {
         if (filled == 0) {
             const ssize_t n = source.read(in.data(), in.size());
@@ -125,27 +196,12 @@ bool decode(const char* source_path, const char* target_path) {
             if (n == 0) break;
             filled = static_cast<std::size_t>(n);
         }
-        // Anything after the frame is not part of a backup.
-        if (frame_done) return false;
-        ZSTD_inBuffer input{in.data(), filled, 0};
-        for (;;) {
-            ZSTD_outBuffer output{out.data(), out.size(), 0};
-            // Checks the content size and the checksum at the end of the frame.
-            const std::size_t ret = ZSTD_decompressStream(dctx.get(), &output, &input);
-            if (ZSTD_isError(ret)) return false;
-            if (!target.write(out.data(), output.pos)) return false;
-            if (ret == 0) {
-                frame_done = true;
-                if (input.pos < input.size) return false;
-                break;
-            }
-            // A full output buffer may hold back more output; call again.
-            if (input.pos == input.size && output.pos < output.size) break;
-        }
+        if (step == Step::frame_done) return false;  // bytes after the frame
+        step = decompress(dctx.get(), target, {in.data(), filled, 0});
+        if (step == Step::failed) return false;
         filled = 0;
     }
-    if (!frame_done) return false;  // truncated
-    return target.commit().ok();
+    return step == Step::frame_done && target.commit();  // else truncated
 }
 
 }  // namespace

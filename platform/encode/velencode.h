@@ -4,7 +4,8 @@
    stream, so a large file never sits in memory, and both write their target
    through a temporary file beside it that is renamed into place only when it
    is complete and on disk: a failure leaves the target as it was and no
-   temporary file behind. */
+   temporary file behind. Encoding compresses on one zstd worker thread while
+   the calling thread reads and writes; the worker ends with the call. */
 #ifndef VELENCODE_H
 #define VELENCODE_H
 

@@ -37,11 +37,24 @@ bool zstd(const std::vector<std::string>& args) {
     return velos::run_and_wait(argv, &code).ok() && code == 0;
 }
 
+// Bytes nothing compresses: the backup is as long as the file.
+std::string random_bytes(std::size_t size) {
+    std::mt19937_64 rng(3);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng() & 0xff);
+    return bytes;
+}
+
 TEST(Velencode, RoundTripKeepsEveryByte) {
-    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{3} * 1024 * 1024 + 17}) {
-        SCOPED_TRACE(size);
+    // Sizes across the MiB reads and writes and the 8 MiB writeback steps.
+    const struct {
+        std::size_t size;
+        bool random;
+    } cases[] = {{0, false}, {1, false}, {3 * 1024 * 1024 + 17, false}, {17 * 1024 * 1024 + 5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
         TempDir dir;
-        const std::string content = sample(size);
+        const std::string content = c.random ? random_bytes(c.size) : sample(c.size);
         write_file(dir.file("RESULTS.TXT"), content);
         ASSERT_NE(velencode_encode_file((dir.file("RESULTS.TXT")).c_str(), (dir.file("R.RSLT")).c_str()), 0);
         const std::string backup = read_file(dir.file("R.RSLT")).value_or("");

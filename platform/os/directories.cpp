@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -77,7 +78,7 @@ Status directory_to_field(const std::string& directory, char* field, std::size_t
     // Room for the NUL, as the Windows calls keep it: a full field would be
     // read past its end by anything that takes it as a C string.
     if (directory.size() >= width) return Status::failure(ENAMETOOLONG, "directory " + directory);
-    std::memcpy(field, directory.data(), directory.size());
+    std::copy(directory.begin(), directory.end(), field);
     return {};
 }
 

@@ -128,6 +128,41 @@ std::optional<std::uint32_t> parse_type(std::string_view text) {
     return type;
 }
 
+// The whole of an open file; false on a read error.
+bool read_all(int fd, std::string& text) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// One line of the store: a comment, a [key] or a name=type:data value.
+bool parse_store_line(std::string_view line, Store& store) {
+    if (line.empty() || line.front() == '#') return true;
+    if (line.front() == '[') {
+        if (line.back() != ']' || !valid_key_path(line.substr(1, line.size() - 2))) return false;
+        store.push_back(Key{std::string(line.substr(1, line.size() - 2)), {}});
+        return true;
+    }
+    // A value outside any key, or a line without "=" and ":", is damage: a
+    // rewrite would otherwise drop it without a word.
+    const auto eq = line.find('=');
+    const auto colon = eq == std::string_view::npos ? eq : line.find(':', eq);
+    if (store.empty() || colon == std::string_view::npos) return false;
+    auto name = unescape(line.substr(0, eq));
+    const auto type = parse_type(line.substr(eq + 1, colon - eq - 1));
+    auto data = unescape(line.substr(colon + 1));
+    if (!name || !type || !data) return false;
+    store.back().values.push_back(Value{std::move(*name), *type, std::move(*data)});
+    return true;
+}
+
 // Reads the store; a missing file is an empty store (missing = true).
 RegistryResult read_store(const std::string& store_path, Store& store, bool* missing = nullptr) {
     store.clear();
@@ -142,41 +177,17 @@ RegistryResult read_store(const std::string& store_path, Store& store, bool* mis
         return errno == EACCES ? RegistryResult::access_denied : RegistryResult::io_error;
     }
     std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return RegistryResult::io_error;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    const bool read = read_all(fd, text);
     ::close(fd);
+    if (!read) return RegistryResult::io_error;
 
     std::size_t start = 0;
     while (start < text.size()) {
         auto end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        const std::string_view line(text.data() + start, end - start);
+        if (!parse_store_line(std::string_view(text.data() + start, end - start), store))
+            return RegistryResult::io_error;
         start = end + 1;
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            if (line.back() != ']' || !valid_key_path(line.substr(1, line.size() - 2))) return RegistryResult::io_error;
-            store.push_back(Key{std::string(line.substr(1, line.size() - 2)), {}});
-            continue;
-        }
-        // A value outside any key, or a line without "=" and ":", is damage: a
-        // rewrite would otherwise drop it without a word.
-        const auto eq = line.find('=');
-        const auto colon = eq == std::string_view::npos ? eq : line.find(':', eq);
-        if (store.empty() || colon == std::string_view::npos) return RegistryResult::io_error;
-        auto name = unescape(line.substr(0, eq));
-        const auto type = parse_type(line.substr(eq + 1, colon - eq - 1));
-        auto data = unescape(line.substr(colon + 1));
-        if (!name || !type || !data) return RegistryResult::io_error;
-        store.back().values.push_back(Value{std::move(*name), *type, std::move(*data)});
     }
     return RegistryResult::ok;
 }

@@ -6,7 +6,10 @@
 
 namespace velxfr::panels {
 
+inline constexpr std::string_view kStylePlainOk = "00";
 inline constexpr std::string_view kStyleErrorOk = "10";
+inline constexpr std::string_view kStyleErrorOkCancel = "12";
+inline constexpr std::string_view kStyleQuestionOkCancel = "22";
 inline constexpr std::string_view kStyleWarningOk = "30";
 inline constexpr std::string_view kStyleQuestionYesNo = "24";
 inline constexpr std::string_view kStyleQuestionYesNoCancel = "23";

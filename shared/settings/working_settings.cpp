@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "velos/path.h"
+
 namespace velxfr::settings {
 namespace {
 
@@ -41,14 +43,28 @@ FieldSpan spec_setting_span(gs::Panel& specs, Field record_field) noexcept {
     return field_span(specs.field_bytes(), in_specs_block(record_field));
 }
 
+std::string_view folder_text(FieldView folder) noexcept {
+    std::string_view text = text_to_nul(folder);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+namespace {
+
+std::string pc_path(gs::Panel& specs, int type, Field folder, Field name) {
+    const std::string_view dir = folder_text(spec_setting(specs, config::spec_field(type, folder)));
+    const std::string_view file = text_to_blank(spec_setting(specs, config::spec_field(type, name)));
+    return dir.empty() || file.empty() ? std::string() : velos::join(dir, file);
+}
+
+}  // namespace
+
 std::string upload_pc_path(gs::Panel& specs, int type) {
-    return config::join_folder_and_name(spec_setting(specs, config::spec_field(type, config::kUploadFolder)),
-                                        spec_setting(specs, config::spec_field(type, config::kUploadName)));
+    return pc_path(specs, type, config::kUploadFolder, config::kUploadName);
 }
 
 std::string download_pc_path(gs::Panel& specs, int type) {
-    return config::join_folder_and_name(spec_setting(specs, config::spec_field(type, config::kDownloadFolder)),
-                                        spec_setting(specs, config::spec_field(type, config::kDownloadName)));
+    return pc_path(specs, type, config::kDownloadFolder, config::kDownloadName);
 }
 
 void trailing_blanks_to_nul(FieldSpan field) noexcept {

@@ -47,8 +47,13 @@ void load_from_record(const Panels& p, config::View record);
 [[nodiscard]] FieldView spec_setting(gs::Panel& specs, Field record_field) noexcept;
 [[nodiscard]] FieldSpan spec_setting_span(gs::Panel& specs, Field record_field) noexcept;
 
-// Upload and download PC paths of a type from FTPSPECS: folder up to its
-// first NUL joined to the name up to its first blank; empty when either is.
+// A folder as the working settings hold it: up to its first NUL, without
+// the blanks a panel pads typed text with (only a Save turns them into
+// NULs, and on this platform a trailing blank would name another folder).
+[[nodiscard]] std::string_view folder_text(FieldView folder) noexcept;
+
+// Upload and download PC paths of a type from FTPSPECS: the folder as above
+// joined to the name up to its first blank; empty when either is empty.
 [[nodiscard]] std::string upload_pc_path(gs::Panel& specs, int type);
 [[nodiscard]] std::string download_pc_path(gs::Panel& specs, int type);
 

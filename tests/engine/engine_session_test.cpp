@@ -68,7 +68,10 @@ TEST_F(EngineCall, WithoutAServerTheConnectedModesReturnMinus99AndOthersZero) {
         fs::remove(dir / "VELXFR-H.LOG");
         write_config(config_for_port(unused_port()));
         CallRecord call = make_call("VELP001", c.mode);
-        run(call, {connection_failure()});
+        std::vector<Step> steps{connection_failure()};
+        // Mode '8' shows the settings, connected or not.
+        if (c.mode == '8') steps.push_back(gs::script::panel("FTPSPECS").press("&Exit"));
+        run(call, steps);
         EXPECT_EQ(callrec::overall_result(call), c.overall);
         EXPECT_TRUE(main_shows.empty()) << "the main panel is not shown without a connection";
         EXPECT_EQ(history(), connection_failure_entry());

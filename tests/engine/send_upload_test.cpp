@@ -10,6 +10,7 @@
 
 #include "engine/connection.h"
 #include "engine/session.h"
+#include "engine/startup.h"
 #include "engine/transfer_report.h"
 #include "engine/upload.h"
 #include "shared/call_record.h"
@@ -36,6 +37,7 @@ protected:
         set_text(field_span(call, callrec::kProviderId), "PR012345");
         s = std::make_unique<Session>(callrec::Span(call.data(), call.size()));
         s->config = config::default_record();
+        load_working_settings(*s);
         // Descriptions padded with NULs are used up to the first of them.
         for (int t = 1; t <= 6; ++t)
             set_text(s->types.fields().bytes(t), t == 1 ? "Case" : "Type " + std::to_string(t), '\0');
@@ -63,10 +65,10 @@ protected:
                const std::string& name_template) {
         callrec::set_entry_type(call, k, static_cast<std::int16_t>(type));
         dir.write(name, content);
-        set_text(field_span(s->config, config::spec_field(type, config::kUploadFolder)), dir.path().string(), '\0');
-        set_text(field_span(s->config, config::spec_field(type, config::kUploadName)), name);
-        set_text(field_span(s->config, config::spec_field(type, config::kRecordLength)), recl);
-        set_text(field_span(s->config, config::spec_field(type, config::kUploadServerName)), name_template);
+        set_text(s->spec_setting_span(config::spec_field(type, config::kUploadFolder)), dir.path().string(), '\0');
+        set_text(s->spec_setting_span(config::spec_field(type, config::kUploadName)), name);
+        set_text(s->spec_setting_span(config::spec_field(type, config::kRecordLength)), recl);
+        set_text(s->spec_setting_span(config::spec_field(type, config::kUploadServerName)), name_template);
     }
 
     std::string summary() const { return std::string(s->summary_text()); }

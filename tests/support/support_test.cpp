@@ -2,8 +2,6 @@
 // fail for the wrong reason.
 #include <gtest/gtest.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -70,8 +68,7 @@ TEST(VelsimServerTest, StartsAndReportsItsPort) {
     EXPECT_GT(sim.port(), 0);
     EXPECT_TRUE(std::filesystem::is_directory(sim.root()));
     // Any local user can read a command line: the password must not be on it.
-    std::ifstream cmdline("/proc/" + std::to_string(sim.pid()) + "/cmdline");
-    const std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    const std::string args = read_file("/proc/" + std::to_string(sim.pid()) + "/cmdline").value_or("");
     EXPECT_NE(args.find("--user-file"), std::string::npos);
     EXPECT_EQ(args.find("SECRET1"), std::string::npos);
 }

@@ -29,10 +29,12 @@
 #include <vector>
 
 #include "engine/engine_panels.h"
-#include "shared/panels/ftperror.h"
-#include "shared/panels/settings_panels.h"
 #include "panel_window.h"
 #include "qt_backend.h"
+#include "serverlist/srvlist_panels.h"
+#include "shared/panels/about_panel.h"
+#include "shared/panels/ftperror.h"
+#include "shared/panels/settings_panels.h"
 #include "velpanels/areas.h"
 #if __has_include("verify/fileaud_panels.h")
 #include "verify/fileaud_panels.h"
@@ -120,6 +122,25 @@ std::vector<Entry> catalogue() {
                      p.fields().set(vp::kIpPortField, "0021");
                      p.fields().set(vp::kIpSslField, "1");
                  }});
+    e.push_back({&vp::kFtpAbout, "FTPABOUT", [](gs::Panel& p) { p.fields().set(vp::kAboutVersionField, "2.60"); }});
+    e.push_back({&velxfr::srvlist::kHstVfymp, "HSTVFYMP", [](gs::Panel& p) {
+                     const char* rows[] = {"01'AGENCY.DATA.ABCD1234.U3601200'", "02'AGENCY.SERV.ABCD1234.U0050815'"};
+                     const char* desc[] = {"VEL Case", "VEL Service/Billing"};
+                     const char* when[] = {"202412251200", "202501050815"};
+                     const gs::ListArea lists = p.lists();
+                     for (int r = 1; r <= 2; ++r) {
+                         std::string row(velxfr::srvlist::kRowWidth, ' ');
+                         row.replace(0, std::string_view(rows[r - 1]).size(), rows[r - 1]);
+                         row.replace(velxfr::srvlist::kRowDescription.offset, std::string_view(desc[r - 1]).size(),
+                                     desc[r - 1]);
+                         row.replace(velxfr::srvlist::kRowDate.offset, 12, when[r - 1]);
+                         lists.set_row(1, r, row);
+                     }
+                     lists.set_count(1, 2);
+                     lists.request_refill(1);
+                     p.fields().set(velxfr::srvlist::kSelectionField, "000000000");
+                 }});
+    e.push_back({&velxfr::srvlist::kHstDelmp, "HSTDELMP", nothing});
 #ifdef PANELSHOTS_VERIFY
     auto progress = [](const char* line1, const char* line2) {
         return [line1, line2](gs::Panel& p) {

@@ -149,6 +149,7 @@ std::optional<std::uint16_t> parse_epsv_port(std::string_view text) {
     return static_cast<std::uint16_t>(*port);
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): split with the transport rework
 std::optional<std::uint16_t> parse_pasv_port(std::string_view text) {
     // Skip the reply code, then take the first run of six numbers with commas.
     for (std::size_t i = 3; i < text.size(); ++i) {

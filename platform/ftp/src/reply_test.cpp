@@ -8,6 +8,7 @@ namespace velftp {
 namespace {
 
 struct ReplyCase {
+    friend void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
     std::string input;
     ParseStatus status;

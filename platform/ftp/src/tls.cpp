@@ -153,7 +153,7 @@ Status TlsContext::create(const std::string& host, std::unique_ptr<TlsContext>& 
     // Whole bursts per receive instead of a record header and body apart;
     // safe because reads wait on the socket only after OpenSSL wants more.
     SSL_CTX_set_read_ahead(c->ctx_, 1);
-    SSL_CTX_set_default_read_buffer_len(c->ctx_, 64 * 1024);
+    SSL_CTX_set_default_read_buffer_len(c->ctx_, std::size_t{64} * 1024);
     SSL_CTX_set_session_cache_mode(c->ctx_, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
     SSL_CTX_sess_set_new_cb(c->ctx_, &TlsContext::on_new_session);
     SSL_CTX_set_ex_data(c->ctx_, context_index(), c.get());

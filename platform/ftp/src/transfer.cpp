@@ -16,14 +16,14 @@ namespace {
 
 // The event callback hears of progress at most once per step of bytes, and
 // at least once per interval while the transfer runs, even when it stalls.
-constexpr std::uint64_t kProgressStep = 64 * 1024;
+constexpr std::uint64_t kProgressStep = std::uint64_t{64} * 1024;
 constexpr std::chrono::milliseconds kProgressInterval{1000};
 // Waits on the data connection last at most this long at a time, so that
 // the callback keeps being called while a slow server makes us wait.
 constexpr std::chrono::milliseconds kSlice{500};
 // Local file reads and network receives move up to this much per call;
 // VELFTP_SET_BUFFER_SIZE sets the TLS records of an upload.
-constexpr std::size_t kFileBlock = 256 * 1024;
+constexpr std::size_t kFileBlock = std::size_t{256} * 1024;
 // A listing longer than this is not a list of data set names.
 constexpr std::size_t kMaxListing = 16u << 20;
 
@@ -252,7 +252,7 @@ Status Session::put_file(const std::string& local_path, std::string_view server_
     if (moved) {
         // Waits while the server still reads what the kernel holds for it.
         Status closed = data.finish_sending(timeout_, [this] { maybe_notify_progress(); });
-        if (closed.code() == VELFTP_ERROR_TIMEOUT) moved = std::move(closed);
+        if (closed.code() == VELFTP_ERROR_TIMEOUT) moved = closed;  // a copy: the trace below still reads it
         if (!closed && trace_enabled()) trace(handle_, "closing the data connection: " + closed.text());
     }
     Reply final_reply;

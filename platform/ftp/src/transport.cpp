@@ -137,6 +137,7 @@ IoResult Transport::read_some(char* buf, std::size_t len, Deadline deadline) {
     return first;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): split with the transport rework
 IoResult Transport::read_once(char* buf, std::size_t len, Deadline deadline) {
     for (;;) {
         short events = POLLIN;
@@ -160,6 +161,7 @@ IoResult Transport::read_once(char* buf, std::size_t len, Deadline deadline) {
     }
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): split with the transport rework
 IoResult Transport::write_some(const char* buf, std::size_t len, Deadline deadline) {
     for (;;) {
         short events = POLLOUT;
@@ -228,6 +230,7 @@ Wait Transport::wait_progress(short events, std::chrono::milliseconds silence, c
     }
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): split with the transport rework
 Status Transport::finish_sending(std::chrono::milliseconds silence, const std::function<void()>& tick) {
     if (ssl_ != nullptr) {
         for (;;) {
@@ -248,6 +251,7 @@ Status Transport::finish_sending(std::chrono::milliseconds silence, const std::f
     return drain(silence, tick);
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): split with the transport rework
 Status Transport::drain(std::chrono::milliseconds silence, const std::function<void()>& tick) {
     // Drain until the server closes: over TLS 1.3 its session tickets may
     // still be unread, and closing on unread data would reset the connection.

@@ -241,207 +241,273 @@ int PanelWindow::list_number(std::size_t control_index) const {
     return n;
 }
 
-void PanelWindow::build() {
-    auto* root = new QVBoxLayout(this);
-    auto* grid = new QGridLayout();
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(6);
-    root->addLayout(grid);
-    bool has_menu = false;
-    int default_button = -1;
-    bool has_list = false;
+namespace {
+
+// Layout numbers, in pixels unless they say characters.
+constexpr int kColumnGap = 10;
+constexpr int kRowGap = 6;
+constexpr std::size_t kWrapCaptionsOver = 70;  // characters; longer fixed texts wrap
+constexpr int kWrappedCaptionChars = 56;       // the width a wrapped text keeps
+constexpr int kWidestFieldLabel = 80;          // wider label fields take what their value needs
+constexpr int kFieldLabelChars = 50;           // the room a label field keeps from the start
+constexpr int kShortField = 12;                // characters: codes and IDs, a fixed width
+constexpr int kEditPadding = 8;
+constexpr int kListRowsShown = 8;  // a list without a height shows this many rows at most
+constexpr int kListRowPadding = 6;
+constexpr int kListHeadingPadding = 24;
+constexpr int kWidestListChars = 60;
+constexpr int kButtonChars = 9;  // the narrowest button with a caption
+constexpr int kArrowPadding = 4;
+constexpr int kGaugeChars = 40;
+constexpr int kFewestTextLines = 3;
+constexpr int kWidestTextChars = 80;
+constexpr int kTextHeightPadding = 12;
+constexpr int kTextWidthPadding = 16;
+
+bool is_menu_kind(Kind k) {
+    return k == Kind::menu || k == Kind::menu_item || k == Kind::sub_menu;
+}
+
+QWidget* make_label(const Control& c) {
+    QLabel* label = nullptr;
+    if (c.has_field()) {
+        label = new FieldLabel(c.width <= kWidestFieldLabel ? std::min<int>(c.width, kFieldLabelChars) : 0);
+    } else {
+        label = new QLabel(multi_line(c.caption));
+    }
+    label->setTextFormat(Qt::PlainText);  // a field's value is never markup
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    if (!c.has_field() && c.caption.size() > kWrapCaptionsOver) {
+        label->setWordWrap(true);
+        label->setMinimumWidth(char_width(label, kWrappedCaptionChars));
+    }
+    return label;
+}
+
+QWidget* make_edit(const Control& c) {
+    auto* edit = new QLineEdit();
+    edit->setMaxLength(c.width);
+    edit->setValidator(new FieldValidator(edit));
+    if (c.is_secret()) edit->setEchoMode(QLineEdit::Password);
+    const int shown = std::min<int>(c.width, kLongestShownField);
+    edit->setMinimumWidth(char_width(edit, shown) + kEditPadding);
+    const bool is_short = c.width <= kShortField;
+    edit->setSizePolicy(is_short ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (is_short) {
+        // Short fields hold codes and IDs: room for their widest characters.
+        const QFontMetrics fm = edit->fontMetrics();
+        edit->setFixedWidth(fm.horizontalAdvance(QLatin1Char('W')) * std::max(shown, 4) * 4 / 5 +
+                            fm.horizontalAdvance(QLatin1Char('M')) + kEditPadding);
+    }
+    if (!c.help_text.empty()) edit->setToolTip(field_text(c.help_text));
+    return edit;
+}
+
+void add_headings(QTreeWidget& tree, const Control& c) {
+    QStringList headings;
+    for (const Column& col : c.columns) headings << field_text(col.heading);
+    if (headings.isEmpty()) {
+        tree.setColumnCount(1);
+        tree.setHeaderHidden(true);
+        return;
+    }
+    tree.setColumnCount(static_cast<int>(headings.size()));
+    tree.setHeaderLabels(headings);
+    tree.header()->setStretchLastSection(true);
+    for (int col = 0; col < static_cast<int>(c.columns.size()); ++col) {
+        const int chars = c.columns[static_cast<std::size_t>(col)].width;
+        const int head = tree.fontMetrics().horizontalAdvance(headings[col]) + kListHeadingPadding;
+        tree.setColumnWidth(col, std::max(char_width(&tree, chars), head));
+    }
+}
+
+QTreeWidget* make_list(const Control& c) {
+    auto* tree = new QTreeWidget();
+    tree->setRootIsDecorated(false);
+    tree->setUniformRowHeights(true);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setAllColumnsShowFocus(true);
+    add_headings(*tree, c);
+    const int visible = c.lines > 1 ? c.lines : std::min<int>(c.rows, kListRowsShown);
+    const int row_h = tree->fontMetrics().height() + kListRowPadding;
+    const int header_h = c.columns.empty() ? kListRowPadding : row_h + kListRowPadding;
+    tree->setMinimumHeight(row_h * visible + header_h);
+    tree->setMinimumWidth(char_width(tree, std::min<int>(c.row_width, kWidestListChars)));
+    return tree;
+}
+
+QWidget* make_picture() {
+    auto* label = new QLabel();
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QWidget* make_gauge() {
+    auto* bar = new QProgressBar();
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(true);
+    bar->setMinimumWidth(char_width(bar, kGaugeChars));
+    return bar;
+}
+
+QWidget* make_text_view(const Control& c) {
+    auto* view = new QPlainTextEdit();
+    view->setReadOnly(true);
+    view->setUndoRedoEnabled(false);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    const QFontMetrics fm(view->font());
+    const int lines = std::max<int>(c.lines, kFewestTextLines);
+    view->setMinimumHeight(fm.lineSpacing() * lines + kTextHeightPadding);
+    view->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) * std::min<int>(c.width, kWidestTextChars) +
+                          view->verticalScrollBar()->sizeHint().width() + kTextWidthPadding);
+    return view;
+}
+
+// Where a control sits in its grid cell.
+Qt::Alignment cell_alignment(const Control& c) {
+    switch (c.kind) {
+        case Kind::label:
+        case Kind::check_box:
+            return Qt::AlignLeft | Qt::AlignVCenter;
+        case Kind::button:
+            return Qt::AlignCenter;
+        case Kind::text:
+        case Kind::password:
+            return c.width <= kShortField ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::Alignment();
+        case Kind::text_view:
+        case Kind::list:
+        case Kind::gauge:
+        case Kind::picture:
+            return {};
+        default:
+            return Qt::AlignVCenter;
+    }
+}
+
+}  // namespace
+
+void PanelWindow::scan_controls() {
     for (std::size_t i = 0; i < def_.size(); ++i) {
-        const Kind k = def_.control(i).kind;
-        if (k == Kind::menu || k == Kind::menu_item || k == Kind::sub_menu) has_menu = true;
-        if (k == Kind::list) has_list = true;
-        if (k == Kind::gauge) {
-            const int f = def_.control(i).field;
-            gauges_.push_back({f, field_offset(def_.def(), f), field_width(def_.def(), f)});
-        }
-        if (is_field_input(k) || k == Kind::button || k == Kind::menu_item || k == Kind::shortcut)
+        const Control& c = def_.control(i);
+        if (is_menu_kind(c.kind)) has_menu_ = true;
+        if (c.kind == Kind::list) has_list_ = true;
+        if (c.kind == Kind::gauge)
+            gauges_.push_back({c.field, field_offset(def_.def(), c.field), field_width(def_.def(), c.field)});
+        if (is_field_input(c.kind) || c.kind == Kind::button || c.kind == Kind::menu_item || c.kind == Kind::shortcut)
             progress_only_ = false;
     }
-    if (has_menu) {
+    attributes_ = static_cast<std::size_t>(attribute_count(def_.def()));
+}
+
+bool PanelWindow::is_main_panel() const {
+    // A main panel has a menu bar: the user works in it for a while and may
+    // want it larger. Every other panel is a dialog (FTPERROR's text area is
+    // a message, not a summary to read at length).
+    return has_menu_;
+}
+
+void PanelWindow::set_window_kind() {
+    if (is_main_panel()) {
         setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                       Qt::WindowCloseButtonHint);
+                       Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     } else {
         setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     }
-    attributes_ = static_cast<std::size_t>(attribute_count(def_.def()));
-    std::map<std::pair<int, int>, QWidget*> cells;
-    std::map<std::pair<int, int>, QHBoxLayout*> shared_cells;
+}
 
-    for (std::size_t i = 0; i < def_.size(); ++i) {
-        const Control& c = def_.control(i);
-        Bound b;
-        b.index = i;
-        const QString caption = field_text(c.caption);
-        const QString name = c.has_field() ? QStringLiteral("field%1").arg(c.field) : QString();
-        QWidget* w = nullptr;
-        switch (c.kind) {
-            case Kind::label: {
-                QLabel* label = nullptr;
-                if (c.has_field()) {
-                    label = new FieldLabel(c.width <= 80 ? std::min<int>(c.width, 50) : 0);
-                } else {
-                    label = new QLabel(multi_line(c.caption));
-                }
-                label->setTextFormat(Qt::PlainText);  // a field's value is never markup
-                label->setTextInteractionFlags(Qt::NoTextInteraction);
-                if (!c.has_field() && c.caption.size() > 70) {
-                    label->setWordWrap(true);
-                    label->setMinimumWidth(char_width(label, 56));
-                }
-                w = label;
-                break;
-            }
-            case Kind::text:
-            case Kind::password: {
-                auto* edit = new QLineEdit();
-                edit->setMaxLength(c.width);
-                edit->setValidator(new FieldValidator(edit));
-                if (c.is_secret()) edit->setEchoMode(QLineEdit::Password);
-                const int shown = std::min<int>(c.width, kLongestShownField);
-                edit->setMinimumWidth(char_width(edit, shown) + 8);
-                edit->setSizePolicy(c.width <= 12 ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Fixed);
-                if (c.width <= 12) {
-                    // Short fields hold codes and IDs: room for their widest characters.
-                    const QFontMetrics fm = edit->fontMetrics();
-                    edit->setFixedWidth(fm.horizontalAdvance(QLatin1Char('W')) * std::max(shown, 4) * 4 / 5 +
-                                        fm.horizontalAdvance(QLatin1Char('M')) + 8);
-                }
-                if (!c.help_text.empty()) edit->setToolTip(field_text(c.help_text));
-                w = edit;
-                break;
-            }
-            case Kind::check_box: {
-                auto* box = new QCheckBox(caption);
-                connect(box, &QCheckBox::clicked, this, [this, n = bound_.size()] {
-                    if (def_.control(bound_[n].index).event != 0) activate(n);
-                });
-                w = box;
-                break;
-            }
-            case Kind::list: {
-                auto* tree = new QTreeWidget();
-                tree->setRootIsDecorated(false);
-                tree->setUniformRowHeights(true);
-                tree->setSelectionMode(QAbstractItemView::SingleSelection);
-                tree->setAllColumnsShowFocus(true);
-                QStringList headings;
-                for (const Column& col : c.columns) headings << field_text(col.heading);
-                if (headings.isEmpty()) {
-                    tree->setColumnCount(1);
-                    tree->setHeaderHidden(true);
-                } else {
-                    tree->setColumnCount(static_cast<int>(headings.size()));
-                    tree->setHeaderLabels(headings);
-                    tree->header()->setStretchLastSection(true);
-                    for (int col = 0; col < static_cast<int>(c.columns.size()); ++col) {
-                        const int chars = c.columns[static_cast<std::size_t>(col)].width;
-                        const int head = tree->fontMetrics().horizontalAdvance(headings[col]) + 24;
-                        tree->setColumnWidth(col, std::max(char_width(tree, chars), head));
-                    }
-                }
-                const int visible = c.lines > 1 ? c.lines : std::min<int>(c.rows, 8);
-                const int row_h = tree->fontMetrics().height() + 6;
-                tree->setMinimumHeight(row_h * visible + (headings.isEmpty() ? 6 : row_h + 6));
-                tree->setMinimumWidth(char_width(tree, std::min<int>(c.row_width, 60)));
-                connect(tree, &QTreeWidget::itemSelectionChanged, this, [this, n = bound_.size()] {
-                    if (def_.control(bound_[n].index).event != 0) activate(n);
-                });
-                w = tree;
-                break;
-            }
-            case Kind::button: {
-                auto* button = new QPushButton(caption);
-                button->setAutoDefault(false);
-                if (c.caption.size() <= 1) {  // a browse arrow
-                    button->setFixedWidth(button->sizeHint().height() + 4);
-                } else {
-                    button->setMinimumWidth(std::max(button->sizeHint().width(), char_width(button, 9)));
-                    // Enter presses the first button of a dialog panel; on a
-                    // main panel (menu bar) or a list panel it starts nothing.
-                    if (default_button < 0 && !has_list && !has_menu) default_button = static_cast<int>(i);
-                }
-                if (!c.help_text.empty()) button->setToolTip(field_text(c.help_text));
-                button->setObjectName(QStringLiteral("button%1").arg(c.event));
-                connect(button, &QPushButton::clicked, this, [this, n = bound_.size()] { activate(n); });
-                if (static_cast<int>(i) == default_button) button->setDefault(true);
-                w = button;
-                break;
-            }
-            case Kind::picture: {
-                auto* label = new QLabel();
-                label->setAlignment(Qt::AlignCenter);
-                w = label;
-                break;
-            }
-            case Kind::gauge: {
-                auto* bar = new QProgressBar();
-                bar->setRange(0, 100);
-                bar->setValue(0);
-                bar->setTextVisible(true);
-                bar->setMinimumWidth(char_width(bar, 40));
-                w = bar;
-                break;
-            }
-            case Kind::text_view: {
-                auto* view = new QPlainTextEdit();
-                view->setReadOnly(true);
-                view->setUndoRedoEnabled(false);
-                view->setLineWrapMode(QPlainTextEdit::NoWrap);
-                view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-                const QFontMetrics fm(view->font());
-                const int lines = std::max<int>(c.lines, 3);
-                view->setMinimumHeight(fm.lineSpacing() * lines + 12);
-                view->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) * std::min<int>(c.width, 80) +
-                                      view->verticalScrollBar()->sizeHint().width() + 16);
-                w = view;
-                break;
-            }
-            case Kind::shortcut: {
-                auto* shortcut = new QShortcut(QKeySequence::fromString(caption, QKeySequence::PortableText), this);
-                connect(shortcut, &QShortcut::activated, this, [this, n = bound_.size()] { activate(n); });
-                break;
-            }
-            case Kind::menu:
-            case Kind::sub_menu:
-            case Kind::menu_item:
-                break;
-        }
-        if (w) {
-            if (!name.isEmpty()) w->setObjectName(name);
-            b.widget = w;
-            b.plain = w->palette();
-            const std::pair<int, int> cell{std::max<int>(c.row, 1), std::max<int>(c.column, 1)};
-            if (auto it = shared_cells.find(cell); it != shared_cells.end()) {
-                it->second->addWidget(w);
-            } else if (auto first = cells.find(cell); first != cells.end()) {
-                // Two controls in one cell sit side by side.
-                auto* holder = new QWidget();
-                auto* row = new QHBoxLayout(holder);
-                row->setContentsMargins(0, 0, 0, 0);
-                grid->replaceWidget(first->second, holder);
-                row->addWidget(first->second);
-                row->addWidget(w);
-                row->addStretch(1);
-                shared_cells[cell] = row;
-            } else {
-                cells[cell] = w;
-                Qt::Alignment align = Qt::AlignVCenter;
-                if (c.kind == Kind::label || c.kind == Kind::check_box) align |= Qt::AlignLeft;
-                if (c.kind == Kind::button) align = Qt::AlignCenter;
-                if (c.kind == Kind::text || c.kind == Kind::password)
-                    align = c.width <= 12 ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::Alignment();
-                if (c.kind == Kind::text_view || c.kind == Kind::list || c.kind == Kind::gauge ||
-                    c.kind == Kind::picture)
-                    align = Qt::Alignment();
-                grid->addWidget(w, cell.first - 1, cell.second - 1, 1, std::max<int>(c.column_span, 1), align);
-            }
-        }
-        bound_.push_back(std::move(b));
+QWidget* PanelWindow::make_check_box(const Control& c) {
+    auto* box = new QCheckBox(field_text(c.caption));
+    connect(box, &QCheckBox::clicked, this, [this, n = bound_.size()] {
+        if (def_.control(bound_[n].index).event != 0) activate(n);
+    });
+    return box;
+}
+
+QWidget* PanelWindow::make_list_widget(const Control& c) {
+    QTreeWidget* tree = make_list(c);
+    connect(tree, &QTreeWidget::itemSelectionChanged, this, [this, n = bound_.size()] {
+        if (def_.control(bound_[n].index).event != 0) activate(n);
+    });
+    return tree;
+}
+
+QWidget* PanelWindow::make_button(std::size_t index, const Control& c) {
+    auto* button = new QPushButton(field_text(c.caption));
+    button->setAutoDefault(false);
+    if (c.caption.size() <= 1) {  // a browse arrow
+        button->setFixedWidth(button->sizeHint().height() + kArrowPadding);
+    } else {
+        button->setMinimumWidth(std::max(button->sizeHint().width(), char_width(button, kButtonChars)));
+        // Enter presses the first button of a dialog panel; on a main panel
+        // (menu bar) or a list panel it starts nothing.
+        if (default_button_ < 0 && !has_list_ && !has_menu_) default_button_ = static_cast<int>(index);
     }
+    if (!c.help_text.empty()) button->setToolTip(field_text(c.help_text));
+    button->setObjectName(QStringLiteral("button%1").arg(c.event));
+    connect(button, &QPushButton::clicked, this, [this, n = bound_.size()] { activate(n); });
+    if (static_cast<int>(index) == default_button_) button->setDefault(true);
+    return button;
+}
+
+void PanelWindow::make_shortcut(const Control& c) {
+    const QKeySequence keys = QKeySequence::fromString(field_text(c.caption), QKeySequence::PortableText);
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this, [this, n = bound_.size()] { activate(n); });
+}
+
+QWidget* PanelWindow::make_widget(std::size_t index, const Control& c) {
+    switch (c.kind) {
+        case Kind::label:
+            return make_label(c);
+        case Kind::text:
+        case Kind::password:
+            return make_edit(c);
+        case Kind::check_box:
+            return make_check_box(c);
+        case Kind::list:
+            return make_list_widget(c);
+        case Kind::button:
+            return make_button(index, c);
+        case Kind::picture:
+            return make_picture();
+        case Kind::gauge:
+            return make_gauge();
+        case Kind::text_view:
+            return make_text_view(c);
+        case Kind::shortcut:
+            make_shortcut(c);
+            return nullptr;
+        case Kind::menu:
+        case Kind::sub_menu:
+        case Kind::menu_item:
+            break;  // the menu bar is built afterwards
+    }
+    return nullptr;
+}
+
+void PanelWindow::place(QWidget* w, const Control& c) {
+    const std::pair<int, int> cell{std::max<int>(c.row, 1), std::max<int>(c.column, 1)};
+    if (auto it = shared_cells_.find(cell); it != shared_cells_.end()) {
+        it->second->addWidget(w);
+    } else if (auto first = cells_.find(cell); first != cells_.end()) {
+        // Two controls in one cell sit side by side.
+        auto* holder = new QWidget();
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 0, 0, 0);
+        grid_->replaceWidget(first->second, holder);
+        row->addWidget(first->second);
+        row->addWidget(w);
+        row->addStretch(1);
+        shared_cells_[cell] = row;
+    } else {
+        cells_[cell] = w;
+        grid_->addWidget(w, cell.first - 1, cell.second - 1, 1, std::max<int>(c.column_span, 1), cell_alignment(c));
+    }
+}
+
+void PanelWindow::name_inputs() {
     // An input is known by the text left of it (screen readers say it).
     for (const Bound& b : bound_) {
         const Control& c = def_.control(b.index);
@@ -454,17 +520,43 @@ void PanelWindow::build() {
             }
         }
     }
+}
+
+void PanelWindow::build() {
+    auto* root = new QVBoxLayout(this);
+    grid_ = new QGridLayout();
+    grid_->setHorizontalSpacing(kColumnGap);
+    grid_->setVerticalSpacing(kRowGap);
+    root->addLayout(grid_);
+    scan_controls();
+    set_window_kind();
+    for (std::size_t i = 0; i < def_.size(); ++i) {
+        const Control& c = def_.control(i);
+        Bound b;
+        b.index = i;
+        if (QWidget* w = make_widget(i, c)) {
+            if (c.has_field()) w->setObjectName(QStringLiteral("field%1").arg(c.field));
+            b.widget = w;
+            b.plain = w->palette();
+            place(w, c);
+        }
+        bound_.push_back(std::move(b));
+    }
+    name_inputs();
     // The text area and lists take the room a larger window gives.
     for (const Bound& b : bound_) {
         const Control& c = def_.control(b.index);
-        if (c.kind == Kind::text_view || c.kind == Kind::list) grid->setRowStretch(c.row - 1, 1);
+        if (c.kind == Kind::text_view || c.kind == Kind::list) grid_->setRowStretch(c.row - 1, 1);
     }
-    if (has_menu) {
+    if (has_menu_) {
         build_menus();
         // Every drop-down of the menu bar stays in view.
         root->addItem(new QSpacerItem(menu_bar_width(*menu_bar_), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
     }
-    root->setSizeConstraint(QLayout::SetMinimumSize);
+    // A dialog keeps the size its contents need; a main panel may grow.
+    root->setSizeConstraint(is_main_panel() ? QLayout::SetMinimumSize : QLayout::SetFixedSize);
+    cells_.clear();
+    shared_cells_.clear();
 }
 
 void PanelWindow::build_menus() {
@@ -592,6 +684,84 @@ void PanelWindow::load_deferred() {
     load_from(deferred_control_, fields, nullptr, deferred_title_);
 }
 
+namespace {
+
+void load_label(PanelWindow::Shown& shown, QLabel& label, const Control& c, const FieldArea& fields) {
+    const std::string_view value = trim_right(to_nul(fields.bytes(c.field)));
+    if (value == shown) return;
+    shown.assign(value);
+    label.setText(c.is_secret() && !value.empty() ? QString(8, QChar(0x25CF)) : multi_line(value));
+}
+
+void load_text_view(PanelWindow::Shown& shown, QPlainTextEdit& view, const Control& c, const FieldArea& fields) {
+    // A blank-padded text ends at its last character, not at the field's end.
+    const std::string_view value = trim_right(to_nul(fields.bytes(c.field)));
+    if (value == shown) return;
+    const bool appended =
+        !shown.empty() && value.size() > shown.size() && value.substr(0, shown.size()) == shown && shown.back() == '\n';
+    if (appended) {
+        // Only new lines: keep the view as it is and add them.
+        QTextCursor end(view.document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(multi_line(value.substr(shown.size())));
+    } else {
+        view.setPlainText(multi_line(value));
+    }
+    shown.assign(value);
+    // The newest line stays in view.
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+}
+
+}  // namespace
+
+void PanelWindow::load_edit(Bound& b, const Control& c, const FieldArea& fields, bool is_protected) {
+    auto* edit = static_cast<QLineEdit*>(b.widget);
+    const QString value = field_text(fields.text(c.field));
+    if (edit->text() != value) edit->setText(value);
+    b.loaded = value;
+    edit->setReadOnly(is_protected);
+    edit->setFocusPolicy(is_protected ? Qt::ClickFocus : Qt::StrongFocus);
+}
+
+void PanelWindow::load_picture_field(Bound& b, const Control& c, const FieldArea& fields) {
+    const std::string_view value = fields.text(c.field);
+    if (value == b.shown && b.loaded_checked) return;
+    b.shown.assign(value);
+    b.loaded_checked = true;  // drawn once at least
+    static_cast<QLabel*>(b.widget)->setPixmap(load_picture(field_text(value), fontMetrics().height() * 4));
+}
+
+void PanelWindow::load_field(Bound& b, const Control& c, const FieldArea& fields, const ListArea* lists,
+                             bool is_protected) {
+    switch (c.kind) {
+        case Kind::label:
+            return load_label(b.shown, *static_cast<QLabel*>(b.widget), c, fields);
+        case Kind::text:
+        case Kind::password:
+            return load_edit(b, c, fields, is_protected);
+        case Kind::check_box: {
+            auto* box = static_cast<QCheckBox*>(b.widget);
+            b.loaded_checked = fields.checked(c.field);
+            box->setChecked(b.loaded_checked);
+            box->setEnabled(!is_protected);
+            return;
+        }
+        case Kind::list:
+            if (lists) load_list(b, c, *lists, list_number(b.index));
+            b.widget->setEnabled(!is_protected);
+            return;
+        case Kind::picture:
+            return load_picture_field(b, c, fields);
+        case Kind::gauge:
+            static_cast<QProgressBar*>(b.widget)->setValue(gauge_percent(fields.bytes(c.field)));
+            return;
+        case Kind::text_view:
+            return load_text_view(b.shown, *static_cast<QPlainTextEdit*>(b.widget), c, fields);
+        default:
+            return;
+    }
+}
+
 void PanelWindow::load_from(const ControlBlock& control, const FieldArea& fields, const ListArea* lists,
                             std::string_view title) {
     if (title != title_) {
@@ -599,8 +769,7 @@ void PanelWindow::load_from(const ControlBlock& control, const FieldArea& fields
         setWindowTitle(field_text(title));
     }
     const PanelDef& def = def_.def();
-    for (std::size_t bi = 0; bi < bound_.size(); ++bi) {
-        Bound& b = bound_[bi];
+    for (Bound& b : bound_) {
         const Control& c = def_.control(b.index);
         if (c.is_command()) {
             const bool enabled = !control.is_disabled(def, c);
@@ -610,74 +779,7 @@ void PanelWindow::load_from(const ControlBlock& control, const FieldArea& fields
         }
         if (!c.has_field() || !b.widget) continue;
         const bool is_protected = control.is_protected(c.field);
-        switch (c.kind) {
-            case Kind::label: {
-                const std::string_view value = trim_right(to_nul(fields.bytes(c.field)));
-                if (value != b.shown) {
-                    b.shown.assign(value);
-                    auto* label = static_cast<QLabel*>(b.widget);
-                    label->setText(c.is_secret() && !value.empty() ? QString(8, QChar(0x25CF)) : multi_line(value));
-                }
-                break;
-            }
-            case Kind::text:
-            case Kind::password: {
-                auto* edit = static_cast<QLineEdit*>(b.widget);
-                const QString value = field_text(fields.text(c.field));
-                if (edit->text() != value) edit->setText(value);
-                b.loaded = value;
-                edit->setReadOnly(is_protected);
-                edit->setFocusPolicy(is_protected ? Qt::ClickFocus : Qt::StrongFocus);
-                break;
-            }
-            case Kind::check_box: {
-                auto* box = static_cast<QCheckBox*>(b.widget);
-                b.loaded_checked = fields.checked(c.field);
-                box->setChecked(b.loaded_checked);
-                box->setEnabled(!is_protected);
-                break;
-            }
-            case Kind::list:
-                if (lists) load_list(b, c, *lists, list_number(b.index));
-                b.widget->setEnabled(!is_protected);
-                break;
-            case Kind::picture: {
-                const std::string_view value = fields.text(c.field);
-                if (value != b.shown || !b.loaded_checked) {
-                    b.shown.assign(value);
-                    b.loaded_checked = true;  // drawn once at least
-                    auto* label = static_cast<QLabel*>(b.widget);
-                    label->setPixmap(load_picture(field_text(value), fontMetrics().height() * 4));
-                }
-                break;
-            }
-            case Kind::gauge:
-                static_cast<QProgressBar*>(b.widget)->setValue(gauge_percent(fields.bytes(c.field)));
-                break;
-            case Kind::text_view: {
-                // A blank-padded text ends at its last character, not at the field's end.
-                const std::string_view value = trim_right(to_nul(fields.bytes(c.field)));
-                if (value != b.shown) {
-                    auto* view = static_cast<QPlainTextEdit*>(b.widget);
-                    const bool appended = !b.shown.empty() && value.size() > b.shown.size() &&
-                                          value.substr(0, b.shown.size()) == b.shown && b.shown.back() == '\n';
-                    if (appended) {
-                        // Only new lines: keep the view as it is and add them.
-                        QTextCursor end(view->document());
-                        end.movePosition(QTextCursor::End);
-                        end.insertText(multi_line(value.substr(b.shown.size())));
-                    } else {
-                        view->setPlainText(multi_line(value));
-                    }
-                    b.shown.assign(value);
-                    // The newest line stays in view.
-                    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-                }
-                break;
-            }
-            default:
-                break;
-        }
+        load_field(b, c, fields, lists, is_protected);
         apply_colours(b, control, c.field, is_protected);
     }
 }
@@ -785,7 +887,12 @@ std::uint16_t PanelWindow::wait(PanelCall& call) {
             }
         }
     }
-    if (focus) focus->setFocus(Qt::OtherFocusReason);
+    if (focus) {
+        focus->setFocus(Qt::OtherFocusReason);
+        // Typing replaces what the field holds (a refused password, say),
+        // as when the field is reached with Tab.
+        if (auto* edit = qobject_cast<QLineEdit*>(focus)) edit->selectAll();
+    }
     loop.exec();
     loop_ = nullptr;
     store(call);

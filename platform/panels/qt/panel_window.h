@@ -10,9 +10,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "owned_definition.h"
@@ -21,6 +23,8 @@
 class QAction;
 class QCheckBox;
 class QEventLoop;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenuBar;
@@ -82,6 +86,9 @@ public:
     [[nodiscard]] QAction* menu_action(std::uint16_t event) const;
     [[nodiscard]] QMenuBar* menu_bar() const { return menu_bar_; }
 
+    // The bytes a label, text view, list or picture last showed.
+    using Shown = std::string;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
@@ -93,15 +100,31 @@ private:
         QAction* action = nullptr;
         QString loaded;  // text fields: the value last loaded
         bool loaded_checked = false;
-        std::string shown;      // labels and text views: the bytes last shown
+        Shown shown;            // labels and text views: the bytes last shown
         int colour_state = -1;  // last colour pair applied, packed
         QPalette plain;         // the widget's own palette
     };
 
     void build();
-    void build_menus();
+    void scan_controls();
+    [[nodiscard]] bool is_main_panel() const;
+    void set_window_kind();
+    // One maker per control kind that needs the window; nullptr for the
+    // kinds without a widget of their own (menus, shortcuts).
+    QWidget* make_widget(std::size_t index, const Control& c);
+    QWidget* make_check_box(const Control& c);
+    QWidget* make_list_widget(const Control& c);
+    QWidget* make_button(std::size_t index, const Control& c);
+    void make_shortcut(const Control& c);
+    // Puts a control's widget into its grid cell; a second one in the same
+    // cell sits beside the first.
     void place(QWidget* w, const Control& c);
+    void name_inputs();
+    void build_menus();
     void load_from(const ControlBlock& control, const FieldArea& fields, const ListArea* lists, std::string_view title);
+    void load_field(Bound& b, const Control& c, const FieldArea& fields, const ListArea* lists, bool is_protected);
+    static void load_edit(Bound& b, const Control& c, const FieldArea& fields, bool is_protected);
+    void load_picture_field(Bound& b, const Control& c, const FieldArea& fields);
     void load_list(Bound& b, const Control& c, const ListArea& lists, int list_number);
     void store(PanelCall& call);
     void activate(std::size_t bound_index);
@@ -114,6 +137,13 @@ private:
     const PanelDef* last_source_ = nullptr;  // the table last seen; compared by address only
     std::vector<Bound> bound_;
     QMenuBar* menu_bar_ = nullptr;
+    bool has_menu_ = false;
+    bool has_list_ = false;
+    int default_button_ = -1;  // the control index of the button Enter presses
+    // The grid while it is built.
+    QGridLayout* grid_ = nullptr;
+    std::map<std::pair<int, int>, QWidget*> cells_;
+    std::map<std::pair<int, int>, QHBoxLayout*> shared_cells_;
     std::string title_;
     bool progress_only_ = true;
     struct Gauge {

@@ -30,6 +30,8 @@
 
 #include "panel_window.h"
 #include "qt_backend.h"
+#include "support/env_guard.h"
+#include "support/temp_dir.h"
 #include "velpanels/areas.h"
 #include "velpanels/nomain.h"
 
@@ -256,6 +258,43 @@ TEST_F(QtPanels, ShortPasswordIsRefusedAndThePanelStays) {
     });
     EXPECT_EQ(logon.show(), 1);
     EXPECT_EQ(bytes(logon, 2), "abcdef  ");
+}
+
+TEST_F(QtPanels, AFieldGivenTheFocusAgainIsSelectedSoTypingReplacesIt) {
+    // The caller shows the panel again after refusing the password: the
+    // wrong text fills the field (8 of 8), and what the user types replaces it.
+    gs::Panel logon(kLogon);
+    logon.fields().set(1, "PR012345");
+    logon.fields().set(2, "WRONGPW1");
+    logon.set_focus(2);
+    when_waiting("FTPLOGON", [](QWidget& w) {
+        EXPECT_TRUE(edit(w, 2)->hasFocus());
+        EXPECT_EQ(edit(w, 2)->selectedText(), "WRONGPW1");
+        QTest::keyClicks(edit(w, 2), "RIGHTPW2");
+        click(w, 1);
+    });
+    EXPECT_EQ(logon.show(), 1);
+    EXPECT_EQ(bytes(logon, 2), "RIGHTPW2");
+    EXPECT_EQ(bytes(logon, 1), "PR012345");
+}
+
+TEST_F(QtPanels, DialogPanelsHaveAFixedSizeAndMainPanelsGrow) {
+    gs::Panel logon(kLogon);
+    gs::Panel main(kMain);
+    (void)main.refresh();
+    (void)logon.refresh();
+    QApplication::processEvents();
+    PanelWindow* dialog = backend_->window("FTPLOGON");
+    PanelWindow* window = backend_->window("FTPSCRN");
+    ASSERT_TRUE(dialog && window);
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    EXPECT_FALSE(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_NE(window->minimumSize(), window->maximumSize());
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    logon.close();
+    main.close();
 }
 
 TEST_F(QtPanels, ListsCheckBoxesMenusAndShortcutsReturnTheirEvents) {
@@ -572,9 +611,24 @@ TEST(QtDisplay, AnUnreachableDisplayIsReportedNotFatal) {
 
 }  // namespace
 
+namespace {
+QtMessageHandler qt_default_handler = nullptr;
+
+// The offscreen platform cannot pass a fixed window size on to a window
+// system and says so at every dialog; nothing else is kept quiet.
+void quiet_offscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message == QLatin1String("This plugin does not support propagateSizeHints()")) return;
+    qt_default_handler(type, context, message);
+}
+}  // namespace
+
 int main(int argc, char** argv) {
-    // Real widgets, no screen: the tests run where there is no display.
+    // Real widgets, no screen: the tests run where there is no display, with
+    // a runtime folder of their own.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    const velxfr::test::TempDir runtime("velpanels-qt-runtime");
+    const velxfr::test::EnvGuard xdg("XDG_RUNTIME_DIR", runtime.path().string());
+    qt_default_handler = qInstallMessageHandler(quiet_offscreen);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -111,7 +111,7 @@ bool ControlBlock::is_disabled(const PanelDef& def, const Control& command) cons
 Style decode_style(const char (&style)[kStyleWidth]) {
     Style s;
     if ((style[0] == 1 || style[0] == 2) && style[1] == '\0') {
-        s.notice = style[0];
+        s.notice = static_cast<unsigned char>(style[0]);
         s.icon = style[0] == 1 ? Icon::information : Icon::warning;
         s.buttons = Buttons::ok;
         return s;

@@ -314,40 +314,51 @@ void ScriptBackend::close(std::string_view panel, std::uint32_t window, bool req
     record_.push_back(std::move(e));
 }
 
+namespace {
+
+bool can_give_event(const Control& c) {
+    return c.event != 0 &&
+           (c.is_command() || c.kind == Kind::shortcut || c.kind == Kind::check_box || c.kind == Kind::list);
+}
+
+const Control* control_by_caption(const PanelDef& def, const std::string& caption) {
+    const std::string wanted = caption_plain(caption);
+    for (const Control& c : def.controls)
+        if (can_give_event(c) && caption_plain(c.caption) == wanted) return &c;
+    return nullptr;
+}
+
+// Among the controls that give this event, the first one enabled, else the
+// first one.
+const Control* control_by_event(const PanelCall& call, std::uint16_t event) {
+    const PanelDef& def = call.definition;
+    const Control* any = nullptr;
+    for (const Control& c : def.controls) {
+        if (!can_give_event(c) || c.event != event) continue;
+        if (!any) any = &c;
+        const bool off = c.is_command() ? call.control.is_disabled(def, c) : call.control.is_protected(c.field);
+        if (!off) return &c;
+    }
+    return any;
+}
+
+}  // namespace
+
 std::string ScriptBackend::resolve_event(const Step& step, const PanelCall& call, std::uint16_t& event,
                                          const Control*& control) const {
     const PanelDef& def = call.definition;
     control = nullptr;
-    auto can_give = [](const Control& c) {
-        return c.event != 0 &&
-               (c.is_command() || c.kind == Kind::shortcut || c.kind == Kind::check_box || c.kind == Kind::list);
-    };
     if (!step.event) {
-        const std::string wanted = caption_plain(step.event_caption);
-        for (const Control& c : def.controls)
-            if (can_give(c) && caption_plain(c.caption) == wanted) {
-                control = &c;
-                break;
-            }
+        control = control_by_caption(def, step.event_caption);
         if (!control)
             return "panel " + std::string(def.name) + " has no button or menu item \"" + step.event_caption + "\"";
         event = control->event;
     } else {
         event = *step.event;
         if (is_close_event(event)) return {};
-        // Among the controls that give this event, the first one enabled.
-        const Control* any = nullptr;
-        for (const Control& c : def.controls) {
-            if (!can_give(c) || c.event != event) continue;
-            if (!any) any = &c;
-            const bool off = c.is_command() ? call.control.is_disabled(def, c) : call.control.is_protected(c.field);
-            if (!off) {
-                control = &c;
-                break;
-            }
-        }
-        if (!any) return "panel " + std::string(def.name) + " has no control that gives event " + std::to_string(event);
-        if (!control) control = any;
+        control = control_by_event(call, event);
+        if (!control)
+            return "panel " + std::string(def.name) + " has no control that gives event " + std::to_string(event);
     }
     const bool off = control->is_command() ? call.control.is_disabled(def, *control)
                                            : control->has_field() && call.control.is_protected(control->field);
@@ -357,9 +368,9 @@ std::string ScriptBackend::resolve_event(const Step& step, const PanelCall& call
     return {};
 }
 
-std::string ScriptBackend::apply(const Step& step, PanelCall& call, Entry& entry) {
-    const PanelDef& def = call.definition;
-    const std::string on = " on panel " + std::string(def.name);
+namespace {
+
+std::string check_expectations(const Step& step, const PanelCall& call, const std::string& on) {
     for (const Expectation& x : step.expects) {
         const Control* c = call.fields.control(x.field);
         if (!c) return "there is no field " + std::to_string(x.field) + on;
@@ -369,25 +380,42 @@ std::string ScriptBackend::apply(const Step& step, PanelCall& call, Entry& entry
             return "field " + std::to_string(x.field) + on + " shows " + quote(shown) + ", expected it to contain " +
                    quote(x.fragment);
     }
+    return {};
+}
+
+// Why the step may not type this value into the field; empty when it may.
+std::string edit_refusal(const Edit& ed, const Control* c, const PanelCall& call, const std::string& on) {
+    const std::string name = "field " + std::to_string(ed.field) + on;
+    if (!c) return "there is no field " + std::to_string(ed.field) + on;
+    if (c->kind != Kind::text && c->kind != Kind::password && c->kind != Kind::check_box)
+        return name + " is a " + kind_name(c->kind) + " and takes no typing";
+    if (call.control.is_protected(ed.field)) return name + " is protected";
+    if (ed.value.size() > c->width)
+        return name + " holds " + std::to_string(c->width) + " characters; the step types " +
+               std::to_string(ed.value.size());
+    if (c->kind == Kind::check_box && ed.value != "0" && ed.value != "1")
+        return name + " is a check box: set it to 0 or 1";
+    if (ed.value.find('\0') != std::string::npos || ed.value.find('\r') != std::string::npos ||
+        ed.value.find('\n') != std::string::npos)
+        return name + " is one line: the value holds a line break or NUL";
+    return {};
+}
+
+}  // namespace
+
+std::string ScriptBackend::apply_edits(const Step& step, PanelCall& call, Entry& entry, const std::string& on) {
     for (const Edit& ed : step.edits) {
         const Control* c = call.fields.control(ed.field);
-        const std::string name = "field " + std::to_string(ed.field) + on;
-        if (!c) return "there is no field " + std::to_string(ed.field) + on;
-        if (c->kind != Kind::text && c->kind != Kind::password && c->kind != Kind::check_box)
-            return name + " is a " + kind_name(c->kind) + " and takes no typing";
-        if (call.control.is_protected(ed.field)) return name + " is protected";
-        if (ed.value.size() > c->width)
-            return name + " holds " + std::to_string(c->width) + " characters; the step types " +
-                   std::to_string(ed.value.size());
-        if (c->kind == Kind::check_box && ed.value != "0" && ed.value != "1")
-            return name + " is a check box: set it to 0 or 1";
-        if (ed.value.find('\0') != std::string::npos || ed.value.find('\r') != std::string::npos ||
-            ed.value.find('\n') != std::string::npos)
-            return name + " is one line: the value holds a line break or NUL";
+        if (std::string refusal = edit_refusal(ed, c, call, on); !refusal.empty()) return refusal;
         call.fields.set(ed.field, ed.value);
         entry.input.push_back({ed.field, shown_value(*c, ed.value)});
         line("  set " + std::to_string(ed.field) + " " + quote(shown_value(*c, ed.value)));
     }
+    return {};
+}
+
+std::string ScriptBackend::apply_selections(const Step& step, PanelCall& call, const std::string& on) {
+    const PanelDef& def = call.definition;
     for (const Selection& s : step.selections) {
         const Control* lc = find_list(def, s.list);
         if (!lc) return "there is no list " + std::to_string(s.list) + on;
@@ -401,6 +429,13 @@ std::string ScriptBackend::apply(const Step& step, PanelCall& call, Entry& entry
         line("  select " + std::to_string(s.list) + " " + (s.row == 0 ? std::string("none") : std::to_string(s.row)));
     }
     return {};
+}
+
+std::string ScriptBackend::apply(const Step& step, PanelCall& call, Entry& entry) {
+    const std::string on = " on panel " + std::string(call.definition.name);
+    if (std::string error = check_expectations(step, call, on); !error.empty()) return error;
+    if (std::string error = apply_edits(step, call, entry, on); !error.empty()) return error;
+    return apply_selections(step, call, on);
 }
 
 std::uint16_t ScriptBackend::show_and_wait(PanelCall& call) {

@@ -39,6 +39,8 @@ private:
     // Applies a panel step to the panel on screen; empty when it fits,
     // otherwise why not.
     std::string apply(const Step& step, PanelCall& call, Entry& entry);
+    std::string apply_edits(const Step& step, PanelCall& call, Entry& entry, const std::string& on);
+    std::string apply_selections(const Step& step, PanelCall& call, const std::string& on);
     std::string resolve_event(const Step& step, const PanelCall& call, std::uint16_t& event,
                               const Control*& control) const;
 

@@ -143,45 +143,7 @@ public:
             char c = rest_[i++];
             if (c == '\\') {
                 if (i >= rest_.size()) break;
-                const char e = rest_[i++];
-                switch (e) {
-                    case '\\':
-                        c = '\\';
-                        break;
-                    case '"':
-                        c = '"';
-                        break;
-                    case 'r':
-                        c = '\r';
-                        break;
-                    case 'n':
-                        c = '\n';
-                        break;
-                    case 't':
-                        c = '\t';
-                        break;
-                    case 'x': {
-                        int v = 0;
-                        for (int k = 0; k < 2; ++k) {
-                            const char h = i < rest_.size() ? rest_[i] : '\0';
-                            int d = -1;
-                            if (h >= '0' && h <= '9') d = h - '0';
-                            if (h >= 'a' && h <= 'f') d = h - 'a' + 10;
-                            if (h >= 'A' && h <= 'F') d = h - 'A' + 10;
-                            if (d < 0) {
-                                error = "\\x needs two hex digits";
-                                return false;
-                            }
-                            v = v * 16 + d;
-                            ++i;
-                        }
-                        c = static_cast<char>(v);
-                        break;
-                    }
-                    default:
-                        error = std::string("unknown escape \\") + e;
-                        return false;
-                }
+                if (!unescape(i, c, error)) return false;
             }
             out += c;
         }
@@ -223,6 +185,54 @@ public:
     }
 
 private:
+    // The character an escape at rest_[i] (just after the backslash) stands
+    // for; i moves past the escape.
+    bool unescape(std::size_t& i, char& c, std::string& error) {
+        const char e = rest_[i++];
+        switch (e) {
+            case '\\':
+            case '"':
+                c = e;
+                return true;
+            case 'r':
+                c = '\r';
+                return true;
+            case 'n':
+                c = '\n';
+                return true;
+            case 't':
+                c = '\t';
+                return true;
+            case 'x':
+                return hex_byte(i, c, error);
+            default:
+                error = std::string("unknown escape \\") + e;
+                return false;
+        }
+    }
+
+    bool hex_byte(std::size_t& i, char& c, std::string& error) {
+        int v = 0;
+        for (int k = 0; k < 2; ++k) {
+            const int d = hex_digit(i < rest_.size() ? rest_[i] : '\0');
+            if (d < 0) {
+                error = "\\x needs two hex digits";
+                return false;
+            }
+            v = v * 16 + d;
+            ++i;
+        }
+        c = static_cast<char>(v);
+        return true;
+    }
+
+    static int hex_digit(char h) {
+        if (h >= '0' && h <= '9') return h - '0';
+        if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+        if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+        return -1;
+    }
+
     void skip() {
         while (!rest_.empty() && is_blank(rest_.front())) rest_.remove_prefix(1);
     }
@@ -296,97 +306,141 @@ private:
         return false;
     }
 
+    // One parser per keyword; the keyword itself is read already.
+    using KeywordParser = void (Parser::*)(std::string_view keyword, Reader& r);
+    struct Keyword {
+        std::string_view word;
+        KeywordParser parse;
+    };
+
     void parse_line(std::string_view raw) {
+        static constexpr Keyword kKeywords[] = {
+            {"panel", &Parser::parse_panel},
+            {"set", &Parser::parse_field_value},
+            {"expect", &Parser::parse_field_value},
+            {"tick", &Parser::parse_tick},
+            {"untick", &Parser::parse_tick},
+            {"select", &Parser::parse_select},
+            {"expect-refusal", &Parser::parse_expect_refusal},
+            {"press", &Parser::parse_press},
+            {"close", &Parser::parse_close},
+            {"message", &Parser::parse_message},
+            {"folder", &Parser::parse_dialog},
+            {"open", &Parser::parse_dialog},
+            {"save", &Parser::parse_dialog},
+        };
         const std::string_view text = trim(raw);
         if (text.empty() || text.front() == '#') return;
         Reader r(text);
         const std::string_view keyword = r.word();
-        std::string error;
-
-        if (keyword == "panel") {
-            if (!need_closed(keyword)) return;
-            const std::string_view name = r.word();
-            if (name.empty() || name.size() > kNameWidth || !r.done())
-                return fail("panel needs one panel name of 1 to 8 characters");
-            Step s = panel(std::string(name));
-            s.line = line_;
-            result_.steps.push_back(std::move(s));
-            open_ = true;
-            open_line_ = line_;
-        } else if (keyword == "set" || keyword == "expect") {
-            if (!need_open(keyword)) return;
-            int field = 0;
-            if (!number(r.word(), 9999, field) || field == 0)
-                return fail(std::string(keyword) + " needs a field number from 1");
-            std::string value;
-            if (!r.value(value, error)) return fail(error);
-            if (keyword == "set")
-                current().set(field, std::move(value));
-            else
-                current().expect(field, std::move(value));
-        } else if (keyword == "tick" || keyword == "untick") {
-            if (!need_open(keyword)) return;
-            int field = 0;
-            if (!number(r.word(), 9999, field) || field == 0 || !r.done())
-                return fail(std::string(keyword) + " needs one field number from 1");
-            current().tick(field, keyword == "tick");
-        } else if (keyword == "select") {
-            if (!need_open(keyword)) return;
-            int list = 0;
-            int row = 0;
-            if (!number(r.word(), 99, list) || list == 0) return fail("select needs a list number from 1");
-            const std::string_view w = r.word();
-            if (w != "none" && !number(w, 65535, row)) return fail("select needs a row number (from 1) or none");
-            if (!r.done()) return fail("select takes a list and a row");
-            current().select(list, row);
-        } else if (keyword == "expect-refusal") {
-            if (!need_open(keyword)) return;
-            if (!r.done()) return fail("expect-refusal takes nothing more");
-            current().expect_refusal();
-        } else if (keyword == "press") {
-            if (!need_open(keyword)) return;
-            std::string what;
-            if (!r.value(what, error)) return fail(error);
-            if (what.empty()) return fail("press needs an event number or a caption");
-            int event = 0;
-            const bool digits = what.find_first_not_of("0123456789") == std::string::npos;
-            if (digits && !number(what, 65535, event)) return fail("event numbers go from 1 to 65535");
-            if (digits) {
-                if (event == 0) return fail("event 0 is no event");
-                current().press(static_cast<std::uint16_t>(event));
-            } else {
-                current().press(std::move(what));
-            }
-            open_ = false;
-        } else if (keyword == "close") {
-            if (!need_open(keyword)) return;
-            if (!r.done()) return fail("close takes nothing more");
-            current().close();
-            open_ = false;
-        } else if (keyword == "message") {
-            if (!need_closed(keyword)) return;
-            Reply reply = Reply::ok;
-            if (!parse_reply(r.word(), reply)) return fail("message needs its reply: ok, cancel, yes or no");
-            Step s = message(reply);
-            s.line = line_;
-            if (!options(r, s, {"style", "text", "over"})) return;
-            result_.steps.push_back(std::move(s));
-        } else if (keyword == "folder" || keyword == "open" || keyword == "save") {
-            if (!need_closed(keyword)) return;
-            const DialogKind kind = keyword == "folder" ? DialogKind::folder
-                                    : keyword == "open" ? DialogKind::open_file
-                                                        : DialogKind::save_file;
-            const bool quoted = !r.rest().empty() && r.rest().front() == '"';
-            std::string path;
-            if (!r.item(path, error)) return fail(error);
-            if (path.empty()) return fail(std::string(keyword) + " needs a path, or cancel");
-            Step s = (!quoted && path == "cancel") ? cancel_dialog(kind) : dialog_step_for(kind, std::move(path));
-            s.line = line_;
-            if (!options(r, s, {"title"})) return;
-            result_.steps.push_back(std::move(s));
-        } else {
-            fail("unknown keyword \"" + std::string(keyword) + "\"");
+        for (const Keyword& k : kKeywords) {
+            if (k.word == keyword) return (this->*k.parse)(keyword, r);
         }
+        fail("unknown keyword \"" + std::string(keyword) + "\"");
+    }
+
+    void parse_panel(std::string_view keyword, Reader& r) {
+        if (!need_closed(keyword)) return;
+        const std::string_view name = r.word();
+        if (name.empty() || name.size() > kNameWidth || !r.done())
+            return fail("panel needs one panel name of 1 to 8 characters");
+        Step s = panel(std::string(name));
+        s.line = line_;
+        result_.steps.push_back(std::move(s));
+        open_ = true;
+        open_line_ = line_;
+    }
+
+    // set and expect: a field number and a value.
+    void parse_field_value(std::string_view keyword, Reader& r) {
+        if (!need_open(keyword)) return;
+        int field = 0;
+        if (!number(r.word(), 9999, field) || field == 0)
+            return fail(std::string(keyword) + " needs a field number from 1");
+        std::string value;
+        std::string error;
+        if (!r.value(value, error)) return fail(error);
+        if (keyword == "set")
+            current().set(field, std::move(value));
+        else
+            current().expect(field, std::move(value));
+    }
+
+    void parse_tick(std::string_view keyword, Reader& r) {
+        if (!need_open(keyword)) return;
+        int field = 0;
+        if (!number(r.word(), 9999, field) || field == 0 || !r.done())
+            return fail(std::string(keyword) + " needs one field number from 1");
+        current().tick(field, keyword == "tick");
+    }
+
+    void parse_select(std::string_view keyword, Reader& r) {
+        if (!need_open(keyword)) return;
+        int list = 0;
+        int row = 0;
+        if (!number(r.word(), 99, list) || list == 0) return fail("select needs a list number from 1");
+        const std::string_view w = r.word();
+        if (w != "none" && !number(w, 65535, row)) return fail("select needs a row number (from 1) or none");
+        if (!r.done()) return fail("select takes a list and a row");
+        current().select(list, row);
+    }
+
+    void parse_expect_refusal(std::string_view keyword, Reader& r) {
+        if (!need_open(keyword)) return;
+        if (!r.done()) return fail("expect-refusal takes nothing more");
+        current().expect_refusal();
+    }
+
+    void parse_press(std::string_view keyword, Reader& r) {
+        if (!need_open(keyword)) return;
+        std::string what;
+        std::string error;
+        if (!r.value(what, error)) return fail(error);
+        if (what.empty()) return fail("press needs an event number or a caption");
+        int event = 0;
+        const bool digits = what.find_first_not_of("0123456789") == std::string::npos;
+        if (digits && !number(what, 65535, event)) return fail("event numbers go from 1 to 65535");
+        if (digits) {
+            if (event == 0) return fail("event 0 is no event");
+            current().press(static_cast<std::uint16_t>(event));
+        } else {
+            current().press(std::move(what));
+        }
+        open_ = false;
+    }
+
+    void parse_close(std::string_view keyword, Reader& r) {
+        if (!need_open(keyword)) return;
+        if (!r.done()) return fail("close takes nothing more");
+        current().close();
+        open_ = false;
+    }
+
+    void parse_message(std::string_view keyword, Reader& r) {
+        if (!need_closed(keyword)) return;
+        Reply reply = Reply::ok;
+        if (!parse_reply(r.word(), reply)) return fail("message needs its reply: ok, cancel, yes or no");
+        Step s = message(reply);
+        s.line = line_;
+        if (!options(r, s, {"style", "text", "over"})) return;
+        result_.steps.push_back(std::move(s));
+    }
+
+    // folder, open and save: a path, or cancel unquoted.
+    void parse_dialog(std::string_view keyword, Reader& r) {
+        if (!need_closed(keyword)) return;
+        const DialogKind kind = keyword == "folder" ? DialogKind::folder
+                                : keyword == "open" ? DialogKind::open_file
+                                                    : DialogKind::save_file;
+        const bool quoted = !r.rest().empty() && r.rest().front() == '"';
+        std::string path;
+        std::string error;
+        if (!r.item(path, error)) return fail(error);
+        if (path.empty()) return fail(std::string(keyword) + " needs a path, or cancel");
+        Step s = (!quoted && path == "cancel") ? cancel_dialog(kind) : dialog_step_for(kind, std::move(path));
+        s.line = line_;
+        if (!options(r, s, {"title"})) return;
+        result_.steps.push_back(std::move(s));
     }
 
     static Step dialog_step_for(DialogKind kind, std::string path) {

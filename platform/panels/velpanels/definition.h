@@ -378,12 +378,17 @@ inline constexpr std::uint16_t kReplyNoOfYesNo = 8059;
 
 // ---- checking a table -----------------------------------------------------
 
-// Empty when the definition is sound, otherwise what is wrong with it. Usable
-// in a static_assert; the runtime checks every definition it is given too.
-[[nodiscard]] constexpr std::string_view check(const PanelDef& def) {
+namespace detail {
+
+[[nodiscard]] constexpr std::string_view check_name(const PanelDef& def) {
     if (def.name.empty() || def.name.size() > kNameWidth) return "panel name must be 1 to 8 characters";
     for (char ch : def.name)
         if (ch == ' ' || ch == '\0') return "panel name holds a blank";
+    return {};
+}
+
+// Every field number from 1 up is used once.
+[[nodiscard]] constexpr std::string_view check_field_numbers(const PanelDef& def) {
     const int fields = field_count(def);
     for (int i = 1; i <= fields; ++i) {
         int seen = 0;
@@ -392,33 +397,64 @@ inline constexpr std::uint16_t kReplyNoOfYesNo = 8059;
         if (seen == 0) return "field numbers have a gap";
         if (seen > 1) return "a field number is used twice";
     }
+    return {};
+}
+
+[[nodiscard]] constexpr bool is_field_kind(Kind k) {
+    return k == Kind::text || k == Kind::password || k == Kind::check_box || k == Kind::list || k == Kind::picture ||
+           k == Kind::gauge || k == Kind::text_view;
+}
+
+[[nodiscard]] constexpr std::string_view check_field(const Control& c) {
+    const bool field_kind = is_field_kind(c.kind);
+    if (field_kind && !c.has_field()) return "a field control has no field number";
+    if (c.has_field() && c.width == 0) return "a field has width 0";
+    if (c.has_field() && !field_kind && c.kind != Kind::label) return "only field controls take a field";
+    if (c.kind == Kind::check_box && c.width != 1) return "a check box field is 1 character";
+    if (c.min_chars > c.width) return "minimum length exceeds the field width";
+    if (c.min_chars > 0 && c.refusal.empty()) return "a minimum length needs its refusal message";
+    return {};
+}
+
+[[nodiscard]] constexpr std::string_view check_event(const Control& c) {
+    if ((c.kind == Kind::button || c.kind == Kind::menu_item || c.kind == Kind::shortcut) && c.event == 0)
+        return "a command needs an event number";
+    if (c.event != 0 && is_reserved_event(c.event)) return "event number is reserved by the runtime";
+    return {};
+}
+
+[[nodiscard]] constexpr std::string_view check_list(const Control& c) {
+    if (c.kind != Kind::list) return {};
+    if (c.rows == 0 || c.row_width == 0) return "a list needs rows and a row width";
+    for (const Column& col : c.columns)
+        if (col.offset + col.width > c.row_width) return "a list column lies outside the row";
+    return {};
+}
+
+// menu_depth: the deepest level the next menu entry may take.
+[[nodiscard]] constexpr std::string_view check_menu(const Control& c, int& menu_depth) {
+    if (c.kind != Kind::menu && c.kind != Kind::sub_menu && c.kind != Kind::menu_item) return {};
+    if (c.kind == Kind::menu && c.level != 0) return "a menu sits on the menu bar";
+    if (c.level > 2 || static_cast<int>(c.level) > menu_depth + 1) return "a menu entry has no menu above it";
+    // An item closes the drop-downs below its own level; a menu opens one.
+    menu_depth = c.kind == Kind::menu_item ? c.level - 1 : c.level;
+    return {};
+}
+
+}  // namespace detail
+
+// Empty when the definition is sound, otherwise what is wrong with it. Usable
+// in a static_assert; the runtime checks every definition it is given too.
+[[nodiscard]] constexpr std::string_view check(const PanelDef& def) {
+    if (const std::string_view e = detail::check_name(def); !e.empty()) return e;
+    if (const std::string_view e = detail::check_field_numbers(def); !e.empty()) return e;
     if (attribute_count(def) > static_cast<int>(kMaxAttributes)) return "too many attribute entries";
-    int menu_depth = -1;  // deepest level the next menu entry may take
+    int menu_depth = -1;
     for (const Control& c : def.controls) {
-        const bool field_kind = c.kind == Kind::text || c.kind == Kind::password || c.kind == Kind::check_box ||
-                                c.kind == Kind::list || c.kind == Kind::picture || c.kind == Kind::gauge ||
-                                c.kind == Kind::text_view;
-        if (field_kind && !c.has_field()) return "a field control has no field number";
-        if (c.has_field() && c.width == 0) return "a field has width 0";
-        if (c.has_field() && !field_kind && c.kind != Kind::label) return "only field controls take a field";
-        if (c.kind == Kind::check_box && c.width != 1) return "a check box field is 1 character";
-        if (c.min_chars > c.width) return "minimum length exceeds the field width";
-        if (c.min_chars > 0 && c.refusal.empty()) return "a minimum length needs its refusal message";
-        if ((c.kind == Kind::button || c.kind == Kind::menu_item || c.kind == Kind::shortcut) && c.event == 0)
-            return "a command needs an event number";
-        if (c.event != 0 && is_reserved_event(c.event)) return "event number is reserved by the runtime";
-        if (c.kind == Kind::list) {
-            if (c.rows == 0 || c.row_width == 0) return "a list needs rows and a row width";
-            for (const Column& col : c.columns)
-                if (col.offset + col.width > c.row_width) return "a list column lies outside the row";
-        }
-        const bool menu_kind = c.kind == Kind::menu || c.kind == Kind::sub_menu || c.kind == Kind::menu_item;
-        if (menu_kind) {
-            if (c.kind == Kind::menu && c.level != 0) return "a menu sits on the menu bar";
-            if (c.level > 2 || static_cast<int>(c.level) > menu_depth + 1) return "a menu entry has no menu above it";
-            // An item closes the drop-downs below its own level; a menu opens one.
-            menu_depth = c.kind == Kind::menu_item ? c.level - 1 : c.level;
-        }
+        if (const std::string_view e = detail::check_field(c); !e.empty()) return e;
+        if (const std::string_view e = detail::check_event(c); !e.empty()) return e;
+        if (const std::string_view e = detail::check_list(c); !e.empty()) return e;
+        if (const std::string_view e = detail::check_menu(c, menu_depth); !e.empty()) return e;
     }
     return {};
 }

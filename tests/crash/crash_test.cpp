@@ -164,7 +164,7 @@ TEST(CrashSafety, KilledConfigurationSavesLeaveOneWholeRecord) {
     TempDir inputs("crash-cfg-in");
     TempDir folder("crash-cfg");
     const config::Record old_record = config::default_record();
-    config::Record new_record = fileaud::testing::configuration();
+    config::Record new_record = configuration();
     set_text(field_span(new_record, config::kTransactionNumber), "000000777");
     const std::string old_text(old_record.begin(), old_record.end());
     const std::string new_text(new_record.begin(), new_record.end());
@@ -186,21 +186,21 @@ TEST(CrashSafety, KilledConfigurationSavesLeaveOneWholeRecord) {
 
 // FFS PROV details dated `date`, with their trailer.
 std::string prov_file(int details, const char* date) {
-    return fileaud::testing::file(3, "detail date=" + std::string(date) + " *" + std::to_string(details) +
-                                         "\ntrailer count=" + std::to_string(details + 1));
+    return file(3, "detail date=" + std::string(date) + " *" + std::to_string(details) +
+                       "\ntrailer count=" + std::to_string(details + 1));
 }
 
 TEST(CrashSafety, KilledFileaudRewriteLeavesTheOldOrTheNewUploadFile) {
     TempDir inputs("crash-fileaud-in");
     TempDir dir("crash-fileaud");
-    const config::Record cfg = fileaud::testing::configuration();
+    const config::Record cfg = configuration();
     const std::string cfg_text(cfg.begin(), cfg.end());
     dir.write(config::kFileName, cfg_text);
     constexpr int kDetails = 40000;
     const std::string new_input = prov_file(kDetails, "20100316");
     auto call_for = [&](const std::string& input) {
         dir.write("PROV.DAT", input);
-        inputs.write("call", fileaud::testing::call_record('1', 3, dir.path().string(), "PROV.DAT", input.size()));
+        inputs.write("call", call_record('1', 3, dir.path().string(), "PROV.DAT", input.size()));
     };
     const auto target = dir / "UPLOAD" / "VELPROV.TRN";
     const std::vector<std::string> args{"fileaud", dir.path().string(), inputs.file("call")};

@@ -91,7 +91,8 @@ std::vector<long> staged_owners(const std::filesystem::path& folder) {
 
 // Kills the operation `kills` times at random points and checks each time
 // that `is_old_or_new` holds and that what a dead child left goes with the
-// next child that got as far as staging its own file. `prepare` runs before
+// next child that got as far as staging its own file (removing stale ones
+// comes first; children killed before that point may leave them longer). `prepare` runs before
 // every child (to put the old file back).
 struct KillLoop {
     std::filesystem::path folder;  // where the target and its staged files live
@@ -101,9 +102,12 @@ struct KillLoop {
 
     // Returns how many kills left a staged file behind.
     int run(int kills, milliseconds duration) const {
-        std::mt19937 random(seed());
+        const unsigned kill_seed = seed();
+        std::cout << "kill points: VELXFR_CRASH_SEED=" << kill_seed << "\n";
+        SCOPED_TRACE("VELXFR_CRASH_SEED=" + std::to_string(kill_seed));
+        std::mt19937 random(kill_seed);
         std::uniform_int_distribution<long> delay(0, std::max<long>(1, static_cast<long>(duration.count())));
-        long previous = -1;
+        std::set<long> may_remain;  // dead children no later child has staged a file after
         int left_behind = 0;
         for (int i = 0; i < kills && !::testing::Test::HasFailure(); ++i) {
             prepare();
@@ -113,11 +117,12 @@ struct KillLoop {
             const std::vector<long> owners = staged_owners(folder);
             const bool staged_own = std::find(owners.begin(), owners.end(), r.pid) != owners.end();
             for (long owner : owners) {
-                EXPECT_TRUE(owner == r.pid || (owner == previous && !staged_own && !r.finished))
+                EXPECT_TRUE(owner == r.pid || (may_remain.count(owner) == 1 && !staged_own && !r.finished))
                     << "a staged file of pid " << owner << " outlived the next run";
             }
             if (staged_own) ++left_behind;
-            previous = r.finished ? -1 : r.pid;
+            if (staged_own || r.finished) may_remain.clear();
+            if (!r.finished) may_remain.insert(r.pid);
         }
         return left_behind;
     }

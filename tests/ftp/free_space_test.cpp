@@ -35,6 +35,11 @@ struct SpaceCase {
     bool lands;
 };
 
+// Readable in test listings, not raw bytes.
+void PrintTo(const SpaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::string case_name(const ::testing::TestParamInfo<SpaceCase>& info) {
     return info.param.name;
 }

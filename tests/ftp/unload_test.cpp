@@ -75,8 +75,17 @@ bool still_loaded() {
 
 enum class Ending { release_then_unload, unload_only };
 
+const char* name_of(Ending e) {
+    return e == Ending::release_then_unload ? "ReleaseThenUnload" : "UnloadOnly";
+}
+
+// Readable in test listings, not raw bytes.
+void PrintTo(Ending e, std::ostream* os) {
+    *os << name_of(e);
+}
+
 std::string ending_name(const ::testing::TestParamInfo<Ending>& info) {
-    return info.param == Ending::release_then_unload ? "ReleaseThenUnload" : "UnloadOnly";
+    return name_of(info.param);
 }
 
 class Unload : public ::testing::TestWithParam<Ending> {

@@ -2,6 +2,8 @@
 // names that carry no usable timestamp.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "serverlist/sent_date.h"
 
 namespace velxfr::srvlist {
@@ -12,6 +14,10 @@ struct DayCase {
     int day, today, year;
     const char* date;  // "" = blank
 };
+
+void PrintTo(const DayCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DateOfDay : public ::testing::TestWithParam<DayCase> {};
 

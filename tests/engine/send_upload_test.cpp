@@ -3,6 +3,8 @@
 // velsim's command log and its data set folder) and what the pass reported.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -175,6 +177,10 @@ struct Refusal {
     std::vector<std::string> commands;
     const char* reply;
 };
+
+void PrintTo(const Refusal& r, std::ostream* os) {
+    *os << r.name;
+}
 class RefusedBeforeData : public UploadPass, public ::testing::WithParamInterface<Refusal> {};
 
 // A refusal before any data set exists leaves the server alone: the name

@@ -3,6 +3,8 @@
 // take, and that the old target stays whole with no temporary file left.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -36,6 +38,11 @@ struct FaultCase {
     std::string text_part;  // the last reply text holds this
     Cert cert = Cert::None;
 };
+
+// Test listings show the case by name.
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<ScriptStep> logon_steps() {
     return {{"USER", "331 Password\r\n"}, {"PASS", "230 In\r\n"}};

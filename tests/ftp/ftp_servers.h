@@ -3,6 +3,8 @@
 // and a stock vsftpd (plain file names), each plain or with explicit TLS.
 #pragma once
 
+#include <ostream>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +25,10 @@ struct ServerSetup {
 };
 
 std::string setup_name(const ServerSetup& setup);
+// Test listings show the setup by name.
+inline void PrintTo(const ServerSetup& setup, std::ostream* os) {
+    *os << setup_name(setup);
+}
 
 class FtpServer {
 public:

@@ -62,6 +62,10 @@ long resident_kib() {
 
 enum class Channel { plain, tls };
 
+void PrintTo(Channel c, std::ostream* os) {
+    *os << (c == Channel::tls ? "Tls" : "Plain");
+}
+
 std::string channel_name(const ::testing::TestParamInfo<Channel>& info) {
     return info.param == Channel::tls ? "Tls" : "Plain";
 }

@@ -48,6 +48,7 @@ std::string case_name(const ::testing::TestParamInfo<SpaceCase>& info) {
 struct Seen {
     std::string skipped;  // why the file system could not be made
     int rc = 0;
+    int code = 0;  // velftp_last_result_code
     std::string reply;
     std::size_t target_size = 0;
     bool old_target_kept = false;
@@ -58,6 +59,7 @@ std::string serialise(const Seen& s) {
     std::ostringstream out;
     out << s.skipped << '\n'
         << s.rc << '\n'
+        << s.code << '\n'
         << s.target_size << '\n'
         << s.old_target_kept << '\n'
         << s.names << '\n'
@@ -69,7 +71,7 @@ Seen parse(const std::string& text) {
     Seen s;
     std::istringstream in(text);
     std::getline(in, s.skipped);
-    in >> s.rc >> s.target_size >> s.old_target_kept;
+    in >> s.rc >> s.code >> s.target_size >> s.old_target_kept;
     in.ignore(1);
     std::getline(in, s.names);
     std::getline(in, s.reply, '\0');
@@ -93,6 +95,7 @@ void get_into(const std::string& dir, const SpaceCase& c, int port, Seen& seen) 
     if (velftp_log_on(h, VsftpdServer::kUser, "space@test", 0) == 0) {
         velftp_transfer_type(h, c.type_code);
         seen.rc = velftp_get_file(h, target.c_str(), "pub/BIG", 0, 0);
+        seen.code = velftp_last_result_code(h);
         char reply[1000] = {};
         velftp_last_reply_text(h, reply, sizeof reply);
         seen.reply = reply;
@@ -150,8 +153,9 @@ TEST_P(FreeSpace, GetKeepsTheReserveFree) {
         return;
     }
     EXPECT_EQ(seen.rc, -1);
-    // The code may be the server's answer to the aborted transfer (426);
-    // the text starts with why the get stopped.
+    // The cause is on this side: the server's 426 for the aborted transfer
+    // follows in the text but does not take the code.
+    EXPECT_EQ(seen.code, VELFTP_ERROR_LOCAL_FILE) << seen.reply;
     EXPECT_EQ(seen.reply.rfind("Not enough free disk space for " + mount_point.file("BIG.DAT") + ": ", 0), 0u)
         << seen.reply;
     EXPECT_NE(seen.reply.find("the download stopped"), std::string::npos) << seen.reply;

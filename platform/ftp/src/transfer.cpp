@@ -34,7 +34,10 @@ Status from_reply(const Reply& reply) {
 // A failure found on our side, told together with what the server said.
 Status with_server_reply(const Status& ours, const Reply& final_reply) {
     if (final_reply.code == 0) return ours;
-    const std::int32_t code = final_reply.is(ReplyClass::Completion) ? ours.code() : final_reply.code;
+    // A local failure (a full disk, a write error) stays the cause: the
+    // server's refusal then only answers the transfer we broke off.
+    const bool ours_decides = final_reply.is(ReplyClass::Completion) || ours.code() == VELFTP_ERROR_LOCAL_FILE;
+    const std::int32_t code = ours_decides ? ours.code() : final_reply.code;
     return Status::fail(code, ours.text() + "\r\n" + final_reply.text);
 }
 

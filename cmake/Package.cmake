@@ -66,7 +66,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Our own libraries sit beside the programs ($ORIGIN); dpkg-shlibdeps finds them there.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${VELXFR_DIST_DIR})
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# View Log opens the history log through NOTEPAD.EXE: a desktop's text editor, else xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, mousepad | gnome-text-editor | gedit | kate")
 if(VELXFR_TEST_HOOKS)
   message(STATUS "package: this build has test hooks; ship the package of preset `package`")
 endif()

@@ -77,6 +77,8 @@ TEST_F(Package, DeclaresItsNameAndTheLibrariesItNeeds) {
     EXPECT_TRUE(has(info, "Architecture: amd64")) << info;
     for (const char* dep : {"libssl3", "libqt6widgets6", "libstdc++6"})
         EXPECT_TRUE(has(info, dep)) << dep << "\n" << info;
+    // View Log needs an editor or the desktop's opener to show the history log.
+    EXPECT_TRUE(has(info, "Recommends: xdg-utils, mousepad | gnome-text-editor")) << info;
 }
 
 TEST_F(Package, AProviderProgramBuildsWithItsPkgConfigFile) {

@@ -223,8 +223,7 @@ bool RecordWriter::flush() {
     }
     std::size_t first = 0;
     while (first < pieces_.size()) {
-        const int count = static_cast<int>(std::min<std::size_t>(pieces_.size() - first, IOV_MAX));
-        const ssize_t n = ::writev(file_.fd(), pieces_.data() + first, count);
+        const ssize_t n = write_chunk(first);
         if (n < 0) {
             if (errno == EINTR) continue;
             status_ = status_of_errno(errno);
@@ -243,6 +242,19 @@ bool RecordWriter::flush() {
     used_ = 0;
     if (status_.ok()) start_writeback();
     return status_.ok();
+}
+
+ssize_t RecordWriter::write_chunk(std::size_t first) {
+    // Up to the next chunk boundary of the file, cutting a piece that crosses it.
+    std::size_t budget = kWriteChunk - static_cast<std::size_t>(written_ % kWriteChunk);
+    std::size_t end = first;
+    const std::size_t last = std::min(pieces_.size(), first + IOV_MAX);
+    while (end < last && pieces_[end].iov_len <= budget) budget -= pieces_[end++].iov_len;
+    if (end == last || budget == 0) return ::writev(file_.fd(), pieces_.data() + first, static_cast<int>(end - first));
+    const std::size_t whole = std::exchange(pieces_[end].iov_len, budget);
+    const ssize_t n = ::writev(file_.fd(), pieces_.data() + first, static_cast<int>(end - first + 1));
+    pieces_[end].iov_len = whole;
+    return n;
 }
 
 void RecordWriter::start_writeback() {

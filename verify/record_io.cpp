@@ -208,6 +208,7 @@ FileStatus RecordWriter::open(const std::string& path, std::uint64_t expected_si
     used_ = 0;
     written_ = 0;
     writeback_from_ = 0;
+    writeback_.begin(file_.fd());
     // Space taken in one go is cheaper than block by block; a file system
     // that cannot reserve it just allocates as the records come.
     reserved_ =
@@ -259,8 +260,7 @@ ssize_t RecordWriter::write_chunk(std::size_t first) {
 
 void RecordWriter::start_writeback() {
     if (written_ - writeback_from_ < kWritebackStep) return;
-    (void)::sync_file_range(file_.fd(), static_cast<off_t>(writeback_from_),
-                            static_cast<off_t>(written_ - writeback_from_), SYNC_FILE_RANGE_WRITE);
+    writeback_.start(writeback_from_, written_);
     writeback_from_ = written_;
 }
 
@@ -313,6 +313,7 @@ FileStatus RecordWriter::commit() {
         status_ = status_of_errno(errno);
         ok = false;
     }
+    writeback_.stop();
     if (ok) {
         const velos::Status committed = file_.commit(true, velos::StagedFile::Sync::to_disk);
         if (!committed.ok()) {
@@ -329,6 +330,7 @@ FileStatus RecordWriter::commit() {
 }
 
 void RecordWriter::abandon() {
+    writeback_.stop();
     file_.abandon();
     pieces_.clear();
     used_ = 0;

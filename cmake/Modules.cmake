@@ -1,13 +1,29 @@
-# velxfr_module(NAME <target> FILE <UPPER-CASE FILE NAME> SOURCES ... LIBS ...)
+# velxfr_export_only(<target> <version script>): the shared library exports
+# only the symbols the script names (the rest, the C++ standard library's
+# template instances included, stays local to it).
+function(velxfr_export_only target map)
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${map}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+endfunction()
+
+# velxfr_module(NAME <target> FILE <UPPER-CASE FILE NAME> [EXPORT_MAP <script>] SOURCES ... LIBS ...)
 # A deliverable bound by program name at run time: a shared library whose file
 # carries the upper-case name the callers ask for (VELXFR.SO, FILEAUD.SO ...).
+# It exports its entries only (cmake/exports/module_entries.map unless a
+# script of its own is given).
 function(velxfr_module)
-  cmake_parse_arguments(M "" "NAME;FILE" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "NAME;FILE;EXPORT_MAP" "SOURCES;LIBS" ${ARGN})
   add_library(${M_NAME} SHARED ${M_SOURCES})
   set_target_properties(${M_NAME} PROPERTIES
     PREFIX "" OUTPUT_NAME ${M_FILE} SUFFIX ".SO"
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${M_NAME} PRIVATE velxfr_warnings ${M_LIBS})
+  if(M_EXPORT_MAP)
+    cmake_path(ABSOLUTE_PATH M_EXPORT_MAP BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  else()
+    set(M_EXPORT_MAP ${PROJECT_SOURCE_DIR}/cmake/exports/module_entries.map)
+  endif()
+  velxfr_export_only(${M_NAME} ${M_EXPORT_MAP})
   set_property(GLOBAL APPEND PROPERTY VELXFR_DELIVERABLES ${M_NAME})
 endfunction()
 

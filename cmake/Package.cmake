@@ -1,4 +1,6 @@
-# The Debian package: `cmake --build --preset release --target package`.
+# The Debian package: `cmake --preset package && cmake --build --preset package --target package`
+# (the release build without test hooks; a package made from a preset with
+# them, as the package tests do, carries the fake clock and is for tests only).
 #   /opt/velxfr/           the distribution folder (every deliverable and the
 #                          libraries they share, as in build/<preset>/dist)
 #   /opt/velxfr/include/   xfrcall.h, for the provider's own programs
@@ -65,4 +67,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Our own libraries sit beside the programs ($ORIGIN); dpkg-shlibdeps finds them there.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${VELXFR_DIST_DIR})
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+if(VELXFR_TEST_HOOKS)
+  message(STATUS "package: this build has test hooks; ship the package of preset `package`")
+endif()
 include(CPack)

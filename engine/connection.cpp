@@ -87,12 +87,12 @@ bool connection_lost(velftp_handle handle) noexcept {
     return velftp_is_connected(handle) != 1;
 }
 
-bool note_connection_lost(Session& s) {
+bool note_connection_lost(Session& s, std::string_view text) {
     if (s.connection_lost) return false;
     s.connection_lost = true;
     s.logged_on = false;
     show_connection_status(s);
-    s.append_summary(kConnectionLostText);
+    s.append_summary(text);
     return true;
 }
 

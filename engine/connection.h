@@ -17,6 +17,9 @@ inline constexpr std::int32_t kSecureOption = 0x2000;
 inline constexpr std::string_view kConnectionLostText =
     "The connection to VEL was lost: the files not yet sent in this pass have failed.\r\n"
     "(Answer Yes to re-transmit, or click \"Connect\" on the Menu bar to logon again...)\r\n\r\n";
+inline constexpr std::string_view kDownloadConnectionLostText =
+    "The connection to VEL was lost: the results not yet received in this pass have failed.\r\n"
+    "(Answer Yes to download them again, or click \"Connect\" on the Menu bar to logon again...)\r\n\r\n";
 
 // The port field's value: 4 digits ("0021" is 21); blanks around the digits
 // are allowed. Anything that is not a port from 1 to 65535 gives 0, and the
@@ -50,9 +53,9 @@ void reconnect(Session& s);
 [[nodiscard]] bool connection_lost(velftp_handle handle) noexcept;
 
 // Marks the session as no longer logged on after the connection was lost:
-// FTPSCRN shows "DisConnected" and the summary gets one line saying so.
+// FTPSCRN shows "DisConnected" and the summary gets `text` saying so.
 // Returns true the first time, false when the loss was already noted.
-bool note_connection_lost(Session& s);
+bool note_connection_lost(Session& s, std::string_view text = kConnectionLostText);
 
 // Connects again with the first connection's arguments when the connection
 // was lost, so that a logon can follow.

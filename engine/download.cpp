@@ -63,9 +63,6 @@ void fail_download(Session& s, const ResultFile& f) {
         callrec::set_entry_result(s.call, f.entry, result::kMissing);
         return;
     }
-    // A lost control connection shows here as the library's own text; the
-    // remaining types then fail the same way and the retry question offers
-    // to try again.
     s.append_summary(reply + "\r\n");
     callrec::set_entry_result(s.call, f.entry, result::kTransferError);
     s.set_overall(result::kSomeFailed);
@@ -172,7 +169,15 @@ void run_download_pass(Session& s) {
     for (int type = 1; type <= config::kMaxFileTypes; ++type) {
         const int entry = waiting_entry(s, type);
         if (entry == 0 || local_name_of(s, type).empty()) continue;
+        // Without the server the remaining types fail at once; the user has
+        // been told once why.
+        if (s.connection_lost) {
+            callrec::set_entry_result(s.call, entry, result::kTransferError);
+            s.set_overall(result::kSomeFailed);
+            continue;
+        }
         receive_type(s, type, entry);
+        if (connection_lost(s.handle)) (void)note_connection_lost(s, kDownloadConnectionLostText);
     }
 }
 

@@ -248,4 +248,12 @@ void log_on_again(Session& s) {
     show_connection_status(s);
 }
 
+bool ready_to_transfer_again(Session& s) {
+    if (!s.connection_lost) return true;
+    log_on_again(s);
+    if (s.logged_on) return true;
+    s.set_overall(result::kSomeFailed);
+    return false;
+}
+
 }  // namespace velxfr::engine

@@ -1,6 +1,7 @@
 #include "engine/receive_driver.h"
 
 #include "engine/download.h"
+#include "engine/logon.h"
 #include "engine/logs_tool.h"
 #include "shared/result_codes.h"
 
@@ -24,6 +25,7 @@ void run_receive_transaction(Session& s) {
         run_download_pass(s);
         if (s.overall() != result::kSomeFailed) break;
         if (s.ask_on_main(kDownloadAgainQuestion, panels::kStyleQuestionYesNoCancel) != gs::kReplyYes) break;
+        if (!ready_to_transfer_again(s)) break;
         reset_failed_entries(s);
     }
     s.append_summary(kReceiveDoneText);

@@ -27,24 +27,13 @@ void reset_failed_entries(Session& s) {
     s.set_overall(result::kSuccess);
 }
 
-// A re-transmission after a lost connection needs a fresh connection and
-// a new logon first, as Connect gives. False when the user is still not
-// logged on afterwards: the failed files stay failed.
-bool ready_to_send_again(Session& s) {
-    if (!s.connection_lost) return true;
-    log_on_again(s);
-    if (s.logged_on) return true;
-    s.set_overall(result::kSomeFailed);
-    return false;
-}
-
 void send_checked_files(Session& s, const SendChecks& checks) {
     s.append_summary("\r\nTransferring " + size_text(checks.total_bytes) + " Bytes to VEL... \r\n\r\n");
     for (;;) {
         run_upload_pass(s);
         if (s.overall() != result::kSomeFailed) break;
         if (s.ask_on_main(kRetransmitQuestion, panels::kStyleQuestionYesNoCancel) != gs::kReplyYes) break;
-        if (!ready_to_send_again(s)) break;
+        if (!ready_to_transfer_again(s)) break;
         reset_failed_entries(s);
     }
     s.append_summary(s.overall() == result::kSuccess ? kCompletedText : kDoneText);

@@ -140,8 +140,29 @@ TEST_F(LauncherRun, FirstStartCreatesTheConfigurationAndShowsEveryTypeAsBlank) {
     // The default record's descriptions are blanks, not NUL: six defined types.
     const sc::Entry& shown = last_main();
     for (int type = 1; type <= 6; ++type) EXPECT_FALSE(shown.is_protected(check_box_field(type)));
-    EXPECT_FALSE(shown.is_disabled(kEventManual));  // the default manual path is blanks, not NUL
+    EXPECT_TRUE(shown.is_disabled(kEventManual));  // the default manual path is blanks: nothing to open
     EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(LauncherRun, TheManualItemIsDisabledForAPathWithNothingBeforeItsFirstNul) {
+    struct Case {
+        const char* name;
+        std::string path;
+        bool disabled;
+    };
+    const Case cases[] = {
+        {"all NUL", std::string(120, '\0'), true},
+        {"all blanks (the default)", std::string(120, ' '), true},
+        {"blanks then NUL", std::string(3, ' ') + std::string(117, '\0'), true},
+        {"a path after a NUL", std::string(1, '\0') + "/usr/share/doc/velxfr/ftpmanual.html", true},
+        {"a path", "file:///opt/velxfr/ftpmanual.html", false},
+    };
+    for (const Case& c : cases) {
+        set_text(field_span(cfg, config::kManualPath), c.path, '\0');
+        write_config();
+        run({callscrn().press("&Exit")});
+        EXPECT_EQ(last_main().is_disabled(kEventManual), c.disabled) << c.name;
+    }
 }
 
 TEST_F(LauncherRun, StartUpCaptionsManualItemAndListRows) {

@@ -49,6 +49,12 @@ void apply_email_lock(Launcher& l) {
     l.main.protect(kSecondaryEmailField, !editable);
 }
 
+// Nothing before the first NUL but blanks: the default record's blank path
+// would hand the opener an argument of blanks, so it counts as empty.
+bool manual_path_empty(FieldView path) {
+    return is_all_blank(text_to_nul(path));
+}
+
 void fill_transfer_type_list(Launcher& l) {
     const gs::ListArea lists = l.main.lists();
     int row = 0;
@@ -76,7 +82,7 @@ void start_up(Launcher& l) {
     load_main_fields(l);
     load_settings_panels(l);
     rebuild_history_log_path(l);
-    l.main.disable(kEventManual, is_all_nul(field_view(l.config, config::kManualPath)));
+    l.main.disable(kEventManual, manual_path_empty(field_view(l.config, config::kManualPath)));
     set_captions(l);
     apply_email_lock(l);
     settings::apply_lock(l.settings_panels(), settings::kLauncherForm);

@@ -12,12 +12,19 @@
 namespace velos {
 namespace {
 
+#if VELXFR_TEST_HOOKS
 // Civil dates through std::chrono (proleptic Gregorian), not hand counts.
 std::int64_t days_from_civil(int y, int m, int d) {
     using namespace std::chrono;
     const sys_days date{year{y} / month{static_cast<unsigned>(m)} / std::chrono::day{static_cast<unsigned>(d)}};
     return date.time_since_epoch().count();
 }
+
+std::int64_t to_seconds(const LocalTime& t) {
+    return days_from_civil(t.year, t.month, t.day) * 86400 + std::int64_t{t.hour} * 3600 + std::int64_t{t.minute} * 60 +
+           t.second;
+}
+#endif
 
 LocalTime from_seconds(std::int64_t seconds) {
     using namespace std::chrono;
@@ -35,17 +42,13 @@ LocalTime from_seconds(std::int64_t seconds) {
     return t;
 }
 
-std::int64_t to_seconds(const LocalTime& t) {
-    return days_from_civil(t.year, t.month, t.day) * 86400 + std::int64_t{t.hour} * 3600 + std::int64_t{t.minute} * 60 +
-           t.second;
-}
-
 int days_in_month(int y, int m) {
     using namespace std::chrono;
     const year_month_day_last last{year{y} / month{static_cast<unsigned>(m)} / std::chrono::last};
     return static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
+#if VELXFR_TEST_HOOKS
 // The in-process fake clock of this module (tests only).
 std::mutex fake_mutex;
 bool fake_set = false;
@@ -73,6 +76,12 @@ std::optional<std::int64_t> fake_now_seconds() {
     }
     return env_fake_seconds();
 }
+#else
+// A shipped build has no fake clock: every date is the real one.
+std::optional<std::int64_t> fake_now_seconds() {
+    return std::nullopt;
+}
+#endif
 
 }  // namespace
 
@@ -117,20 +126,29 @@ std::int64_t clock_seconds() {
     return static_cast<std::int64_t>(ts.tv_sec);
 }
 
-void pause_seconds(unsigned seconds) {
+#if VELXFR_TEST_HOOKS
+// True when the fake clock was moved on instead.
+bool advance_fake_clock(unsigned seconds) {
     {
         std::lock_guard lock(fake_mutex);
         if (fake_set) {
             fake_seconds += seconds;
-            return;
+            return true;
         }
     }
-    if (const auto fake = env_fake_seconds()) {
-        // Moving the environment on keeps every module of the process, and any
-        // child started later, on the same fake time.
-        ::setenv(kFakeNowEnv, format(from_seconds(*fake + seconds)).c_str(), 1);
-        return;
-    }
+    const auto fake = env_fake_seconds();
+    if (!fake) return false;
+    // Moving the environment on keeps every module of the process, and any
+    // child started later, on the same fake time.
+    ::setenv(kFakeNowEnv, format(from_seconds(*fake + seconds)).c_str(), 1);
+    return true;
+}
+#endif
+
+void pause_seconds(unsigned seconds) {
+#if VELXFR_TEST_HOOKS
+    if (advance_fake_clock(seconds)) return;
+#endif
     struct timespec left {
         static_cast<time_t>(seconds), 0
     };
@@ -138,6 +156,7 @@ void pause_seconds(unsigned seconds) {
     }
 }
 
+#if VELXFR_TEST_HOOKS
 void set_fake_now(const LocalTime& time) {
     std::lock_guard lock(fake_mutex);
     fake_set = true;
@@ -148,5 +167,7 @@ void clear_fake_now() {
     std::lock_guard lock(fake_mutex);
     fake_set = false;
 }
+
+#endif
 
 }  // namespace velos

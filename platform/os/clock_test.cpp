@@ -15,7 +15,11 @@ using velxfr::test::EnvGuard;
 // Leaves the in-process fake clock cleared whatever the test did.
 class ClockTest : public ::testing::Test {
 protected:
-    void TearDown() override { velos::clear_fake_now(); }
+    void TearDown() override {
+#if VELXFR_TEST_HOOKS
+        velos::clear_fake_now();
+#endif
+    }
 };
 
 TEST_F(ClockTest, ParsesOnlyRealTimes) {
@@ -39,6 +43,7 @@ TEST_F(ClockTest, ParsesOnlyRealTimes) {
     for (const auto& c : cases) EXPECT_EQ(velos::parse_local_time(c.text), c.expected) << c.text;
 }
 
+#if VELXFR_TEST_HOOKS
 TEST_F(ClockTest, InProcessFakeStandsStillAndPauseMovesItOn) {
     EnvGuard no_env(velos::kFakeNowEnv, "2030-01-01T00:00");  // the in-process setting wins
     velos::set_fake_now({2024, 12, 31, 23, 59, 30});
@@ -62,6 +67,8 @@ TEST_F(ClockTest, EnvironmentFakeIsReadEachCallAndPauseRewritesIt) {
     ::setenv(velos::kFakeNowEnv, "2026-12-19T10:30", 1);
     EXPECT_EQ(velos::now(), (LocalTime{2026, 12, 19, 10, 30, 0}));
 }
+
+#endif  // the fake clock exists only with test hooks; clock_without_hooks_test covers the rest
 
 TEST_F(ClockTest, UnparsableEnvironmentMeansTheRealClock) {
     EnvGuard env(velos::kFakeNowEnv, "yesterday");

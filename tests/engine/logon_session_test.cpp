@@ -10,6 +10,7 @@
 
 #include "shared/call_record.h"
 #include "shared/config_record.h"
+#include "support/env_guard.h"
 #include "tests/engine/engine_fixture.h"
 #include "velpanels/script.h"
 
@@ -206,6 +207,25 @@ TEST_F(Logon, PasswordChangeIsSentAsOldNewNewAndTheNewPasswordHolds) {
     EXPECT_EQ(saved_config(), before) << "the user ID is unchanged and nothing else is stored";
     ASSERT_EQ(waits("CHGPSWD").size(), 1u);
     EXPECT_FALSE(waits("CHGPSWD")[0].is_disabled(kChangeCancel));
+}
+
+// The support trace of a whole call: the conversation is there, the old and
+// the new password of a change are not (in any case).
+TEST_F(Logon, TraceSettingWritesTheConversationWithoutThePasswords) {
+    const auto trace = dir / "ftp.trace";
+    const EnvGuard traced("VELXFR_FTP_TRACE", trace.string());
+    offer_user_id("VELP001");
+    CallRecord call = make_call("VELP001", '1');
+    run(call, {sc::panel("FTPLOGON").set(kPasswordField, "SECRET1").tick(kChangeBox).press("&Ok"),
+               sc::panel("CHGPSWD").set(1, "NEWPW12").set(2, "NEWPW12").press("&Ok"), main_panel("Connected")});
+    ASSERT_EQ(callrec::overall_result(call), 0);
+
+    std::string text = read_or_empty(trace);
+    for (const char* line : {"USER VELP001", "PASS ****", "230 ", "TYPE A", "QUIT"})
+        EXPECT_TRUE(has(text, line)) << line << " missing from\n" << text;
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    EXPECT_FALSE(has(text, "SECRET1"));
+    EXPECT_FALSE(has(text, "NEWPW12"));
 }
 
 TEST_P(LogonReplies, ServerAskingForANewPasswordOpensTheChangeAtOnce) {

@@ -416,5 +416,80 @@ TEST_F(ReceiveDroppedAlways, NoLocalFileAndTheServerCopyKept) {
     EXPECT_FALSE(fs::exists(backup_of("CASE")));
 }
 
+// The server closes the control connection instead of answering the first RETR.
+class ReceiveLosingTheConnection : public Receive {
+protected:
+    std::vector<std::string> args() override { return {"--user", "VELP001:SECRET1", "--hang-up-on", "RETR"}; }
+    void two_results() {
+        verify_files(false);
+        result_type(1, "CASE.RES");
+        result_type(3, "PROV.RES");
+        put_result(1, "case\r\n");
+        put_result(3, "prov\r\n");
+    }
+    // FTPSCRN said so while the pass went on (its refreshes, not only its waits).
+    bool shown_disconnected() const {
+        const auto all = shows("FTPSCRN");
+        return std::any_of(all.begin(), all.end(), [](const auto& m) {
+            return m.function == 1 && m.field(4) == "DisConnected" && has(m.field(1), "The connection to VEL was lost");
+        });
+    }
+};
+
+TEST_F(ReceiveLosingTheConnection, YesConnectsAgainAndLogsOnBeforeDownloading) {
+    two_results();
+    CallRecord call = make_call(kProvider, '2', {{1, 0}, {3, 0}});
+    receive(call, {again(gs::Reply::yes), sc::panel("FTPLOGON").set(1, "VELP001").set(2, "SECRET1").press("&Ok")});
+
+    EXPECT_EQ(callrec::entry_result(call, 1), 1);
+    EXPECT_EQ(callrec::entry_result(call, 2), 1);
+    EXPECT_EQ(callrec::overall_result(call), 0);
+    // Type 3 failed without a try on the dead connection; both came on the new one.
+    EXPECT_EQ(commands("RETR").size(), 3u);
+    EXPECT_EQ(commands("PASS").size(), 2u);
+    EXPECT_EQ(read_or_empty(result("CASE.RES")), "case\r\n");
+    EXPECT_EQ(read_or_empty(result("PROV.RES")), "prov\r\n");
+    EXPECT_TRUE(has(shown, "The connection to VEL was lost")) << shown;
+    EXPECT_TRUE(shown_disconnected());
+    EXPECT_EQ(main_shows.back().field(4), "Connected");
+    EXPECT_TRUE(shown.ends_with("Done!   Select \"Exit\" to begin update... \r\n\r\n")) << shown;
+}
+
+TEST_F(ReceiveLosingTheConnection, CancelledLogonAfterYesLeavesTheTypesFailed) {
+    two_results();
+    CallRecord call = make_call(kProvider, '2', {{1, 0}, {3, 0}});
+    receive(call, {again(gs::Reply::yes), sc::panel("FTPLOGON").press("&Cancel")});
+
+    EXPECT_EQ(callrec::entry_result(call, 1), -1);
+    EXPECT_EQ(callrec::entry_result(call, 2), -1);
+    EXPECT_EQ(callrec::overall_result(call), -1);
+    EXPECT_EQ(commands("RETR").size(), 1u);
+    EXPECT_FALSE(fs::exists(result("CASE.RES")));
+    EXPECT_TRUE(fs::exists(data_set(1)));
+    EXPECT_TRUE(fs::exists(data_set(3)));
+    EXPECT_EQ(main_shows.back().field(4), "DisConnected");
+    EXPECT_TRUE(shown.ends_with("Done!   Select \"Exit\" to begin update... \r\n\r\n")) << shown;
+}
+
+// A missing data set answered in another case than the library's "not found".
+class ReceiveNotFoundInAnotherCase : public Receive {
+protected:
+    std::vector<std::string> args() override {
+        return {"--user", "VELP001:SECRET1", "--missing-reply", "550 Data set Not Found"};
+    }
+};
+
+TEST_F(ReceiveNotFoundInAnotherCase, IsADownloadErrorWithTheServersReply) {
+    verify_files(false);
+    result_type(1, "CASE.RES");
+    CallRecord call = make_call(kProvider, '2', {{1, 0}});
+    receive(call, {again(gs::Reply::no)});
+
+    EXPECT_EQ(callrec::entry_result(call, 1), -1);
+    EXPECT_EQ(callrec::overall_result(call), -1);
+    EXPECT_TRUE(has(shown, " Results...\r\n550 Data set Not Found\r\n\r\nDone!")) << testing::PrintToString(shown);
+    EXPECT_FALSE(has(shown, "No Results available at this time!")) << shown;
+}
+
 }  // namespace
 }  // namespace velxfr::test

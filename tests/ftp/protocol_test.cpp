@@ -39,6 +39,19 @@ TEST(ProtocolTest, LogonSendsUserAndPassAndReadsMultiLineReplies) {
     EXPECT_EQ(server.received(), (Lines{"USER VELT001", "PASS SECRET1", "QUIT"}));
 }
 
+// The reply is parsed again only when a line may end it; a last line that is
+// a bare code still ends it.
+TEST(ProtocolTest, MultiLineReplyEndingInABareCodeIsRead) {
+    ScriptedFtpServer server("220-Welcome\r\n220\r\n", {kUser, {"PASS", "230-Hello\r\n230-there\r\n230 In\r\n"}});
+    ASSERT_TRUE(server.ok());
+    const velftp_handle h = connect_to(server);
+    ASSERT_EQ(velftp_is_connected(h), 1) << last_reply(h);
+    EXPECT_EQ(last_reply(h), "220-Welcome\r\n220");
+    ASSERT_EQ(velftp_log_on(h, "VELT001", "SECRET1", 0), 0);
+    EXPECT_EQ(last_reply(h), "230-Hello\r\n230-there\r\n230 In");
+    velftp_disconnect(h);
+}
+
 TEST(ProtocolTest, OversizedReplyIsCutToTheCallersBuffer) {
     const std::string big = "530-" + std::string(3000, 'x') + " errno=111\r\n530 PASS command failed\r\n";
     ScriptedFtpServer server("220 Ready\r\n", {kUser, {"PASS", big}});

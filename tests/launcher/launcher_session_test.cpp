@@ -11,6 +11,7 @@
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "tests/engine/engine_fixture.h"
+#include "tools/demo/demo_config.h"
 #include "velos/clock.h"
 
 namespace velxfr::test {
@@ -55,6 +56,17 @@ protected:
         EXPECT_NE(shown.find("end: every step was used"), std::string::npos)
             << shown << read_or_empty(dir / "stderr.txt");
         return shown;
+    }
+
+    // velsim with the demo account and the demo's results waiting.
+    static std::unique_ptr<VelsimServer> start_with_results(std::vector<std::string> extra = {}) {
+        std::vector<std::string> args{"--user-file", kAccount};
+        for (const demo::Seed& seed : demo::result_seeds()) {
+            args.emplace_back("--seed");
+            args.push_back(seed.data_set + "=" + kData + "/results/" + seed.file_name);
+        }
+        args.insert(args.end(), extra.begin(), extra.end());
+        return start_velsim(args);
     }
 
     std::string logon() const { return "panel FTPLOGON\n  set 2 \"" + demo_password() + "\"\n  press &Ok\n"; }
@@ -151,6 +163,135 @@ TEST_F(LauncherSession, ProviderIdAsTypedForTheCallUpperCaseAtExit) {
     EXPECT_EQ(cfg.substr(config::kProviderId.offset, 8), "DEM12345");
     // The engine stored the ID it was called with, as typed.
     EXPECT_NE(read_or_empty(dir / "transcript.txt").find("set 8 \"dem12345\""), std::string::npos);
+}
+
+// The answers of a receive of the demo's results: log on, Ok, No to fetching
+// the failed FFS PROV result again, Exit; XFRMENU's notice of the failure.
+std::string receive_steps(const std::string& logon) {
+    return logon +
+           "panel FTPSCRN\n  press &Ok\n"
+           "message no style=23 text=\"download these files again?\"\n"
+           "panel FTPSCRN\n  press &Exit\n"
+           "message ok text=\"Error transfering indicated files...\"\n";
+}
+
+TEST_F(LauncherSession, ReceiveSelectedShowsEachTypesLineAndABackupCanBeSavedElsewhere) {
+    auto sim = start_with_results();
+    ASSERT_TRUE(sim);
+    prepare(sim->port());
+    const fs::path saved = dir / "restored.DAT";
+    run("panel CALLSCRN\n  select 1 2\n  press 61529\n"
+        "panel CALLSCRN\n  tick 1\n  tick 3\n  tick 6\n  press &Process\n" +
+        receive_steps(logon()) +
+        "panel CALLSCRN\n"
+        "  expect 11 \"Transfer Successful!\"\n"
+        "  expect 13 \"Verification Error...Check Transaction Log!\"\n"
+        "  expect 16 \"Transfer Successful!\"\n"
+        "  press \"&View/Save Result Backups\"\n"
+        "open " +
+        (dir / "backups").string() +
+        "/CASE_03112024@0930.RSLT title=\"Backup File to Restore\"\n"
+        "save " +
+        saved.string() +
+        " title=\"where to Save File\"\n"
+        "message ok style=notice2 text=\"Extracted file to selected location\"\n"
+        "panel CALLSCRN\n  press &Exit\n");
+    EXPECT_TRUE(fs::exists(dir / "DOWNLOAD" / "VOUCHER.RSL"));
+    EXPECT_FALSE(fs::exists(sim->root() / "VELP.RSLT.DEM12345.CASE"));
+    EXPECT_TRUE(fs::exists(sim->root() / "VELP.RSLT.DEM12345.PROV"));  // failed its check: left on the server
+    const std::string received = read_or_empty(dir / "DOWNLOAD" / "CASE.RSL");
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(read_or_empty(saved), received);
+    // The save dialog proposed the backup's path up to its "_" with ".DAT".
+    EXPECT_NE(read_or_empty(dir / "transcript.txt").find((dir / "backups" / "CASE.DAT").string()), std::string::npos);
+}
+
+TEST_F(LauncherSession, ReceiveAllTakesEveryTypeWithBoxesProtected) {
+    auto sim = start_with_results();
+    ASSERT_TRUE(sim);
+    prepare(sim->port());
+    run("panel CALLSCRN\n  tick 1\n  select 1 3\n  press 61529\n"
+        "panel CALLSCRN\n  press &Process\n" +
+        receive_steps(logon()) +
+        "panel CALLSCRN\n"
+        "  expect 11 \"Transfer Successful!\"\n"
+        "  expect 13 \"Verification Error...Check Transaction Log!\"\n"
+        "  expect 16 \"Transfer Successful!\"\n"
+        "  press &Exit\n");
+    EXPECT_TRUE(fs::exists(dir / "DOWNLOAD" / "CASE.RSL"));
+    EXPECT_TRUE(fs::exists(dir / "DOWNLOAD" / "VOUCHER.RSL"));
+}
+
+// A box ticked before the receive item was chosen still takes part, and its
+// download folder is checked, protected or not.
+TEST_F(LauncherSession, AMissingDownloadFolderStopsAReceiveBeforeTheEngine) {
+    auto sim = start_with_results();
+    ASSERT_TRUE(sim);
+    prepare(sim->port());
+    fs::remove_all(dir / "DOWNLOAD");
+    for (const char* row : {"2", "3"}) {
+        SCOPED_TRACE(std::string("Transfer Type row ") + row);
+        run(std::string("panel CALLSCRN\n  tick 1\n  select 1 ") + row +
+            "\n  press 61529\n"
+            "panel CALLSCRN\n  press &Process\n"
+            "panel FTPERROR\n  expect 1 \"Case Download File\"\n  expect 1 \" does not exist!\"\n  press &Ok\n"
+            "panel CALLSCRN\n  press &Exit\n");
+    }
+    EXPECT_TRUE(log_of(*sim, "USER").empty());
+    EXPECT_TRUE(fs::exists(sim->root() / "VELP.RSLT.DEM12345.CASE"));
+}
+
+// The server's refusal is shown by the engine; the logon window closed
+// afterwards keeps the refusal as the call's result, which XFRMENU shows as
+// "Error!" with no result line.
+TEST_F(LauncherSession, ARefusedLogonShowsTheServersReasonAndNoResultLine) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> velsim_args;
+        std::string user, password, error;
+    };
+    const Case cases[] = {
+        {"unknown user (-21)", {}, "NOBODY", demo_password(), "The Username is unknown!"},
+        {"wrong password (-22)", {}, "", "WRONG1", "The PASSWORD is not valid"},
+        {"revoked (-25)", {"--revoked", "VELDEMO"}, "", demo_password(), "Password Revoked!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = start_velsim([&] {
+            std::vector<std::string> a{"--user-file", kAccount};
+            a.insert(a.end(), c.velsim_args.begin(), c.velsim_args.end());
+            return a;
+        }());
+        ASSERT_TRUE(sim);
+        fs::remove(dir / "VELXFR.CFG");
+        prepare(sim->port());
+        const std::string user = c.user.empty() ? "" : "  set 1 " + c.user + "\n";
+        run("panel CALLSCRN\n  select 1 1\n  tick 1\n  press &Process\n"
+            "panel FTPLOGON\n" +
+            user + "  set 2 \"" + c.password +
+            "\"\n  press &Ok\n"
+            "panel FTPERROR\n  expect 1 \"" +
+            c.error +
+            "\"\n  press &Ok\n"
+            "panel FTPLOGON\n  close\n"
+            "panel FTPSCRN\n  press &Exit\n"
+            "message ok text=\"Error!\"\n"
+            "panel CALLSCRN\n  expect 11 \"\"\n  press &Exit\n");
+        EXPECT_TRUE(log_of(*sim, "STOR").empty());
+    }
+}
+
+TEST_F(LauncherSession, ADeletedBackupFolderTurnsBackupsOffInTheConfiguration) {
+    prepare(unused_port());
+    fs::remove_all(dir / "backups");
+    run("panel CALLSCRN\n  press \"&View/Save Result Backups\"\n"
+        "panel FTPERROR\n  expect 1 \"Backup has been turned OFF!\"\n  press &Ok\n"
+        "panel CALLSCRN\n  press \"&View/Save Result Backups\"\n"
+        "panel FTPERROR\n  expect 1 \"Result File Backups are turned OFF!\"\n  press &Ok\n"
+        "panel CALLSCRN\n  press &Exit\n");
+    const std::string cfg = read_or_empty(dir / "VELXFR.CFG");
+    ASSERT_EQ(cfg.size(), config::kSize);
+    EXPECT_EQ(cfg[config::kBackupFlag.offset], '0');
 }
 
 }  // namespace

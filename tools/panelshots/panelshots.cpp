@@ -40,6 +40,10 @@
 #include "verify/fileaud_panels.h"
 #define PANELSHOTS_VERIFY 1
 #endif
+#if __has_include("launcher/callscrn.h")
+#include "launcher/callscrn.h"
+#define PANELSHOTS_LAUNCHER 1
+#endif
 
 namespace {
 
@@ -52,6 +56,49 @@ struct Entry {
 };
 
 void nothing(gs::Panel&) {}
+
+#ifdef PANELSHOTS_LAUNCHER
+namespace vl = velxfr::launcher;
+
+// CALLSCRN as the user leaves it before Process: a send picked, five types
+// ticked, type 6 protected for a send.
+void fill_callscrn_before(gs::Panel& p) {
+    const char* captions[] = {"Case", "SERV/MH Billable", "FFS PROV", "FFS BILL", "FFS INCOME", "FFS VOUCHER"};
+    for (int t = 1; t <= 6; ++t) {
+        p.fields().set(vl::caption_field(t), captions[t - 1]);
+        p.fields().set(vl::check_box_field(t), t <= 5 ? "1" : "0");
+    }
+    p.protect(vl::check_box_field(6));
+    p.fields().set(vl::kProviderIdField, "DEM12345");
+    p.fields().set(vl::kPrimaryEmailField, "office@demo-agency.example");
+    p.fields().set(vl::kSecondaryEmailField, "director@demo-agency.example");
+    int row = 0;
+    for (std::string_view text : vl::kTransferTypeRows) p.lists().set_row(vl::kTransferTypeList, ++row, text);
+    p.lists().set_count(vl::kTransferTypeList, row);
+    p.lists().select_only(vl::kTransferTypeList, vl::kRowSend);
+    p.disable(vl::kEventManual);
+}
+
+// After a run with every kind of result line: the failed types in the alert
+// colours on their check box and line.
+void fill_callscrn_after(gs::Panel& p) {
+    fill_callscrn_before(p);
+    p.fields().set(vl::result_line_field(1), vl::kResultSent);
+    p.fields().set(vl::result_line_field(2), vl::kResultSent);
+    p.fields().set(vl::result_line_field(3), vl::kResultVerifyError);
+    p.fields().set(vl::result_line_field(4), vl::kResultFileNotFound);
+    p.fields().set(vl::result_line_field(5), vl::kResultTransferError);
+    for (int t : {3, 4, 5}) {
+        p.set_colours(vl::check_box_field(t), vl::kAlertColours);
+        p.set_colours(vl::result_line_field(t), vl::kAlertColours);
+    }
+}
+
+void add_callscrn(std::vector<Entry>& e) {
+    e.push_back({&vl::kCallScrn, "CALLSCRN", fill_callscrn_before});
+    e.push_back({&vl::kCallScrn, "CALLSCRN-after-run", fill_callscrn_after});
+}
+#endif
 
 std::vector<Entry> catalogue() {
     std::vector<Entry> e;
@@ -155,6 +202,9 @@ std::vector<Entry> catalogue() {
     e.push_back({&velxfr::fileaud::kVerifyProgress, "TRANSDLG-verification",
                  progress("Verifying Record count of VEL Case file...", "Verifying: Processing record -   1,234")});
     e.push_back({&velxfr::fileaud::kFtpIdSet, "FTPIDSET", nothing});
+#endif
+#ifdef PANELSHOTS_LAUNCHER
+    add_callscrn(e);
 #endif
     return e;
 }

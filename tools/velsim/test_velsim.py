@@ -635,6 +635,13 @@ class FaultTest(unittest.TestCase):
         self.assertTrue(again.sendcmd("SITE LRECL=80").startswith("200"))
         self.assertEqual([r.get("fault") for r in sim.records("SITE")], ["hung-up", None])
 
+    def test_missing_reply_answers_a_missing_retr_only(self):
+        sim = self.start("--missing-reply", "550 Data set Not Found")
+        ftp = sim.connect()
+        self.addCleanup(ftp.close)
+        self.assertEqual(error_text(fetch, ftp, "RETR 'VELP.NO.SUCH'"), "550 Data set Not Found")
+        self.assertIn("not found", error_text(ftp.delete, "'VELP.NO.SUCH'"))
+
 
 # --- TLS ------------------------------------------------------------------------
 
@@ -803,7 +810,9 @@ class LifeTest(unittest.TestCase):
             list(self.refused_starts([
                 ["--root", afile], ["--root", tmp, "--log", tmp],
                 ["--root", tmp, "--user", "A:b", "--expired", "B"],
-                ["--root", tmp, "--user", "nopassword"], ["--root", tmp, "--tls"]]))
+                ["--root", tmp, "--user", "nopassword"], ["--root", tmp, "--tls"],
+                ["--root", tmp, "--missing-reply", "Not Found"],
+                ["--root", tmp, "--missing-reply", "550 two\r\n550 lines"]]))
 
     def test_only_loopback_is_served(self):
         with tempfile.TemporaryDirectory() as tmp:

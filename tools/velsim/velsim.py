@@ -831,7 +831,7 @@ class SessionMixin:
             size = ascii_size(path) if ascii_mode else os.path.getsize(path)
             f = open(path, "rb")
         except FileNotFoundError:
-            self.respond("550 Data set %s not found" % name)
+            self.respond(self.sim.opts.missing_reply or "550 Data set %s not found" % name)
             return
         except OSError as err:
             self.respond("550 Data set %s could not be read: %s" % (name, err.strerror))
@@ -1012,6 +1012,13 @@ def parse_seed(text):
     return name, path
 
 
+def parse_reply(text):
+    """One reply line: a 4xx or 5xx code, a blank and a text, no line breaks."""
+    if not re.match(r"[45][0-9][0-9] [^\r\n]*\Z", text):
+        raise argparse.ArgumentTypeError("expected a reply such as '550 text': %r" % text)
+    return text
+
+
 def non_negative(text):
     if not text.isdigit():
         raise argparse.ArgumentTypeError("expected a number >= 0: %s" % text)
@@ -1069,6 +1076,8 @@ def parse_args(argv):
                    help="read STOR data at most this fast (0: no limit)")
     p.add_argument("--hang-up-on", action="append", default=[], metavar="CMD",
                    help="close the control connection instead of answering the first CMD")
+    p.add_argument("--missing-reply", type=parse_reply, metavar="REPLY",
+                   help="answer a RETR of a missing data set with REPLY (e.g. '550 Data set Not Found')")
     p.add_argument("--keep-running", action="store_true",
                    help="do not stop when the parent process ends")
     p.add_argument("--verbose", action="store_true")

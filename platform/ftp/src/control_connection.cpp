@@ -28,6 +28,7 @@ Status ControlConnection::connect(const std::string& host, std::uint16_t port, D
     if (!s) return s;
     transport_ = Transport(std::move(socket));
     in_.clear();
+    looked_at_ = 0;
     return Status::ok();
 }
 
@@ -51,13 +52,26 @@ Status ControlConnection::send(std::string_view word, std::string_view parameter
     return transport_.write_all(line.data(), line.size(), deadline);
 }
 
+bool ControlConnection::may_be_complete() {
+    bool candidate = false;
+    for (std::size_t lf = in_.find('\n', looked_at_); lf != std::string::npos; lf = in_.find('\n', looked_at_)) {
+        std::string_view line = std::string_view(in_).substr(looked_at_, lf - looked_at_);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const bool last_line_form = line.size() == 3 || (line.size() > 3 && line[3] == ' ');
+        if (looked_at_ == 0 || last_line_form) candidate = true;
+        looked_at_ = lf + 1;
+    }
+    return candidate;
+}
+
 Status ControlConnection::read_reply(Deadline deadline, Reply& out) {
     if (!transport_.open()) return Status::fail(VELFTP_ERROR_NOT_CONNECTED, "Not connected to the server");
     for (;;) {
-        if (in_.find('\n') != std::string::npos) {
+        if (may_be_complete()) {
             ParseResult r = parse_reply(in_);
             if (r.status == ParseStatus::Complete) {
                 in_.erase(0, r.consumed);
+                looked_at_ = 0;
                 out = std::move(r.reply);
                 trace(handle_, "< " + out.text);
                 return Status::ok();
@@ -107,6 +121,7 @@ void ControlConnection::close() {
     transport_.notify_close();
     transport_.close();
     in_.clear();
+    looked_at_ = 0;
 }
 
 }  // namespace velftp

@@ -39,10 +39,16 @@ public:
     void close();
 
 private:
+    // True when a line that arrived since the last look may end the reply
+    // (its first line, or a line starting "ddd "): only then is the reply
+    // parsed again, so a reply of endless continuation lines costs linear time.
+    bool may_be_complete();
+
     std::int32_t handle_;
     Transport transport_;
     PeerAddress peer_;
     std::string in_;
+    std::size_t looked_at_ = 0;  // bytes of in_ already scanned by may_be_complete
 };
 
 }  // namespace velftp

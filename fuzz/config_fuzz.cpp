@@ -9,26 +9,17 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_files.h"
 #include "shared/config_file.h"
 #include "shared/config_record.h"
 
 namespace {
 
-const std::string& folder() {
-    static const std::string dir = [] {
-        char templ[] = "/tmp/velxfr-fuzz-config-XXXXXX";
-        const char* made = ::mkdtemp(templ);
-        if (made == nullptr) std::abort();
-        return std::string(made);
-    }();
-    return dir;
-}
+using velxfr::fuzz::write_all;
 
-void write_all(const std::string& path, const std::uint8_t* data, std::size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
+const std::string& folder() {
+    static const std::string dir = velxfr::fuzz::make_folder("config");
+    return dir;
 }
 
 }  // namespace

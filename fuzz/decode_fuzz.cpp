@@ -8,25 +8,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_files.h"
 #include "velencode.h"
 
 namespace {
 
-const std::string& folder() {
-    static const std::string dir = [] {
-        char templ[] = "/tmp/velxfr-fuzz-decode-XXXXXX";
-        const char* made = ::mkdtemp(templ);
-        if (made == nullptr) std::abort();
-        return std::string(made);
-    }();
-    return dir;
-}
+using velxfr::fuzz::write_all;
 
-void write_all(const std::string& path, const void* data, std::size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
+const std::string& folder() {
+    static const std::string dir = velxfr::fuzz::make_folder("decode");
+    return dir;
 }
 
 std::string read_all(const std::string& path) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_files.h"
 #include "shared/config_file.h"
 #include "shared/config_record.h"
 #include "shared/fixed_width.h"
@@ -25,6 +26,8 @@
 #include "verify/verifier.h"
 
 namespace {
+
+using velxfr::fuzz::write_all;
 
 using namespace velxfr;
 
@@ -45,23 +48,14 @@ config::Record configuration() {
 
 const std::string& folder() {
     static const std::string dir = [] {
-        char templ[] = "/tmp/velxfr-fuzz-fileaud-XXXXXX";
-        const char* made = ::mkdtemp(templ);
-        if (made == nullptr) std::abort();
+        std::string made = velxfr::fuzz::make_folder("fileaud");
         const config::Record r = configuration();
-        if (!config::rewrite_config(std::string(made) + "/VELXFR.CFG", config::View(r)).ok()) std::abort();
+        if (!config::rewrite_config(made + "/VELXFR.CFG", config::View(r)).ok()) std::abort();
         // A fake clock: the pause at the end of a pass costs nothing.
         velos::set_fake_now(velos::LocalTime{2010, 3, 15, 10, 0, 0});
-        return std::string(made);
+        return made;
     }();
     return dir;
-}
-
-void write_all(const std::string& path, const void* data, std::size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
 }
 
 std::string call_record(char mode, int type, const std::string& dir, std::string_view name, std::uint64_t size) {

@@ -25,6 +25,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "fuzz_files.h"
 #include "velftp.h"
 #include "velftp_options.h"
 
@@ -137,12 +138,7 @@ private:
 };
 
 const std::string& folder() {
-    static const std::string dir = [] {
-        char templ[] = "/tmp/velxfr-fuzz-session-XXXXXX";
-        const char* made = ::mkdtemp(templ);
-        if (made == nullptr) std::abort();
-        return std::string(made);
-    }();
+    static const std::string dir = velxfr::fuzz::make_folder("session");
     return dir;
 }
 

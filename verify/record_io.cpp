@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 namespace velxfr::fileaud {
@@ -109,28 +110,32 @@ void RecordReader::check_whole_lines() {
     checked_end_ = at;
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): split with the record reader rework
 ReadResult RecordReader::next_line() {
     if (fd_ < 0) {
         status_ = kStatusOther;
         return ReadResult::failure;
     }
-    const std::size_t window = length_ + 2;  // record, CR, LF
     line_ = {};
     for (;;) {
         check_whole_lines();
         if (begin_ < checked_end_) return next();
-        const std::size_t avail = end_ - begin_;
-        char* start = buffer_.data() + begin_;
-        const auto* lf = static_cast<const char*>(std::memchr(start, '\n', std::min(avail, window)));
-        if (lf != nullptr) return take_line(start, lf);
-        if (avail >= window) {
-            status_ = kStatusOther;  // a line longer than a record
-            return ReadResult::failure;
-        }
-        if (eof_) return avail == 0 ? ReadResult::end : take_last_line(start, avail);
+        if (const std::optional<ReadResult> taken = take_buffered_line()) return *taken;
         if (!fill()) return ReadResult::failure;
     }
+}
+
+std::optional<ReadResult> RecordReader::take_buffered_line() {
+    const std::size_t window = length_ + 2;  // record, CR, LF
+    const std::size_t avail = end_ - begin_;
+    char* start = buffer_.data() + begin_;
+    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', std::min(avail, window)));
+    if (lf != nullptr) return take_line(start, lf);
+    if (avail >= window) {
+        status_ = kStatusOther;  // a line longer than a record
+        return ReadResult::failure;
+    }
+    if (eof_) return avail == 0 ? ReadResult::end : take_last_line(start, avail);
+    return std::nullopt;
 }
 
 ReadResult RecordReader::take_line(char* start, const char* lf) {

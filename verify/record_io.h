@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -79,6 +80,9 @@ public:
 private:
     [[nodiscard]] bool fill();  // false on a read error (status_ set)
     [[nodiscard]] ReadResult next_line();
+    // The line at begin_ when the buffer holds all of it (or the file ends
+    // there); nothing when more must be read first.
+    [[nodiscard]] std::optional<ReadResult> take_buffered_line();
     // A line that ends with the LF at `lf` (after a CR or not).
     [[nodiscard]] ReadResult take_line(char* start, const char* lf);
     // The last line of a file that lacks its line end: a whole record only.

@@ -1,7 +1,7 @@
 // Whole engine calls through the settings: mode '8' and File Settings on
 // FTPSCRN, each Save read back from VELXFR.CFG byte by byte, an Exit whose
 // edit the same call's send uses, and the settings lock switched from the
-// main panel by its key.
+// main panel by its key; the receive uses an exited edit as the send does.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -105,6 +105,29 @@ TEST_F(SettingsWithServer, AnExitedFolderEditIsUsedByTheSendWhichSavesOnlyItsOwn
                sc::panel("FTPSPECS").set(1, (dir / "new").string()).press(kSpecsExit),
                sc::panel("FTPSCRN").press(kMainOk), sc::panel("FTPSCRN").press(kMainExit)});
     EXPECT_EQ(callrec::entry_result(call, 1), 1);
+    set_text(field_span(cfg, config::kTransactionNumber), "000000043");
+    EXPECT_EQ(saved_config(), as_string(cfg));  // the old folder, the next number
+}
+
+TEST_F(SettingsWithServer, AnExitedDownloadFolderEditIsUsedByTheReceiveAndNotSaved) {
+    cfg = settled(cfg, '1');
+    fs::create_directory(dir / "old");
+    fs::create_directory(dir / "new");
+    set_text(field_span(cfg, config::spec_field(1, config::kDownloadFolder)), (dir / "old").string(), '\0');
+    set_text(field_span(cfg, config::spec_field(1, config::kDownloadName)), "CASE.RES");
+    set_text(field_span(cfg, config::spec_field(1, config::kDownloadServerName)), "'VELR.CASE.@'");
+    field_span(cfg, config::kVerifyFiles)[0] = '0';
+    set_text(field_span(cfg, config::kTransactionNumber), "000000042");
+    set_text(field_span(cfg, config::kUserId), "VELP001", '\0');
+    write_config(cfg);
+    ASSERT_TRUE(write_file(sim->root() / "VELR.CASE.VELP001", "case results\r\n"));
+    CallRecord call = make_call("VELP001", '2', {{1, 0}});
+    run(call, {sc::panel("FTPLOGON").set(2, "SECRET1").press("&Ok"), sc::panel("FTPSCRN").press(kMainFileSettings),
+               sc::panel("FTPSPECS").set(5, (dir / "new").string()).press(kSpecsExit),
+               sc::panel("FTPSCRN").press(kMainOk), sc::panel("FTPSCRN").press(kMainExit)});
+    EXPECT_EQ(callrec::entry_result(call, 1), 1);
+    EXPECT_EQ(read_or_empty(dir / "new" / "CASE.RES"), "case results\r\n");
+    EXPECT_FALSE(fs::exists(dir / "old" / "CASE.RES"));
     set_text(field_span(cfg, config::kTransactionNumber), "000000043");
     EXPECT_EQ(saved_config(), as_string(cfg));  // the old folder, the next number
 }

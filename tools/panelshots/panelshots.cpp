@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "engine/engine_panels.h"
+#include "installer/installer_panels.h"
+#include "launcher/callscrn.h"
 #include "panel_window.h"
 #include "qt_backend.h"
 #include "serverlist/srvlist_panels.h"
@@ -36,14 +38,7 @@
 #include "shared/panels/ftperror.h"
 #include "shared/panels/settings_panels.h"
 #include "velpanels/areas.h"
-#if __has_include("verify/fileaud_panels.h")
 #include "verify/fileaud_panels.h"
-#define PANELSHOTS_VERIFY 1
-#endif
-#if __has_include("launcher/callscrn.h")
-#include "launcher/callscrn.h"
-#define PANELSHOTS_LAUNCHER 1
-#endif
 
 namespace {
 
@@ -57,7 +52,6 @@ struct Entry {
 
 void nothing(gs::Panel&) {}
 
-#ifdef PANELSHOTS_LAUNCHER
 namespace vl = velxfr::launcher;
 
 // CALLSCRN as the user leaves it before Process: a send picked, five types
@@ -98,7 +92,6 @@ void add_callscrn(std::vector<Entry>& e) {
     e.push_back({&vl::kCallScrn, "CALLSCRN", fill_callscrn_before});
     e.push_back({&vl::kCallScrn, "CALLSCRN-after-run", fill_callscrn_after});
 }
-#endif
 
 std::vector<Entry> catalogue() {
     std::vector<Entry> e;
@@ -188,7 +181,8 @@ std::vector<Entry> catalogue() {
                      p.fields().set(velxfr::srvlist::kSelectionField, "000000000");
                  }});
     e.push_back({&velxfr::srvlist::kHstDelmp, "HSTDELMP", nothing});
-#ifdef PANELSHOTS_VERIFY
+    e.push_back({&velxfr::installer::kFtpInMap, "FTPINMAP",
+                 [](gs::Panel& p) { p.fields().set(velxfr::installer::kFolderField, "/home/agency/VELXFR"); }});
     auto progress = [](const char* line1, const char* line2) {
         return [line1, line2](gs::Panel& p) {
             p.fields().set(vp::kTransDlgGauge, "042");
@@ -202,10 +196,7 @@ std::vector<Entry> catalogue() {
     e.push_back({&velxfr::fileaud::kVerifyProgress, "TRANSDLG-verification",
                  progress("Verifying Record count of VEL Case file...", "Verifying: Processing record -   1,234")});
     e.push_back({&velxfr::fileaud::kFtpIdSet, "FTPIDSET", nothing});
-#endif
-#ifdef PANELSHOTS_LAUNCHER
     add_callscrn(e);
-#endif
     return e;
 }
 

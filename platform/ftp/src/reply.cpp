@@ -1,6 +1,7 @@
 #include "reply.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace velftp {
@@ -149,27 +150,32 @@ std::optional<std::uint16_t> parse_epsv_port(std::string_view text) {
     return static_cast<std::uint16_t>(*port);
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): split with the transport rework
+namespace {
+
+// The six numbers "h1,h2,h3,h4,p1,p2" that start at `pos`, each 0 to 255.
+std::optional<std::array<std::uint64_t, 6>> pasv_numbers_at(std::string_view text, std::size_t pos) {
+    std::array<std::uint64_t, 6> parts{};
+    for (std::size_t n = 0; n < parts.size(); ++n) {
+        const std::size_t begin = pos;
+        while (pos < text.size() && is_digit(text[pos]) && pos - begin < 4) ++pos;
+        const auto value = parse_number(text.substr(begin, pos - begin), 255, 3);
+        if (!value) return std::nullopt;
+        parts[n] = *value;
+        if (n + 1 == parts.size()) break;
+        if (pos >= text.size() || text[pos] != ',') return std::nullopt;
+        ++pos;
+    }
+    return parts;
+}
+
+}  // namespace
+
 std::optional<std::uint16_t> parse_pasv_port(std::string_view text) {
     // Skip the reply code, then take the first run of six numbers with commas.
     for (std::size_t i = 3; i < text.size(); ++i) {
         if (!is_digit(text[i])) continue;
-        std::uint64_t parts[6] = {};
-        std::size_t pos = i;
-        bool good = true;
-        for (int n = 0; n < 6 && good; ++n) {
-            const std::size_t begin = pos;
-            while (pos < text.size() && is_digit(text[pos]) && pos - begin < 4) ++pos;
-            const auto value = parse_number(text.substr(begin, pos - begin), 255, 3);
-            good = value.has_value();
-            if (good) parts[n] = *value;
-            if (good && n < 5) {
-                good = pos < text.size() && text[pos] == ',';
-                ++pos;
-            }
-        }
-        if (good) {
-            const std::uint64_t port = parts[4] * 256 + parts[5];
+        if (const auto parts = pasv_numbers_at(text, i)) {
+            const std::uint64_t port = (*parts)[4] * 256 + (*parts)[5];
             if (port == 0) return std::nullopt;
             return static_cast<std::uint16_t>(port);
         }

@@ -17,6 +17,11 @@ IoResult io_error(const std::string& what) {
     return IoResult{Io::Error, 0, what};
 }
 
+// OpenSSL takes an int length; a longer buffer is done in several calls.
+int clamp_to_int(std::size_t len) {
+    return static_cast<int>(len > INT32_MAX ? INT32_MAX : len);
+}
+
 }  // namespace
 
 Transport::~Transport() {
@@ -137,56 +142,67 @@ IoResult Transport::read_some(char* buf, std::size_t len, Deadline deadline) {
     return first;
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): split with the transport rework
 IoResult Transport::read_once(char* buf, std::size_t len, Deadline deadline) {
     for (;;) {
-        short events = POLLIN;
-        if (ssl_ != nullptr) {
-            ERR_clear_error();
-            const int n = SSL_read(ssl_, buf, static_cast<int>(len > INT32_MAX ? INT32_MAX : len));
-            if (n > 0) return IoResult{Io::Ok, static_cast<std::size_t>(n), {}};
-            IoResult r = tls_result(n, "Receiving failed");
-            if (r.kind != Io::Timeout) return r;
-            events = r.want;
-        } else {
-            const ssize_t n = ::recv(socket_.fd(), buf, len, 0);
-            if (n > 0) return IoResult{Io::Ok, static_cast<std::size_t>(n), {}};
-            if (n == 0) return IoResult{Io::Eof, 0, {}};
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) return io_error("Receiving failed: " + error_text(errno));
-        }
-        const Wait w = wait_for(socket_.fd(), events, deadline);
-        if (w == Wait::Timeout) return IoResult{Io::Timeout, 0, {}};
-        if (w == Wait::Error) return io_error("Receiving failed: " + error_text(errno));
+        IoResult r = ssl_ != nullptr ? tls_read(buf, len) : plain_read(buf, len);
+        if (r.kind != Io::Timeout) return r;
+        IoResult waited = wait_to_retry(r.want, deadline, "Receiving failed");
+        if (waited.kind != Io::Ok) return waited;
     }
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): split with the transport rework
+IoResult Transport::tls_read(char* buf, std::size_t len) {
+    ERR_clear_error();
+    const int n = SSL_read(ssl_, buf, clamp_to_int(len));
+    if (n > 0) return IoResult{Io::Ok, static_cast<std::size_t>(n), {}};
+    return tls_result(n, "Receiving failed");
+}
+
+IoResult Transport::plain_read(char* buf, std::size_t len) {
+    for (;;) {
+        const ssize_t n = ::recv(socket_.fd(), buf, len, 0);
+        if (n > 0) return IoResult{Io::Ok, static_cast<std::size_t>(n), {}};
+        if (n == 0) return IoResult{Io::Eof, 0, {}};
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return IoResult{Io::Timeout, 0, {}, POLLIN};
+        return io_error("Receiving failed: " + error_text(errno));
+    }
+}
+
 IoResult Transport::write_some(const char* buf, std::size_t len, Deadline deadline) {
     for (;;) {
-        short events = POLLOUT;
-        if (ssl_ != nullptr) {
-            ERR_clear_error();
-            const int n = SSL_write(ssl_, buf, static_cast<int>(len > INT32_MAX ? INT32_MAX : len));
-            if (n > 0) return IoResult{Io::Ok, static_cast<std::size_t>(n), {}};
-            IoResult r = tls_result(n, "Sending failed");
-            if (r.kind == Io::Eof || r.kind == Io::Truncated) {
-                return io_error("Sending failed: the server closed the connection");
-            }
-            if (r.kind != Io::Timeout) return r;
-            events = r.want;
-        } else {
-            const ssize_t n = ::send(socket_.fd(), buf, len, MSG_NOSIGNAL);
-            if (n > 0) return IoResult{Io::Ok, static_cast<std::size_t>(n), {}};
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-                return io_error("Sending failed: " + error_text(errno));
-            }
-        }
-        const Wait w = wait_for(socket_.fd(), events, deadline);
-        if (w == Wait::Timeout) return IoResult{Io::Timeout, 0, {}};
-        if (w == Wait::Error) return io_error("Sending failed: " + error_text(errno));
+        IoResult r = ssl_ != nullptr ? tls_write(buf, len) : plain_write(buf, len);
+        if (r.kind != Io::Timeout) return r;
+        IoResult waited = wait_to_retry(r.want, deadline, "Sending failed");
+        if (waited.kind != Io::Ok) return waited;
     }
+}
+
+IoResult Transport::tls_write(const char* buf, std::size_t len) {
+    ERR_clear_error();
+    const int n = SSL_write(ssl_, buf, clamp_to_int(len));
+    if (n > 0) return IoResult{Io::Ok, static_cast<std::size_t>(n), {}};
+    IoResult r = tls_result(n, "Sending failed");
+    if (r.kind == Io::Eof || r.kind == Io::Truncated)
+        return io_error("Sending failed: the server closed the connection");
+    return r;
+}
+
+IoResult Transport::plain_write(const char* buf, std::size_t len) {
+    for (;;) {
+        const ssize_t n = ::send(socket_.fd(), buf, len, MSG_NOSIGNAL);
+        if (n > 0) return IoResult{Io::Ok, static_cast<std::size_t>(n), {}};
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return io_error("Sending failed: " + error_text(errno));
+        return IoResult{Io::Timeout, 0, {}, POLLOUT};
+    }
+}
+
+IoResult Transport::wait_to_retry(short events, Deadline deadline, const char* what) {
+    const Wait w = wait_for(socket_.fd(), events, deadline);
+    if (w == Wait::Timeout) return IoResult{Io::Timeout, 0, {}};
+    if (w == Wait::Error) return io_error(std::string(what) + ": " + error_text(errno));
+    return IoResult{};
 }
 
 Status Transport::write_all(const char* buf, std::size_t len, Deadline deadline) {
@@ -230,59 +246,64 @@ Wait Transport::wait_progress(short events, std::chrono::milliseconds silence, c
     }
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): split with the transport rework
 Status Transport::finish_sending(std::chrono::milliseconds silence, const std::function<void()>& tick) {
     if (ssl_ != nullptr) {
-        for (;;) {
-            ERR_clear_error();
-            const int r = SSL_shutdown(ssl_);
-            if (r >= 0) break;  // 0: our close_notify is out, 1: both are done
-            const IoResult res = tls_result(r, "Closing the data connection failed");
-            if (res.kind != Io::Timeout) {
-                return Status::fail(VELFTP_ERROR_CONNECTION_LOST,
-                                    res.error.empty() ? "The server closed the data connection early" : res.error);
-            }
-            if (wait_progress(res.want, silence, tick) != Wait::Ready) {
-                return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out closing the data connection");
-            }
-        }
+        Status sent = send_close_notify(silence, tick);
+        if (!sent) return sent;
     }
     ::shutdown(socket_.fd(), SHUT_WR);
     return drain(silence, tick);
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): split with the transport rework
+Status Transport::send_close_notify(std::chrono::milliseconds silence, const std::function<void()>& tick) {
+    for (;;) {
+        ERR_clear_error();
+        const int r = SSL_shutdown(ssl_);
+        if (r >= 0) return Status::ok();  // 0: our close_notify is out, 1: both are done
+        const IoResult res = tls_result(r, "Closing the data connection failed");
+        if (res.kind != Io::Timeout) {
+            return Status::fail(VELFTP_ERROR_CONNECTION_LOST,
+                                res.error.empty() ? "The server closed the data connection early" : res.error);
+        }
+        if (wait_progress(res.want, silence, tick) != Wait::Ready) {
+            return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out closing the data connection");
+        }
+    }
+}
+
 Status Transport::drain(std::chrono::milliseconds silence, const std::function<void()>& tick) {
     // Drain until the server closes: over TLS 1.3 its session tickets may
     // still be unread, and closing on unread data would reset the connection.
     char sink[4096];
     bool tls_open = ssl_ != nullptr && (SSL_get_shutdown(ssl_) & SSL_RECEIVED_SHUTDOWN) == 0;
     for (;;) {
-        short want = POLLIN;
-        if (tls_open) {
-            ERR_clear_error();
-            const int r = SSL_read(ssl_, sink, sizeof sink);
-            if (r > 0) continue;
-            const IoResult res = tls_result(r, "Closing the data connection failed");
-            if (res.kind != Io::Timeout) {
-                tls_open = false;  // only the plain socket is left to drain
-                if (res.kind == Io::Error) break;
-                continue;
-            }
-            want = res.want;
-        } else {
-            const ssize_t n = ::recv(socket_.fd(), sink, sizeof sink, 0);
-            if (n > 0) continue;
-            if (n == 0) break;
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) break;  // a reset: the final reply tells
-        }
-        if (wait_progress(want, silence, tick) != Wait::Ready) {
+        const DrainStep step = tls_open ? drain_tls(sink, sizeof sink, tls_open) : drain_plain(sink, sizeof sink);
+        if (step.finished) return Status::ok();
+        if (step.want == 0) continue;
+        if (wait_progress(step.want, silence, tick) != Wait::Ready) {
             return Status::fail(VELFTP_ERROR_TIMEOUT, "The server stopped reading the file: nothing moved for " +
                                                           std::to_string(silence.count() / 1000) + " seconds");
         }
     }
-    return Status::ok();
+}
+
+Transport::DrainStep Transport::drain_tls(char* sink, int size, bool& tls_open) {
+    ERR_clear_error();
+    const int r = SSL_read(ssl_, sink, size);
+    if (r > 0) return {};
+    const IoResult res = tls_result(r, "Closing the data connection failed");
+    if (res.kind == Io::Timeout) return {false, res.want};
+    tls_open = false;  // only the plain socket is left to drain
+    return {res.kind == Io::Error, 0};
+}
+
+Transport::DrainStep Transport::drain_plain(char* sink, std::size_t size) {
+    const ssize_t n = ::recv(socket_.fd(), sink, size, 0);
+    if (n > 0) return {};
+    if (n == 0) return {true, 0};
+    if (errno == EINTR) return {};
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return {true, 0};  // a reset: the final reply tells
+    return {false, POLLIN};
 }
 
 }  // namespace velftp

@@ -74,9 +74,26 @@ public:
     void close();
 
 private:
+    // One read or write of what is ready: Timeout with `want` set when it
+    // would have to wait for the socket.
     IoResult read_once(char* buf, std::size_t len, Deadline deadline);
+    IoResult tls_read(char* buf, std::size_t len);
+    IoResult plain_read(char* buf, std::size_t len);
+    IoResult tls_write(const char* buf, std::size_t len);
+    IoResult plain_write(const char* buf, std::size_t len);
+    // Waits for `events` before another try: Ok when ready, else why not.
+    IoResult wait_to_retry(short events, Deadline deadline, const char* what);
     IoResult tls_result(int ret, const char* what);
+
+    Status send_close_notify(std::chrono::milliseconds silence, const std::function<void()>& tick);
     Status drain(std::chrono::milliseconds silence, const std::function<void()>& tick);
+    // One read of what the server still sends while the upload closes.
+    struct DrainStep {
+        bool finished = false;  // the server closed (or reset) its side
+        short want = 0;         // events to wait for first; 0 reads again at once
+    };
+    DrainStep drain_tls(char* sink, int size, bool& tls_open);
+    DrainStep drain_plain(char* sink, std::size_t size);
     // Waits for events in slices, as long as the send queue keeps going down.
     Wait wait_progress(short events, std::chrono::milliseconds silence, const std::function<void()>& tick);
     Socket socket_;

@@ -213,6 +213,16 @@ private:
 
 constexpr int kLongestShownField = 40;  // wider fields scroll inside this width
 
+// A long fixed text, wrapped at a fixed width. The grid would ask a label for
+// its height at the width of its cells, wider than the label when it spans
+// columns, and cut its last lines; at a fixed width its size hint is the
+// height of the lines as drawn.
+class WrappedLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    [[nodiscard]] bool hasHeightForWidth() const override { return false; }
+};
+
 }  // namespace
 
 PanelWindow::PanelWindow(const PanelDef& def, std::uint32_t handle)
@@ -272,6 +282,8 @@ QWidget* make_label(const Control& c) {
     QLabel* label = nullptr;
     if (c.has_field()) {
         label = new FieldLabel(c.width <= kWidestFieldLabel ? std::min<int>(c.width, kFieldLabelChars) : 0);
+    } else if (c.caption.size() > kWrapCaptionsOver) {
+        label = new WrappedLabel(multi_line(c.caption));
     } else {
         label = new QLabel(multi_line(c.caption));
     }
@@ -279,7 +291,7 @@ QWidget* make_label(const Control& c) {
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     if (!c.has_field() && c.caption.size() > kWrapCaptionsOver) {
         label->setWordWrap(true);
-        label->setMinimumWidth(char_width(label, kWrappedCaptionChars));
+        label->setFixedWidth(char_width(label, kWrappedCaptionChars));
     }
     return label;
 }
@@ -321,6 +333,15 @@ void add_headings(QTreeWidget& tree, const Control& c) {
     }
 }
 
+// Room for every column at the width its table gives it, and for the scroll
+// bar a long list shows, so no heading or cell is cut.
+int columns_width(const QTreeWidget& tree) {
+    if (tree.isHeaderHidden()) return 0;
+    int width = 0;
+    for (int col = 0; col < tree.columnCount(); ++col) width += tree.columnWidth(col);
+    return width + 2 * tree.frameWidth() + tree.verticalScrollBar()->sizeHint().width();
+}
+
 QTreeWidget* make_list(const Control& c) {
     auto* tree = new QTreeWidget();
     tree->setRootIsDecorated(false);
@@ -332,7 +353,8 @@ QTreeWidget* make_list(const Control& c) {
     const int row_h = tree->fontMetrics().height() + kListRowPadding;
     const int header_h = c.columns.empty() ? kListRowPadding : row_h + kListRowPadding;
     tree->setMinimumHeight(row_h * visible + header_h);
-    tree->setMinimumWidth(char_width(tree, std::min<int>(c.row_width, kWidestListChars)));
+    tree->setMinimumWidth(
+        std::max(char_width(tree, std::min<int>(c.row_width, kWidestListChars)), columns_width(*tree)));
     return tree;
 }
 

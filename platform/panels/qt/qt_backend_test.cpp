@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -440,6 +441,65 @@ TEST_F(QtPanels, ALongerValueWidensTheWindowRatherThanBeingCut) {
     progress.refresh();
     EXPECT_GE(line->width(), line->sizeHint().width());
     EXPECT_TRUE(line->text().endsWith("then some"));
+}
+
+// A list whose headings are wider than its row: the last column was cut.
+inline constexpr gs::Column kWideColumns[] = {
+    {"FileType", 0, 30}, {"Date Transferred", 30, 8}, {"Time Transferred", 38, 4}};
+inline constexpr gs::Control kWideListControls[] = {
+    gs::label("Files still on the server", 1, 1).span(2),
+    gs::list(1, 9, 100, 50, 2, 1).with_columns(kWideColumns).span(2).tall(12),
+    gs::button("&Exit", 2, 3, 2),
+};
+inline constexpr gs::PanelDef kWideList{"WIDELIST", "Server View", kWideListControls};
+static_assert(gs::check(kWideList).empty());
+
+TEST_F(QtPanels, AListHoldsAllOfItsColumnsAndTheirHeadings) {
+    gs::Panel panel(kWideList);
+    panel.lists().set_count(1, 12);  // more rows than shown: a scroll bar
+    for (int r = 1; r <= 12; ++r) panel.lists().set_row(1, r, "FFS INCOME                    2024031514");
+    panel.refresh();
+    PanelWindow* w = backend_->window("WIDELIST");
+    ASSERT_NE(w, nullptr);
+    auto* tree = static_cast<QTreeWidget*>(w->field_widget(1));
+    QApplication::processEvents();
+    const QFontMetrics fm = tree->header()->fontMetrics();
+    const int last = tree->columnCount() - 1;
+    EXPECT_GE(tree->viewport()->width(), tree->header()->length()) << "the columns scroll";
+    EXPECT_GE(tree->header()->sectionSize(last), fm.horizontalAdvance(QStringLiteral("Time Transferred")));
+    EXPECT_FALSE(tree->horizontalScrollBar()->isVisible());
+    panel.close();
+}
+
+// A long note over three columns, one of them a wide field: its last lines were cut.
+inline constexpr gs::Control kNoteControls[] = {
+    gs::label("If the folder chosen for installation contains a previous version of the software your Settings "
+              "and Logfile will not be overwritten! \r\n\r\nYou may enter the path for Installation in the field "
+              "below or click the \"Down Arrow\" to choose an existing folder.",
+              1, 1)
+        .span(3),
+    gs::label("Install Location:", 2, 1),
+    gs::text_field(1, 100, 2, 2),
+    gs::button("v", 1, 2, 3),
+    gs::button("&Exit", 2, 3, 3),
+};
+inline constexpr gs::PanelDef kNote{"NOTEPNL", "Installation", kNoteControls};
+static_assert(gs::check(kNote).empty());
+
+TEST_F(QtPanels, AWrappedTextOverSeveralColumnsShowsAllOfItsLines) {
+    gs::Panel panel(kNote);
+    panel.refresh();
+    PanelWindow* w = backend_->window("NOTEPNL");
+    ASSERT_NE(w, nullptr);
+    QApplication::processEvents();
+    QLabel* note = nullptr;
+    for (QLabel* l : w->findChildren<QLabel*>())
+        if (l->text().startsWith("If the folder")) note = l;
+    ASSERT_NE(note, nullptr);
+    const QRect lines = note->fontMetrics().boundingRect(QRect(0, 0, note->contentsRect().width(), 100000),
+                                                         Qt::TextWordWrap, note->text());
+    EXPECT_GE(note->contentsRect().height(), lines.height());
+    panel.close();
 }
 
 TEST_F(QtPanels, ProgressPanelLeavesTheScreenOnceItsWorkHasGoneQuiet) {

@@ -41,6 +41,8 @@ list(APPEND shipped ${xfrmenu} ${setupxf})
 
 install(TARGETS ${shipped} LIBRARY DESTINATION ${dist} RUNTIME DESTINATION ${dist})
 install(PROGRAMS ${VELXFR_DIST_DIR}/NOTEPAD.EXE DESTINATION ${dist})
+# The user guide Help opens.
+install(FILES ${CMAKE_SOURCE_DIR}/launcher/ftpmanual.html DESTINATION ${dist})
 install(FILES ${CMAKE_SOURCE_DIR}/include/xfrcall.h DESTINATION ${dist}/include)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/xfrcall.pc.in ${CMAKE_BINARY_DIR}/packaging/xfrcall.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/xfrcall.pc DESTINATION usr/share/pkgconfig)

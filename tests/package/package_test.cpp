@@ -59,7 +59,8 @@ TEST_F(Package, HoldsTheDistributionFolderUnderOptAndNothingOfTheTests) {
     for (const char* f :
          {"./opt/velxfr/VELXFR.SO", "./opt/velxfr/XFRCALL.SO", "./opt/velxfr/SETUPXF", "./opt/velxfr/FILEAUD.SO",
           "./opt/velxfr/XFRGAUGE.SO", "./opt/velxfr/TLSCHK.SO", "./opt/velxfr/NOTEPAD.EXE", "./opt/velxfr/libvelftp.so",
-          "./opt/velxfr/libvelpanels.so", "./opt/velxfr/include/xfrcall.h", "./usr/share/pkgconfig/xfrcall.pc"})
+          "./opt/velxfr/libvelpanels.so", "./opt/velxfr/SRVLIST.SO", "./opt/velxfr/ftpmanual.html",
+          "./opt/velxfr/include/xfrcall.h", "./usr/share/pkgconfig/xfrcall.pc"})
         EXPECT_TRUE(has(files, std::string(f) + "\n")) << f << "\n" << files;
     for (const char* f : {"xfrdemo", "_test", "xfrcall_probe", "send_with_xfrcall", "SENDAUD"})
         EXPECT_FALSE(has(files, f)) << f << "\n" << files;

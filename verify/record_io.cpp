@@ -213,6 +213,7 @@ FileStatus RecordWriter::open(const std::string& path, std::uint64_t expected_si
     used_ = 0;
     written_ = 0;
     writeback_from_ = 0;
+    writeback_.begin(file_.fd());
     // Space taken in one go is cheaper than block by block; a file system
     // that cannot reserve it just allocates as the records come.
     reserved_ =
@@ -228,8 +229,7 @@ bool RecordWriter::flush() {
     }
     std::size_t first = 0;
     while (first < pieces_.size()) {
-        const int count = static_cast<int>(std::min<std::size_t>(pieces_.size() - first, IOV_MAX));
-        const ssize_t n = ::writev(file_.fd(), pieces_.data() + first, count);
+        const ssize_t n = write_chunk(first);
         if (n < 0) {
             if (errno == EINTR) continue;
             status_ = status_of_errno(errno);
@@ -250,10 +250,22 @@ bool RecordWriter::flush() {
     return status_.ok();
 }
 
+ssize_t RecordWriter::write_chunk(std::size_t first) {
+    // Up to the next chunk boundary of the file, cutting a piece that crosses it.
+    std::size_t budget = kWriteChunk - static_cast<std::size_t>(written_ % kWriteChunk);
+    std::size_t end = first;
+    const std::size_t last = std::min(pieces_.size(), first + IOV_MAX);
+    while (end < last && pieces_[end].iov_len <= budget) budget -= pieces_[end++].iov_len;
+    if (end == last || budget == 0) return ::writev(file_.fd(), pieces_.data() + first, static_cast<int>(end - first));
+    const std::size_t whole = std::exchange(pieces_[end].iov_len, budget);
+    const ssize_t n = ::writev(file_.fd(), pieces_.data() + first, static_cast<int>(end - first + 1));
+    pieces_[end].iov_len = whole;
+    return n;
+}
+
 void RecordWriter::start_writeback() {
     if (written_ - writeback_from_ < kWritebackStep) return;
-    (void)::sync_file_range(file_.fd(), static_cast<off_t>(writeback_from_),
-                            static_cast<off_t>(written_ - writeback_from_), SYNC_FILE_RANGE_WRITE);
+    writeback_.start(writeback_from_, written_);
     writeback_from_ = written_;
 }
 
@@ -306,6 +318,7 @@ FileStatus RecordWriter::commit() {
         status_ = status_of_errno(errno);
         ok = false;
     }
+    writeback_.stop();
     if (ok) {
         const velos::Status committed = file_.commit(true, velos::StagedFile::Sync::to_disk);
         if (!committed.ok()) {
@@ -322,6 +335,7 @@ FileStatus RecordWriter::commit() {
 }
 
 void RecordWriter::abandon() {
+    writeback_.stop();
     file_.abandon();
     pieces_.clear();
     used_ = 0;

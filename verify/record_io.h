@@ -21,6 +21,7 @@
 #include <sys/uio.h>
 
 #include "velos/staged_file.h"
+#include "verify/background_writeback.h"
 
 namespace velxfr::fileaud {
 
@@ -154,6 +155,10 @@ public:
 private:
     // Pieces gathered for one flush: a few writev calls' worth.
     static constexpr std::size_t kMaxPieces = 4096;
+    // Each write ends on a boundary of this size in the file: the page cache
+    // then gets folios of the size cp's in-kernel copy makes, where a 1 MiB
+    // write has the kernel look for folios that large (slow on a busy machine).
+    static constexpr std::size_t kWriteChunk = std::size_t{128} << 10;
 
     void queue(const char* data, std::size_t size) {
         // Lines that follow each other in memory go out as one piece.
@@ -170,6 +175,8 @@ private:
     // Hands what has been written since the last call to the disk, every
     // few MiB, so the sync in commit() has little left to wait for.
     void start_writeback();
+    // One writev of the pieces from `first` on, up to the next chunk boundary.
+    [[nodiscard]] ssize_t write_chunk(std::size_t first);
 
     std::vector<char> buffer_;
     std::vector<iovec> pieces_;
@@ -180,6 +187,7 @@ private:
     std::span<char> edited_line_;  // edit()'s record where the reader holds it
     std::size_t edited_pad_ = 0;
     velos::StagedFile file_;
+    BackgroundWriteback writeback_;  // stopped before file_ closes
     FileStatus status_ = kStatusOk;
 };
 

@@ -9,6 +9,9 @@
 //   fileaud_bench [MiB]   (default 1024; files are made in $TMPDIR or /tmp)
 //   fileaud_bench MiB verify|rewrite   one pass only, for a profiler
 //
+// FILEAUD_BENCH_MODULE names another FILEAUD.SO to time (an older build, to
+// compare before and after in one session).
+//
 // Each pass runs in a child process of its own, so its peak memory (maximum
 // resident set) is its own; a pass over a file an eighth of the size shows
 // whether that peak grows with the file.
@@ -97,6 +100,11 @@ double seconds_of(const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
+std::string module_path() {
+    const char* other = std::getenv("FILEAUD_BENCH_MODULE");
+    return other != nullptr && *other != '\0' ? other : std::string(VELXFR_DIST_DIR) + "/FILEAUD.SO";
+}
+
 // One FILEAUD call in a child process; its time, peak memory and result.
 Run fileaud_pass(const fs::path& folder, const std::string& name, char mode) {
     int pipefd[2];
@@ -107,7 +115,7 @@ Run fileaud_pass(const fs::path& folder, const std::string& name, char mode) {
         ::close(pipefd[0]);
         velos::Module module;
         char result = '!';
-        if (module.load_path(std::string(VELXFR_DIST_DIR) + "/FILEAUD.SO").ok()) {
+        if (module.load_path(module_path()).ok()) {
             auto* entry = module.entry<fileaud_entry>(FILEAUD_ENTRY_NAME);
             std::string call(verifyrec::kSize, ' ');
             const verifyrec::Span rec(call.data(), verifyrec::kSize);

@@ -1,0 +1,41 @@
+// Starting writeback of a file being written, on a thread of its own.
+//
+// Handing dirty pages to the disk (sync_file_range) walks and submits them in
+// the calling thread; done beside the writer, the writer only copies while
+// the disk catches up, and the final sync has little left to wait for.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace velxfr::fileaud {
+
+class BackgroundWriteback {
+public:
+    BackgroundWriteback() = default;
+    BackgroundWriteback(const BackgroundWriteback&) = delete;
+    BackgroundWriteback& operator=(const BackgroundWriteback&) = delete;
+    ~BackgroundWriteback() { stop(); }
+
+    // Starts the thread for `fd`; without one, start() is done in the caller.
+    void begin(int fd) noexcept;
+    // Writeback of [from, to) is started soon; never waits for the disk.
+    void start(std::uint64_t from, std::uint64_t to) noexcept;
+    // Waits for the thread to finish what it was given; `fd` may then close.
+    void stop() noexcept;
+
+private:
+    void run();
+
+    int fd_ = -1;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::uint64_t from_ = 0;  // the range not yet handed on
+    std::uint64_t to_ = 0;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace velxfr::fileaud

@@ -120,6 +120,21 @@ const std::string kTxn = "000000042";
 const std::string kPrimary = "office@provider.example                 ";
 const std::string kSecondary = "backup@provider.example                 ";
 
+// FFS PROV, BILL and INCOME build their header alike from the same first
+// record; they differ in what position 1 keeps and which letter goes to 382.
+HeaderCase ffs_header(int type, std::string at1, std::string at382) {
+    return HeaderCase{type,
+                      "detail @1=ABCDEFGHI @363=p @364=b @297=i",
+                      {{1, std::move(at1)},
+                       {24, "HEADER"},
+                       {76, kId},
+                       {84, kTxn},
+                       {93, kPrimary},
+                       {133, kSecondary},
+                       {373, marker()},
+                       {382, std::move(at382)}}};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Types, GeneratedHeader,
     ::testing::Values(HeaderCase{1,
@@ -144,37 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   {131, kSecondary},
                                   {440, "NOPQR"},
                                   {445, marker()}}},
-                      HeaderCase{3,
-                                 "detail @1=ABCDEFGHI @363=p @364=b @297=i",
-                                 {{1, "ABCDEFGHI"},
-                                  {24, "HEADER"},
-                                  {76, kId},
-                                  {84, kTxn},
-                                  {93, kPrimary},
-                                  {133, kSecondary},
-                                  {373, marker()},
-                                  {382, "p"}}},
-                      HeaderCase{4,
-                                 "detail @1=ABCDEFGHI @363=p @364=b @297=i",
-                                 {{1, "ABCDEFGHI"},
-                                  {24, "HEADER"},
-                                  {76, kId},
-                                  {84, kTxn},
-                                  {93, kPrimary},
-                                  {133, kSecondary},
-                                  {373, marker()},
-                                  {382, "b"}}},
+                      ffs_header(3, "ABCDEFGHI", "p"), ffs_header(4, "ABCDEFGHI", "b"),
                       // Type 5: position 9 keeps the low four bits of the first record's ('I' is 0x49).
-                      HeaderCase{5,
-                                 "detail @1=ABCDEFGHI @363=p @364=b @297=i",
-                                 {{1, "ABCDEFGH9"},
-                                  {24, "HEADER"},
-                                  {76, kId},
-                                  {84, kTxn},
-                                  {93, kPrimary},
-                                  {133, kSecondary},
-                                  {373, marker()},
-                                  {382, "i"}}}),
+                      ffs_header(5, "ABCDEFGH9", "i")),
     [](const auto& p) { return "type" + std::to_string(p.param.type); });
 
 TEST(Rewrite, ServRecordsAreWrittenAt525) {

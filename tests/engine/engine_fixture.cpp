@@ -81,9 +81,24 @@ std::unique_ptr<VelsimServer> start_velsim(std::vector<std::string> args) {
     return nullptr;
 }
 
-void call_engine(const std::filesystem::path& folder, CallRecord& record) {
+std::filesystem::path dist_dir() {
+    return VELXFR_DIST_DIR;
+}
+
+void copy_dist_without(const std::filesystem::path& to, std::string_view left_out) {
+    // Copies, not links: a link would be the loaded engine's own file, and
+    // the engine looks for its modules beside the file it was loaded from.
+    for (const auto& entry : std::filesystem::directory_iterator(dist_dir())) {
+        if (!entry.is_regular_file() || entry.path().filename() == left_out) continue;
+        std::error_code error;
+        std::filesystem::copy_file(entry.path(), to / entry.path().filename(), error);
+        ASSERT_FALSE(error) << entry.path() << ": " << error.message();
+    }
+}
+
+void call_engine(const std::filesystem::path& folder, CallRecord& record, const std::filesystem::path& modules) {
     velos::Module engine;
-    const velos::Status loaded = engine.load_path(std::string(VELXFR_DIST_DIR) + "/VELXFR.SO");
+    const velos::Status loaded = engine.load_path((modules / "VELXFR.SO").string());
     ASSERT_TRUE(loaded.ok()) << loaded.text();
     auto* entry = engine.entry<velxfr_entry>(VELXFR_ENTRY_NAME);
     ASSERT_NE(entry, nullptr);
@@ -95,6 +110,14 @@ void call_engine(const std::filesystem::path& folder, CallRecord& record) {
 
 std::string read_or_empty(const std::filesystem::path& file) {
     return read_file(file).value_or("");
+}
+
+void describe_transfers(config::Record& cfg) {
+    constexpr const char* kDescriptions[] = {"Case",     "SERV/MH Billable", "FFS PROV",
+                                             "FFS BILL", "FFS INCOME",       "FFS VOUCHER"};
+    for (int t = 1; t <= 6; ++t) set_text(field_span(cfg, config::description_field(t)), kDescriptions[t - 1]);
+    set_text(field_span(cfg, config::kPrimaryEmail), "office@provider.example");
+    set_text(field_span(cfg, config::kTransactionNumber), "000000042");
 }
 
 std::string connection_failure_entry() {
@@ -143,7 +166,7 @@ std::string EngineCall::history() const {
 
 void EngineCall::run(CallRecord& record, std::vector<gs::script::Step> steps) {
     gs::script::Session panels(std::move(steps));
-    call_engine(dir.path(), record);
+    call_engine(dir.path(), record, modules);
     EXPECT_FALSE(panels.failed()) << panels.error() << "\n" << panels.transcript();
     EXPECT_EQ(panels.steps_left(), 0u) << panels.transcript();
     transcript = panels.transcript();

@@ -40,12 +40,24 @@ std::unique_ptr<VelsimServer> start_velsim(std::vector<std::string> args = {});
 // A port on 127.0.0.1 from 1024 to 9999 on which nothing listens.
 int unused_port();
 
+// The folder the build puts the deliverable modules in.
+std::filesystem::path dist_dir();
+
+// Copies the distribution folder's files into `to`, all but `left_out`: an
+// installation with one file missing.
+void copy_dist_without(const std::filesystem::path& to, std::string_view left_out);
+
 // Runs one engine call with the current directory set to `folder`, then
-// goes back. The engine is loaded for the call and released after it, as
-// callers do.
-void call_engine(const std::filesystem::path& folder, CallRecord& record);
+// goes back. The engine is loaded from `modules` for the call and released
+// after it, as callers do.
+void call_engine(const std::filesystem::path& folder, CallRecord& record,
+                 const std::filesystem::path& modules = dist_dir());
 
 std::string read_or_empty(const std::filesystem::path& file);
+
+// The six file types' descriptions, a primary e-mail address and a
+// transaction number: what a transfer's messages and logs are made of.
+void describe_transfers(config::Record& cfg);
 
 // The history log text a failed connection leaves.
 std::string connection_failure_entry();
@@ -78,6 +90,7 @@ protected:
     std::vector<gs::script::Entry> waits(std::string_view panel) const;
 
     TempDir dir{"engine-call"};
+    std::filesystem::path modules = dist_dir();  // where run() loads the engine from
     std::string transcript;
     std::vector<gs::script::Entry> panel_record;
     std::vector<gs::script::Entry> main_shows;  // FTPSCRN's waits

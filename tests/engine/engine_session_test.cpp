@@ -315,12 +315,19 @@ TEST_F(EngineWithServer, ClearLog) {
     }
 }
 
+// A broken installation: the engine's folder lacks SRVLIST.SO, and the
+// call's folder has none either.
 TEST_F(EngineWithServer, ServerViewWithoutSrvlistIsReported) {
-    if (fs::exists(fs::path(VELXFR_DIST_DIR) / "SRVLIST.SO")) GTEST_SKIP() << "SRVLIST is built";
+    TempDir installed("engine-installed");
+    ASSERT_NO_FATAL_FAILURE(copy_dist_without(installed.path(), "SRVLIST.SO"));
+    ASSERT_TRUE(fs::exists(installed / "VELXFR.SO"));
+    modules = installed.path();
     write_config(cfg);
     CallRecord call = make_call("VELP001", '2');
     run(call, {log_on(), gs::script::panel("FTPSCRN").press(kServerView),
-               error_panel("FTP Server View/Delete is not available"), exit_main_panel()});
+               error_panel("FTP Server View/Delete is not available:\r\nthe SRVLIST module cannot be loaded."
+                           "\r\n\r\nload module SRVLIST.SO"),
+               exit_main_panel()});
     EXPECT_EQ(callrec::overall_result(call), 0);
 }
 

@@ -58,11 +58,7 @@ class Receive : public EngineWithServer {
 protected:
     void SetUp() override {
         EngineWithServer::SetUp();
-        constexpr const char* kDescriptions[] = {"Case",     "SERV/MH Billable", "FFS PROV",
-                                                 "FFS BILL", "FFS INCOME",       "FFS VOUCHER"};
-        for (int t = 1; t <= 6; ++t) set_text(field_span(cfg, config::description_field(t)), kDescriptions[t - 1]);
-        set_text(field_span(cfg, config::kPrimaryEmail), "office@provider.example");
-        set_text(field_span(cfg, config::kTransactionNumber), "000000042");
+        describe_transfers(cfg);
         fs::create_directory(dir / "results");
         fs::create_directory(dir / "backups");
     }

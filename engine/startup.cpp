@@ -7,6 +7,7 @@
 #include "engine/settings_lock.h"
 #include "shared/config_file.h"
 #include "shared/logs.h"
+#include "shared/settings/about_manual.h"
 #include "velos/clock.h"
 #include "velos/directories.h"
 #include "velos/file_search.h"
@@ -36,7 +37,7 @@ void read_configuration(Session& s) {
     // user must know the settings in use are the defaults.
     if (loaded.has_message()) s.show_error(loaded.message);
     load_working_settings(s);
-    if (is_all_nul(s.setting(config::kManualPath))) s.main.disable(panels::kMainManual);
+    if (settings::manual_path_empty(s.setting(config::kManualPath))) s.main.disable(panels::kMainManual);
 }
 
 void check_backup_folder(Session& s) {

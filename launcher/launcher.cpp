@@ -27,6 +27,8 @@ void Launcher::notice(std::string_view text, int notice_style) {
 }
 
 void Launcher::save_config() {
+    // The user was told the unreadable file is left as it is.
+    if (!config_readable) return;
     (void)config::rewrite_config(config_file, config);
 }
 

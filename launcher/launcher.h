@@ -33,6 +33,9 @@ struct Launcher {
 
     EngineCall call_engine;
     std::string config_file;
+    // False when VELXFR.CFG was there but could not be read: the defaults in
+    // memory must not replace it.
+    bool config_readable = true;
 
     std::string windows_dir;
     std::string current_dir;

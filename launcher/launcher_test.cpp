@@ -189,6 +189,16 @@ TEST_F(LauncherRun, DamagedConfigurationIsKeptAsideAndReported) {
     EXPECT_TRUE(kept);
 }
 
+// A VELXFR.CFG that is there but cannot be read (here a FIFO in its place)
+// is left as it is: the saves of Exit and Process do not write the defaults
+// over it.
+TEST_F(LauncherRun, AnUnreadableConfigurationIsNeverReplaced) {
+    ASSERT_EQ(::mkfifo((dir / "VELXFR.CFG").c_str(), 0600), 0);
+    run({sc::panel("FTPERROR").press("&Ok"), callscrn().press("&Exit")});
+    EXPECT_EQ(errors().size(), 1u);
+    EXPECT_TRUE(fs::is_fifo(dir / "VELXFR.CFG"));
+}
+
 TEST_F(LauncherRun, NoTransferTypeCallsTheEngineInModeZeroAndSetsNoResultLine) {
     write_config();
     run({callscrn().tick(1).press("&Process"), sc::message(gs::Reply::ok).with_style("notice1"),

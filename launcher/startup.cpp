@@ -3,6 +3,7 @@
 #include "launcher/launcher.h"
 #include "shared/config_file.h"
 #include "shared/logs.h"
+#include "shared/settings/about_manual.h"
 #include "shared/settings/lock_state.h"
 #include "velos/directories.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 void read_configuration(Launcher& l) {
     const config::LoadResult loaded = config::read_config(l.config_file, l.config);
+    l.config_readable = loaded.status != config::LoadStatus::unreadable;
     // A damaged file has been kept aside and the defaults are in use: the
     // user is told, never left with settings silently gone.
     if (loaded.has_message()) l.show_error(loaded.message);
@@ -49,12 +51,6 @@ void apply_email_lock(Launcher& l) {
     l.main.protect(kSecondaryEmailField, !editable);
 }
 
-// Nothing before the first NUL but blanks: the default record's blank path
-// would hand the opener an argument of blanks, so it counts as empty.
-bool manual_path_empty(FieldView path) {
-    return is_all_blank(text_to_nul(path));
-}
-
 void fill_transfer_type_list(Launcher& l) {
     const gs::ListArea lists = l.main.lists();
     int row = 0;
@@ -82,7 +78,7 @@ void start_up(Launcher& l) {
     load_main_fields(l);
     load_settings_panels(l);
     rebuild_history_log_path(l);
-    l.main.disable(kEventManual, manual_path_empty(field_view(l.config, config::kManualPath)));
+    l.main.disable(kEventManual, settings::manual_path_empty(field_view(l.config, config::kManualPath)));
     set_captions(l);
     apply_email_lock(l);
     settings::apply_lock(l.settings_panels(), settings::kLauncherForm);

@@ -18,11 +18,17 @@ void show_about(gs::Panel& about) {
     about.close();
 }
 
+std::string_view manual_argument(FieldView manual_path) noexcept {
+    std::string_view text = text_to_nul(manual_path);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
 ManualOutcome open_manual(std::string_view current_dir, FieldView manual_path) {
     std::string program;
     if (!velos::find_associated_program(velos::join(current_dir, kManualFileName), program).ok())
         return ManualOutcome::no_program;
-    const std::vector<std::string> argv{program, std::string(text_to_nul(manual_path))};
+    const std::vector<std::string> argv{program, std::string(manual_argument(manual_path))};
     return velos::start_program(argv).ok() ? ManualOutcome::started : ManualOutcome::no_program;
 }
 

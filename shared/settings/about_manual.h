@@ -17,9 +17,19 @@ void show_about(gs::Panel& about);
 
 enum class ManualOutcome { started, no_program };
 
+// The argument the manual path gives the opener: up to its first NUL,
+// without the blanks a record pads it with (a trailing blank would name
+// another file).
+[[nodiscard]] std::string_view manual_argument(FieldView manual_path) noexcept;
+// Nothing but blanks before the first NUL: there is no manual to open, and
+// "Ftp Manual for System" is disabled.
+[[nodiscard]] inline bool manual_path_empty(FieldView manual_path) noexcept {
+    return manual_argument(manual_path).empty();
+}
+
 // Starts, without waiting, the desktop's program for ftpmanual.html in
-// `current_dir` with the configuration's manual path (120 characters, up to
-// its first NUL) as its one argument. No shell is involved. no_program when
+// `current_dir` with the configuration's manual path (manual_argument) as
+// its one argument. No shell is involved. no_program when
 // no opener is found or it cannot be started: the caller shows
 // kNoApplicationText.
 [[nodiscard]] ManualOutcome open_manual(std::string_view current_dir, FieldView manual_path);

@@ -51,6 +51,30 @@ TEST(Manual, TheOpenerGetsTheManualPathAsOneArgument) {
     std::copy(given.begin(), given.end(), manual.begin());
     EXPECT_EQ(settings::open_manual(dir.path().string(), manual), settings::ManualOutcome::started);
     EXPECT_EQ(wait_for(args).value_or("(nothing)"), "1|" + given + "\n");
+
+    // Padded with blanks, as a record holds it: the blanks are no part of the path.
+    std::filesystem::remove(args);
+    std::fill(manual.begin(), manual.end(), ' ');
+    std::copy(given.begin(), given.end(), manual.begin());
+    EXPECT_EQ(settings::open_manual(dir.path().string(), manual), settings::ManualOutcome::started);
+    EXPECT_EQ(wait_for(args).value_or("(nothing)"), "1|" + given + "\n");
+}
+
+TEST(Manual, APathOfBlanksOrNulsIsNoManual) {
+    const struct {
+        const char* name;
+        std::string field;  // padded to 120 with NULs
+        bool empty;
+    } cases[] = {{"all NUL", "", true},
+                 {"all blanks", std::string(120, ' '), true},
+                 {"blanks then NUL", "   ", true},
+                 {"text after a NUL", std::string("\0/opt/m.html", 12), true},
+                 {"a path", "/opt/velxfr/ftpmanual.html   ", false}};
+    for (const auto& c : cases) {
+        std::array<char, 120> manual{};
+        std::copy(c.field.begin(), c.field.end(), manual.begin());
+        EXPECT_EQ(settings::manual_path_empty(manual), c.empty) << c.name;
+    }
 }
 
 TEST(Manual, NoOpenerOrNoManualFileGivesNoProgram) {

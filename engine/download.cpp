@@ -147,7 +147,11 @@ void receive_type(Session& s, int type, int entry) {
     // Result files are record files: text, so the records arrive as CR LF lines.
     (void)velftp_transfer_type(s.handle, VELFTP_TYPE_ASCII);
     const ResultFile f = result_file(s, type, entry);
-    if (velftp_get_file(s.handle, f.local_path.c_str(), f.server_name.c_str(), 0, 0) == -1) {
+    if (f.local_path.empty()) {
+        s.append_summary(kNoDownloadFolderText);
+        callrec::set_entry_result(s.call, f.entry, result::kTransferError);
+        s.set_overall(result::kSomeFailed);
+    } else if (velftp_get_file(s.handle, f.local_path.c_str(), f.server_name.c_str(), 0, 0) == -1) {
         fail_download(s, f);
     } else {
         handle_received(s, f);

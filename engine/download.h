@@ -21,6 +21,10 @@ inline constexpr std::string_view kVerifyErrorText =
     "      (Call \"Provider Claims\" for assistance!)\r\n\r\n";
 inline constexpr std::string_view kVerifiedOkText = "      Verified OK - Deleting file from FTP Server!\r\n\r\n";
 inline constexpr std::string_view kDeleteFailedText = "Error Deleting File on FTP Server!";
+// A download file name with no folder: the file would land at the file
+// system's root, so nothing is fetched and the user is told what to set.
+inline constexpr std::string_view kNoDownloadFolderText =
+    "    No Download PC Folder is set for this type - check File Settings!\r\n\r\n";
 
 // The server's way of saying that no result waits: its reply holds
 // "not found", exactly so ("Not Found" is some other failure).

@@ -114,6 +114,14 @@ TEST_F(Restore, TypeReceivedInThisCallIsNeverOverwritten) {
     EXPECT_EQ(summary(), "");
 }
 
+TEST_F(Restore, NoDownloadFolderRestoresNothingAndSaysWhy) {
+    entry(1, 1, result::kMissing);
+    set_text(s.spec_setting_span(config::spec_field(1, config::kDownloadFolder)), "", '\0');
+    restore_backup_file(s, backup("bk/CASE_12192026@1030.RSLT", "case results\r\n"));
+    EXPECT_EQ(callrec::entry_result(call, 1), result::kMissing);
+    EXPECT_EQ(summary(), "No Download PC Folder is set for CASE.RES - Restore Aborted!\r\n");
+}
+
 TEST_F(Restore, DamagedBackupLeavesTargetAndEntry) {
     entry(1, 1, result::kMissing);
     ASSERT_TRUE(test::write_file(dir / "results" / "CASE.RES", "earlier\r\n"));

@@ -18,9 +18,13 @@ std::string_view download_name(Session& s, int type) {
 void decode_into_entry(Session& s, int entry, int type, const std::string& backup_path) {
     const std::string target = settings::download_pc_path(s.specs, type);
     const std::string name(download_name(s, type));
+    if (target.empty()) {
+        s.append_summary("No Download PC Folder is set for " + name + " - Restore Aborted!\r\n");
+        return;
+    }
     // A damaged or foreign backup is refused whole by the decoder, and the
     // target stays as it was; the type is then not restored.
-    if (target.empty() || velencode_decode_file(backup_path.c_str(), target.c_str()) == 0) {
+    if (velencode_decode_file(backup_path.c_str(), target.c_str()) == 0) {
         s.append_summary("Backup file could not be restored (damaged or not a result backup) - " + name +
                          " left unchanged!\r\n");
         return;

@@ -191,6 +191,22 @@ TEST_F(Receive, OnlyTheSelectedTypeAndABlankNameSkipsItsType) {
     EXPECT_TRUE(fs::exists(data_set(2)));
 }
 
+// A download file name without a folder would land at the file system's
+// root: nothing is fetched, the server keeps the result, the user is told.
+TEST_F(Receive, ANameWithoutADownloadFolderFetchesNothingAndSaysWhatToSet) {
+    verify_files(false);
+    result_type(1, "CASE.RES");
+    set_text(field_span(cfg, config::spec_field(1, config::kDownloadFolder)), "", '\0');
+    put_result(1, "x\r\n");
+    CallRecord call = make_call(kProvider, '2', {{1, 0}});
+    receive(call, {again(gs::Reply::no)});
+
+    EXPECT_EQ(callrec::entry_result(call, 1), -1);
+    EXPECT_TRUE(has(shown, "No Download PC Folder is set for this type - check File Settings!")) << shown;
+    EXPECT_TRUE(commands("RETR").empty());
+    EXPECT_TRUE(fs::exists(data_set(1)));
+}
+
 TEST_F(Receive, NoResultWaitingEndsWithDoneAndSuccess) {
     verify_files(true);
     result_type(1, "CASE.RES");

@@ -144,6 +144,10 @@ bool has(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
+gs::script::Step error_panel(const std::string& fragment) {
+    return gs::script::panel("FTPERROR").expect(1, fragment).press(1);
+}
+
 void EngineCall::SetUp() {
     ASSERT_EQ(::setenv("VELXFR_FAKE_NOW", "2024-12-31T10:30", 1), 0);
 }

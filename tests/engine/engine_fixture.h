@@ -71,6 +71,9 @@ std::vector<std::string> transfer_commands(const VelsimServer& sim);
 
 bool has(std::string_view text, std::string_view part);
 
+// The step that answers FTPERROR, showing `fragment`, with Ok.
+gs::script::Step error_panel(const std::string& fragment);
+
 // One engine call per test, in a folder of its own, with a set clock; the
 // panels follow the steps given to run().
 class EngineCall : public ::testing::Test {

@@ -27,9 +27,6 @@ using gs::script::Step;
 
 inline constexpr std::uint16_t kOk = 1, kExit = 2, kViewLog = 7, kClearLog = 8, kServerView = 12, kToggleLock = 77;
 
-Step error_panel(const std::string& fragment) {
-    return gs::script::panel("FTPERROR").expect(1, fragment).press(1);
-}
 Step connection_failure() {
     return error_panel("SSL Negotiation/Connection Failure!");
 }

@@ -29,9 +29,6 @@ inline constexpr char kConnected[] = "2 ";  // green
 Step logon(const std::string& user, const std::string& password) {
     return sc::panel("FTPLOGON").set(kUserField, user).set(kPasswordField, password).press("&Ok");
 }
-Step error_panel(const std::string& fragment) {
-    return sc::panel("FTPERROR").expect(1, fragment).press(1);
-}
 Step main_panel(const std::string& status) {
     return sc::panel("FTPSCRN").expect(4, status).press(kMainExit);
 }

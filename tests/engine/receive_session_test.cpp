@@ -104,7 +104,6 @@ protected:
     static Step again(gs::Reply reply) {
         return sc::message(reply).with_style("23").with_text("Do you wish to download these files again?");
     }
-    static Step error_panel(const std::string& text) { return sc::panel("FTPERROR").expect(1, text).press(1); }
 
     std::vector<std::string> commands(std::string_view cmd) const { return log_of(*sim, cmd); }
     // The RECV lines of FTPLOG.CSV, cut to the 109 characters of a data line.

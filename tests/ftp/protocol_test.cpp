@@ -24,6 +24,8 @@ velftp_handle connect_to(const ScriptedFtpServer& server, int timeout_seconds = 
 
 const ScriptStep kUser{"USER VELT001", "331 Send password please.\r\n"};
 const ScriptStep kPass{"PASS SECRET1", "230 VELT001 is logged on.\r\n"};
+const ScriptStep kTypeA{"TYPE A", "200 Representation type is Ascii NonPrint\r\n"};
+const ScriptStep kEpsv = ScriptStep::passive("EPSV", "229 Entering Extended Passive Mode (|||%PORT%|)\r\n");
 
 TEST(ProtocolTest, LogonSendsUserAndPassAndReadsMultiLineReplies) {
     ScriptedFtpServer server("220-Welcome\r\n220-to the test\r\n220 Ready\r\n",
@@ -166,11 +168,7 @@ TEST(ProtocolTest, TransferAcceptedTellsWhetherTheServerStartedTheStore) {
     velxfr::test::TempDir dir("velftp-proto");
     const auto file = dir.write("up.txt", "LINE1\r\n");
     ScriptedFtpServer server("220 Ready\r\n",
-                             {kUser,
-                              kPass,
-                              {"TYPE A", "200 Representation type is Ascii NonPrint\r\n"},
-                              ScriptStep::passive("EPSV", "229 Entering Extended Passive Mode (|||%PORT%|)\r\n"),
-                              {"STOR 'VELT.DATA.UP'", "550 Data set in use\r\n"}});
+                             {kUser, kPass, kTypeA, kEpsv, {"STOR 'VELT.DATA.UP'", "550 Data set in use\r\n"}});
     const velftp_handle h = connect_to(server);
     ASSERT_EQ(velftp_log_on(h, "VELT001", "SECRET1", 0), 0);
     EXPECT_EQ(velftp_transfer_accepted(h), 0);
@@ -188,16 +186,12 @@ TEST(ProtocolTest, TransferAcceptedTellsWhetherTheServerStartedTheStore) {
 TEST(ProtocolTest, PutFailsWhenTheServerDoesNotConfirm) {
     velxfr::test::TempDir dir("velftp-proto");
     const auto file = dir.write("up.txt", "LINE1\nLINE2\r\n");
-    ScriptedFtpServer server("220 Ready\r\n",
-                             {kUser,
-                              kPass,
-                              {"TYPE A", "200 Representation type is Ascii NonPrint\r\n"},
-                              ScriptStep::passive("EPSV", "229 Entering Extended Passive Mode (|||%PORT%|)\r\n"),
-                              ScriptStep::upload("STOR 'VELT.DATA.UP'", "150 Storing data set\r\n",
-                                                 "426 Connection closed; transfer aborted.\r\n"),
-                              ScriptStep::passive("EPSV", "229 Entering Extended Passive Mode (|||%PORT%|)\r\n"),
-                              ScriptStep::upload("STOR 'VELT.DATA.UP'", "125 Storing data set\r\n",
-                                                 "250 Transfer completed successfully.\r\n")});
+    ScriptedFtpServer server("220 Ready\r\n", {kUser, kPass, kTypeA, kEpsv,
+                                               ScriptStep::upload("STOR 'VELT.DATA.UP'", "150 Storing data set\r\n",
+                                                                  "426 Connection closed; transfer aborted.\r\n"),
+                                               kEpsv,
+                                               ScriptStep::upload("STOR 'VELT.DATA.UP'", "125 Storing data set\r\n",
+                                                                  "250 Transfer completed successfully.\r\n")});
     const velftp_handle h = connect_to(server);
     ASSERT_EQ(velftp_log_on(h, "VELT001", "SECRET1", 0), 0);
     EXPECT_EQ(velftp_put_file(h, file.c_str(), "'VELT.DATA.UP'", VELFTP_TYPE_ASCII, 0), -1);
@@ -221,8 +215,7 @@ TEST(ProtocolTest, ServerHangingMidTransferTimesOutAndTheCallbackGoesOn) {
     // More than the socket buffers hold, so that sending must wait.
     const auto file = dir.write("big.bin", velxfr::test::pattern_bytes(16u << 20));
     ScriptedFtpServer server("220 Ready\r\n",
-                             {kUser, kPass, ScriptStep("TYPE I", "200 Representation type is Image\r\n"),
-                              ScriptStep::passive("EPSV", "229 Entering Extended Passive Mode (|||%PORT%|)\r\n"),
+                             {kUser, kPass, ScriptStep("TYPE I", "200 Representation type is Image\r\n"), kEpsv,
                               ScriptStep::hang_data("STOR 'VELT.BIG'", "150 Storing data set\r\n")});
     const velftp_handle h = connect_to(server, 2);
     ASSERT_EQ(velftp_log_on(h, "VELT001", "SECRET1", 0), 0);
@@ -320,7 +313,7 @@ TEST_F(ScriptedTlsTest, DownloadCutWithoutTlsCloseFailsEvenWhenTheServerSaysDone
         SCOPED_TRACE(cut ? "cut" : "whole");
         std::vector<ScriptStep> steps = logon_over_tls();
         steps.push_back(ScriptStep("TYPE A", "200 Representation type is Ascii NonPrint\r\n"));
-        steps.push_back(ScriptStep::passive("EPSV", "229 Entering Extended Passive Mode (|||%PORT%|)\r\n"));
+        steps.push_back(kEpsv);
         steps.push_back(ScriptStep::download("RETR 'VELT.R'", "150 Sending data set\r\n", "R1\r\nR2\r\n",
                                              "250 Transfer completed successfully.\r\n")
                             .over_tls(cut));

@@ -11,6 +11,7 @@
 #include "velos/file_ops.h"
 #include "velos/file_search.h"
 #include "velos/path.h"
+#include "velos/staged_file.h"
 #include "velpanels/areas.h"
 #include "velpanels/nomain.h"
 
@@ -106,6 +107,9 @@ bool Setup::folder_ready() {
 }
 
 void Setup::copy_files() {
+    // A copy stopped by a crash leaves its staging file, named by its owner,
+    // beside the target; this installation takes it away.
+    (void)velos::remove_stale_staged_files(path_);
     velos::FileSearch search;
     if (!search.first(velos::join(options_.distribution_folder, "*.*")).ok()) return;
     do {
@@ -114,20 +118,9 @@ void Setup::copy_files() {
     search.close();
 }
 
-// A copy stopped by a crash leaves its staging file (".NAME.xxxxxxxx.tmp")
-// beside the target; the next installation takes it away.
-void remove_stale_staging(const std::string& folder, const std::string& name) {
-    velos::FileSearch stale;
-    if (!stale.first(velos::join(folder, "." + name + ".????????.tmp")).ok()) return;
-    do {
-        if (!stale.entry().is_directory) (void)velos::delete_file(velos::join(folder, stale.entry().name));
-    } while (stale.next());
-}
-
 void Setup::copy_one(const std::string& name) {
     const CopyRule rule = copy_rule(name);
     if (rule == CopyRule::skip) return;
-    remove_stale_staging(path_, name);
     const std::string source = velos::join(options_.distribution_folder, name);
     const velos::Status copied = velos::copy_file(source, velos::join(path_, name), rule == CopyRule::keep);
     // Settings and history already there are kept; any other failure is the user's to judge.

@@ -1,6 +1,8 @@
 // SETUPXF in temporary trees: a distribution folder and an installation
 // folder per test, FTPINMAP and its messages answered by scripted steps.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include "shared/fixed_width.h"
 #include "support/env_guard.h"
 #include "support/temp_dir.h"
+#include "velos/staged_file.h"
 #include "velpanels/script.h"
 
 namespace velxfr::installer {
@@ -211,12 +214,24 @@ TEST_F(Install, OverAnEarlierInstallationKeepsSettingsHistoryAndTheirBackups) {
     EXPECT_EQ(messages().size(), 1u);  // the folder exists: no question
 }
 
+// The pid of a process that has ended.
+long dead_pid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
 TEST_F(Install, TakesAwayWhatACrashedCopyLeftBehind) {
     fs::create_directory(target);
-    write(target / ".VELXFR.SO.k3j9x0qa.tmp", "half an engine");
+    velos::StagedName own;
+    ASSERT_TRUE(velos::parse_staged_name(velos::staged_name("VELXFR.SO"), own));
+    const std::string crashed = ".VELXFR.SO." + own.program + "." + std::to_string(dead_pid()) + ".part";
+    write(target / crashed, "half an engine");
     write(target / ".notes.tmp", "the agency's own");
     install({complete()});
-    EXPECT_FALSE(fs::exists(target / ".VELXFR.SO.k3j9x0qa.tmp"));
+    EXPECT_FALSE(fs::exists(target / crashed));
     EXPECT_TRUE(fs::exists(target / ".notes.tmp"));
     EXPECT_EQ(installed("VELXFR.SO"), "engine 2");
 }

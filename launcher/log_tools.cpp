@@ -3,12 +3,16 @@
 #include "shared/panels/message_styles.h"
 #include "velos/file_ops.h"
 #include "velos/process.h"
+#include "velpanels/gs.h"
 
 namespace velxfr::launcher {
 
 void view_log(Launcher& l) {
-    // Notepad gets the path as one argument, never through a shell.
-    const velos::Status started = velos::run_and_wait(velos::notepad_command(l.windows_dir, l.history_log));
+    // Notepad gets the path as one argument, never through a shell. CALLSCRN
+    // stays drawn, and takes no input, until the viewer returns.
+    gs::OutsideWait busy;
+    const velos::Status started =
+        velos::run_and_wait(velos::notepad_command(l.windows_dir, l.history_log), nullptr, [&] { busy.tick(); });
     if (!started.ok()) l.show_error(std::string(logs::kViewFailedText) + "\r\n\r\n" + started.text());
 }
 
@@ -17,7 +21,9 @@ void clear_log(Launcher& l) {
         (void)l.ask(logs::kClearDisabledText, panels::kStyleWarningOk);
         return;
     }
-    if (l.ask(logs::kClearQuestionText, panels::kStyleQuestionYesNo) != gs::kReplyYesOfYesNo) return;
+    // Yes deletes the history: Enter alone keeps it.
+    if (l.ask(logs::kClearQuestionText, panels::kStyleQuestionYesNo, gs::DefaultReply::no) != gs::kReplyYesOfYesNo)
+        return;
     if (!velos::delete_file(l.history_log).ok()) {
         l.show_error(logs::kClearFailedText);
         return;

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -46,8 +46,7 @@ struct ElfFile {
 };
 
 std::optional<ElfFile> read_elf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = read_file(path).value_or("");
     Elf64_Ehdr header{};
     if (bytes.size() < sizeof header || bytes.compare(0, SELFMAG, ELFMAG) != 0 || bytes[EI_CLASS] != ELFCLASS64)
         return std::nullopt;
@@ -190,12 +189,10 @@ TEST_F(Package, ProgramsAreStrippedAndTheirSymbolsAreInTheDebugPackage) {
 TEST_F(Package, CarriesDebiansCopyrightChangelogAndManualPages) {
     const fs::path root = unpacked(*deb);
     const fs::path doc = root / "usr/share/doc/velxfr";
-    std::ifstream copyright(doc / "copyright");
-    std::string first;
-    std::getline(copyright, first);
-    EXPECT_EQ(first, "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/");
-    const std::string rest((std::istreambuf_iterator<char>(copyright)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(has(rest, "\nLicense: Expat\n")) << rest;
+    const std::string copyright = read_file(doc / "copyright").value_or("");
+    EXPECT_TRUE(copyright.starts_with("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        << copyright;
+    EXPECT_TRUE(has(copyright, "\nLicense: Expat\n")) << copyright;
 
     // The changelog's latest entry is the version packaged, a Debian revision on top of ours.
     const std::string version = field(*deb, "Version");

@@ -72,7 +72,7 @@ void import_settings(Launcher& l) {
     request.initial_folder = l.current_dir;
     const gs::DialogResult chosen = gs::open_file(request);
     if (chosen.status != gs::DialogStatus::chosen) return;
-    (void)import_from(l, chosen.path);
+    (void)import_from(l, chosen.path);  // every outcome has been shown
 }
 
 bool import_from(Launcher& l, const std::string& path) {

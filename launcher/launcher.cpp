@@ -112,7 +112,7 @@ void exit_launcher(Launcher& l) {
     upper_case_ascii(id);
     copy_bytes(field_span(l.config, config::kPrimaryEmail), f.bytes(kPrimaryEmailField));
     copy_bytes(field_span(l.config, config::kSecondaryEmail), f.bytes(kSecondaryEmailField));
-    (void)l.save_config();
+    (void)l.save_config();  // a failure has been shown; the program ends either way
     l.main.close();
 }
 
@@ -128,6 +128,7 @@ int run_launcher(Launcher& l) {
         return 1;
     }
     start_up(l);
+    // Every outcome has been shown; the settings in use are the right ones either way.
     if (!l.import_on_start.empty()) (void)import_from(l, l.import_on_start);
     run_main_loop(l);
     exit_launcher(l);

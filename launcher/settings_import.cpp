@@ -193,7 +193,7 @@ ImportOutcome apply_import(const ImportPlan& plan, const std::string& config_fil
                 out.skipped.push_back(c.to);
                 continue;
             }
-            (void)velos::delete_file(c.to);
+            (void)velos::delete_file(c.to);  // a file left here makes the copy below fail, and say so
         }
         const velos::Status copied = velos::copy_file(c.from, c.to, true);
         if (!copied.ok()) out.problems.push_back("Not copied: " + copied.text());

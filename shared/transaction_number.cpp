@@ -103,7 +103,7 @@ void return_transaction_number(const std::string& config_file, View record) {
     if (read_config_as_is(config_file, on_disk) != PeekStatus::read) return;
     if (transaction_number(on_disk) != next_transaction_number(*mine)) return;
     set_number(on_disk, *mine);
-    (void)rewrite_config(config_file, on_disk);
+    (void)rewrite_config(config_file, on_disk);  // not given back: a gap in the numbers, never a repeat
 }
 
 std::optional<std::string> reserved_transaction_number(const std::string& config_file) {

@@ -74,6 +74,7 @@ void connect_at_startup(Session& s) {
     s.connect_args.port = port_number(field_view(s.config, config::kPort));
     s.connect_args.options = secure ? kSecureOption : 0;
 
+    // It only sets the trace; without one the session runs untraced.
     (void)velftp_initialise(library_init_data().c_str(), 0);
     s.ftp_initialised = true;
     if (secure) run_secure_channel_check();
@@ -93,11 +94,11 @@ void connect_at_startup(Session& s) {
     s.show_error(message);
     s.clear_summary();
     s.append_summary(message);
-    (void)logs::append_transcript(s.history_log, s.summary());
+    (void)logs::append_transcript(s.history_log, s.summary());  // a log that cannot be written is not reported
 }
 
 void reconnect(Session& s) {
-    (void)velftp_disconnect(s.handle);
+    (void)velftp_disconnect(s.handle);  // the old session is dropped either way
     s.logged_on = false;
     s.connection_lost = false;
     open_connection(s);
@@ -133,19 +134,21 @@ void set_session_options(Session& s) noexcept {
 std::string connect_cause(velftp_handle handle) {
     // A certificate refusal describes the certificate: more than a reply's 500 bytes.
     std::array<char, panels::kErrorMessageWidth> cause{};
+    // An unknown handle leaves the text empty.
     (void)velftp_last_reply_text(handle, cause.data(), static_cast<std::int32_t>(cause.size()));
     return std::string(cause.data());
 }
 
 std::string last_reply(velftp_handle handle) {
     std::array<char, VELFTP_REPLY_BUFFER_SIZE> reply{};
+    // An unknown handle leaves the text empty.
     (void)velftp_last_reply_text(handle, reply.data(), static_cast<std::int32_t>(reply.size()));
     return std::string(reply.data());
 }
 
 void end_connection(Session& s) noexcept {
     if (s.connected) {
-        (void)velftp_disconnect(s.handle);
+        (void)velftp_disconnect(s.handle);  // the call ends either way
         s.connected = false;
         s.logged_on = false;
     }

@@ -43,7 +43,7 @@ void refuse_input(gs::Panel& panel, int field, std::string_view text) {
     panel.set_colours(field, kAlertColours);
     panel.set_focus(field);
     panel.set_message(text, panels::kStyleErrorOk);
-    (void)panel.refresh();
+    (void)panel.refresh();  // its only reply is Ok
 }
 
 void logged_on(Session& s, bool password_changed, std::string_view user_sent) {
@@ -210,7 +210,7 @@ std::optional<std::string> run_password_change(Session& s, const std::string& pl
 
 void run_logon(Session& s) {
     show_connection_status(s);
-    (void)s.main.refresh();
+    (void)s.main.refresh();  // a repaint: nothing to wait for
     s.logon.set_focus(panels::kLogonPasswordField);
     for (;;) {
         const bool retry = s.password_retry;

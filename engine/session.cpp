@@ -18,7 +18,7 @@ void Session::clear_summary() {
 }
 
 void Session::append_summary(std::string_view text) {
-    (void)summary::append(summary(), text);
+    (void)summary::append(summary(), text);  // a full summary keeps what fits
 }
 
 void Session::show_error(std::string_view message) {

@@ -23,7 +23,7 @@ std::uint16_t Launcher::ask(std::string_view text, std::string_view style) {
 
 void Launcher::notice(std::string_view text, int notice_style) {
     main.set_notice(text, notice_style);
-    (void)main.refresh();
+    (void)main.refresh();  // a plain notice: its only reply is Ok
 }
 
 void Launcher::save_config() {

@@ -37,7 +37,7 @@ public:
         return rc;
     }
     void reset() noexcept {
-        if (fd_ >= 0) (void)::close(fd_);
+        if (fd_ >= 0) (void)::close(fd_);  // read only: nothing to lose
         fd_ = -1;
     }
 
@@ -249,7 +249,7 @@ SaveResult write_staged(const std::string& file, View record, const FileOps& ops
         return save_failure(file, opened.error(), {});
     }
     // The new file takes the old one's permissions.
-    if (old != nullptr) (void)::fchmod(staged.fd(), old->st_mode & 07777);
+    if (old != nullptr) (void)::fchmod(staged.fd(), old->st_mode & 07777);  // else the default mode
     int err = 0;
     if (!write_all(ops, staged.fd(), record.data(), record.size(), err)) return save_failure(file, err, {});
     if (ops.fsync(staged.fd()) != 0) return save_failure(file, errno, {});
@@ -273,6 +273,7 @@ SaveResult rewrite_config(const std::string& given, View record, const FileOps& 
 
     // A killed save leaves a staged file named by its owner; the next save removes it.
     const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+    // One that stays is harmless.
     (void)velos::remove_stale_staged_files(parent.empty() ? std::string(".") : parent.string());
     // A read-only settings file is the user's decision: it is never replaced
     // (a rename over it would even change its owner).
@@ -283,7 +284,7 @@ SaveResult rewrite_config(const std::string& given, View record, const FileOps& 
 }
 
 SaveResult advance_transaction_number_and_save(const std::string& file, Span record) {
-    (void)advance_transaction_number(record);
+    (void)advance_transaction_number(record);  // the record holds the new number
     return rewrite_config(file, record);
 }
 

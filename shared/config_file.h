@@ -35,7 +35,7 @@ enum class LoadStatus {
                  // memory, the file left as it is and never written by this run
 };
 
-struct LoadResult {
+struct [[nodiscard]] LoadResult {
     LoadStatus status = LoadStatus::read;
     // For kept_aside and unusable: a CR LF text for the user. Empty otherwise.
     std::string message;
@@ -50,7 +50,7 @@ struct LoadResult {
 
 enum class SaveStatus { saved, failed };
 
-struct SaveResult {
+struct [[nodiscard]] SaveResult {
     SaveStatus status = SaveStatus::saved;
     int error = 0;        // errno of the failing step
     std::string message;  // empty when saved

@@ -102,12 +102,12 @@ private:
         download_ = velos::join(cwd, "DOWNLOAD");
         // A folder that the call record cannot name whole is not made at all.
         const bool fits = !cwd.empty() && cwd.size() <= kMaxCurrentDirectory && upload_.size() <= kFolderWidth;
-        if (fits) (void)velos::create_folder(upload_);
+        if (fits) (void)velos::create_folder(upload_);  // checked just below
         if (!fits || !velos::folder_searchable(upload_)) {
             fail(kUploadFolderMessage);
             return false;
         }
-        if (download_.size() <= kFolderWidth) (void)velos::create_folder(download_);
+        if (download_.size() <= kFolderWidth) (void)velos::create_folder(download_);  // made without a check
         return true;
     }
 
@@ -135,6 +135,7 @@ private:
         store(config::kProviderId, kIdProviderId);
         store(config::kPrimaryEmail, kIdPrimaryEmail);
         store(config::kSecondaryEmail, kIdSecondaryEmail);
+        // The identity holds for this call even when the file cannot be written.
         (void)config::rewrite_config(velos::join(env_.current_directory, config::kFileName), cfg_);
     }
 

@@ -55,7 +55,7 @@ int browse_field(BrowseTarget target) {
 
 void browse_type_folder(const Panels& p, BrowseTarget target) {
     const std::string title = type_folder_title(p.types.fields().text(target.type), target.upload);
-    (void)browse_into(p.specs, browse_field(target), title);
+    (void)browse_into(p.specs, browse_field(target), title);  // the field shows the outcome
 }
 
 void handle_specs_event(const Panels& p, Host& h, std::uint16_t event) {
@@ -180,7 +180,7 @@ void run_backup(const Panels& p, Host& h) {
         const std::uint16_t event = p.backup.show();
         if (event == pn::kBackupFlagClicked) follow_backup_box(p.backup);
         if (event == pn::kBackupBrowse && usable(p.backup, event))
-            (void)browse_into(p.backup, pn::kBackupFolderField, kBackupFolderTitle);
+            (void)browse_into(p.backup, pn::kBackupFolderField, kBackupFolderTitle);  // the field shows the outcome
         if (event == pn::kBackupSave) save_backup(p, h);
         if (ends(event, pn::kBackupSave, pn::kBackupExit)) return;
     }
@@ -190,7 +190,7 @@ void run_logfile(const Panels& p, Host& h) {
     for (;;) {
         const std::uint16_t event = p.logfile.show();
         if (event == pn::kLogBrowse && usable(p.logfile, event))
-            (void)browse_into(p.logfile, pn::kLogFolderField, kLogFolderTitle);
+            (void)browse_into(p.logfile, pn::kLogFolderField, kLogFolderTitle);  // the field shows the outcome
         if (event == pn::kLogSave && !save_logfile(p, h) && h.log_error_keeps_panel) continue;
         if (ends(event, pn::kLogSave, pn::kLogExit)) return;
     }

@@ -18,7 +18,7 @@ void view_log(Launcher& l) {
 
 void clear_log(Launcher& l) {
     if (l.logfile.fields().checked(panels::kDisableClearField)) {
-        (void)l.ask(logs::kClearDisabledText, panels::kStyleWarningOk);
+        (void)l.ask(logs::kClearDisabledText, panels::kStyleWarningOk);  // its only reply is Ok
         return;
     }
     // Yes deletes the history: Enter alone keeps it.
@@ -29,7 +29,7 @@ void clear_log(Launcher& l) {
         return;
     }
     // A new, empty log: appending nothing creates it.
-    (void)logs::append_bytes(l.history_log, {});
+    (void)logs::append_bytes(l.history_log, {});  // a log that cannot be made is not reported
 }
 
 }  // namespace velxfr::launcher

@@ -57,7 +57,7 @@ void delete_selected(View& v) {
     }
     const Selected file = selected_file(v.list);
     if (file.type < 1 || file.type > config::kMaxFileTypes || file.name.empty()) return;
-    (void)v.warning.show();
+    (void)v.warning.show();  // a warning: its only reply is Ok
     // Yes deletes a file VEL has not processed yet: Enter alone keeps it.
     v.list.set_message(kSureText, panels::kStyleQuestionYesNo, gs::DefaultReply::no);
     if (v.list.refresh() != gs::kReplyYesOfYesNo) return;
@@ -69,7 +69,7 @@ void delete_selected(View& v) {
     // The list is read from the server again, so the deleted file is gone
     // from it and nothing else is assumed.
     build_list(v.list, v.handle, v.record, v.today);
-    (void)v.list.refresh();
+    (void)v.list.refresh();  // a repaint: nothing to wait for
 }
 
 }  // namespace

@@ -106,9 +106,4 @@ void show_about(Launcher& l);
 // The settings panels in their launcher form.
 void open_settings(Launcher& l);
 
-// ---- small helpers ---------------------------------------------------------------
-// A folder field as a path: up to its first NUL, trailing blanks dropped.
-[[nodiscard]] std::string folder_text(FieldView field);
-void copy_bytes(FieldSpan to, FieldView from);
-
 }  // namespace velxfr::launcher

@@ -458,8 +458,8 @@ TEST_F(LauncherRun, SettingsInLauncherFormAndAnUnsavedFolderUsedByTheNextChecks)
         }
     EXPECT_EQ(seen.calls, 0);
     // Exit saved nothing: the file keeps the old upload folder.
-    EXPECT_EQ(folder_text(field_view(config::View(saved_config().data(), config::kSize),
-                                     config::spec_field(1, config::kUploadFolder))),
+    EXPECT_EQ(settings::folder_text(field_view(config::View(saved_config().data(), config::kSize),
+                                               config::spec_field(1, config::kUploadFolder))),
               dir.file("data"));
 }
 

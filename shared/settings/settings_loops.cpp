@@ -5,6 +5,7 @@
 #include "shared/config_file.h"
 #include "shared/panels/ftperror.h"
 #include "shared/settings/folder_browse.h"
+#include "shared/transaction_number.h"
 #include "velos/file_search.h"
 
 namespace velxfr::settings {
@@ -13,9 +14,10 @@ namespace {
 namespace pn = velxfr::panels;
 
 void write_file(const Host& h) {
-    // Not reported: a file that cannot be written stays whole, and the
-    // settings stay in force for this run.
-    (void)config::rewrite_config(h.config_file, h.record);
+    // A file that cannot be written stays whole and the settings stay in
+    // force for this run; the user is told it was not saved.
+    const config::SaveResult saved = config::save_keeping_transaction_number(h.config_file, h.record);
+    if (!saved.ok()) panels::show_error(h.error, saved.message);
 }
 
 [[nodiscard]] bool ends(std::uint16_t event, std::uint16_t a, std::uint16_t b) {

@@ -26,6 +26,16 @@ constexpr std::chrono::milliseconds kSlice{500};
 constexpr std::size_t kFileBlock = std::size_t{256} * 1024;
 // A listing longer than this is not a list of data set names.
 constexpr std::size_t kMaxListing = 16u << 20;
+// A text get may grow by a CR for every LF (at most twice the stored size);
+// this much more covers a server that counts a last line end differently.
+constexpr std::uint64_t kTextSlack = 4096;
+
+// The most bytes a get may bring when the server announced `expected`: the
+// size itself in binary, room for line-end conversion in ASCII.
+std::optional<std::uint64_t> download_limit(bool ascii, std::optional<std::uint64_t> expected) {
+    if (!expected || !ascii) return expected;
+    return 2 * *expected + kTextSlack;
+}
 
 Status from_reply(const Reply& reply) {
     return Status::fail(reply.code, reply.text);
@@ -185,8 +195,9 @@ Status Session::move_upload(Transport& data, SourceFile& source, std::int32_t ty
     }
 }
 
-Status Session::move_download(Transport& data, PartialFile& target, std::optional<std::uint64_t> limit,
+Status Session::move_download(Transport& data, PartialFile& target, std::optional<std::uint64_t> expected, bool ascii,
                               bool& truncated) {
+    const std::optional<std::uint64_t> limit = download_limit(ascii, expected);
     std::vector<char> buf(kFileBlock);
     Deadline idle = Deadline::after(timeout_);
     for (;;) {
@@ -194,8 +205,9 @@ Status Session::move_download(Transport& data, PartialFile& target, std::optiona
         switch (r.kind) {
             case Io::Ok: {
                 if (limit && stats_.transferred + r.bytes > *limit) {
-                    return Status::fail(VELFTP_ERROR_PROTOCOL, "The server sent more than the " +
-                                                                   std::to_string(*limit) + " bytes it announced");
+                    return Status::fail(VELFTP_ERROR_PROTOCOL, "The server sent more than " +
+                                                                   std::string(ascii ? "twice " : "") + "the " +
+                                                                   std::to_string(*expected) + " bytes it announced");
                 }
                 Status s = target.write(buf.data(), r.bytes);
                 if (!s) return s;
@@ -282,16 +294,16 @@ Status Session::get_file(const std::string& local_path, std::string_view server_
     const std::int32_t type_code = wanted_type_;
     s = ensure_type(type_code);
     if (!s) return s;
+    const bool ascii = type_code == VELFTP_TYPE_ASCII;
+    // SIZE counts in the current type (RFC 3659); servers that count the
+    // stored file instead give less than an ASCII get brings, never more.
+    step(Step::Size);
+    Reply size_reply;
+    s = exchange("SIZE", server_name, size_reply);
+    if (!s) return s;
     std::optional<std::uint64_t> expected;
-    if (type_code == VELFTP_TYPE_BINARY) {
-        // Only a binary size is the size of the transfer.
-        step(Step::Size);
-        Reply size_reply;
-        s = exchange("SIZE", server_name, size_reply);
-        if (!s) return s;
-        if (size_reply.code == 213 && size_reply.text.size() > 4) {
-            expected = parse_number(std::string_view(size_reply.text).substr(4), UINT64_MAX / 2, 18);
-        }
+    if (size_reply.code == 213 && size_reply.text.size() > 4) {
+        expected = parse_number(std::string_view(size_reply.text).substr(4), UINT64_MAX / 2, 18);
     }
     start_stats(0);
     Transport data;
@@ -307,9 +319,7 @@ Status Session::get_file(const std::string& local_path, std::string_view server_
     step(Step::Moving);
     notify(VELFTP_EVENT_TRANSFER_START);
     bool truncated = false;
-    // Only a binary size is exact; any mode is bounded by the free disk space.
-    const auto limit = type_code == VELFTP_TYPE_BINARY ? expected : std::nullopt;
-    const Status moved = move_download(data, target, limit, truncated);
+    const Status moved = move_download(data, target, expected, ascii, truncated);
     step(Step::DataClose);
     data.notify_close();
     Reply final_reply;
@@ -323,10 +333,13 @@ Status Session::get_file(const std::string& local_path, std::string_view server_
         result = with_server_reply(moved, final_reply);
     } else if (!final_reply.is(ReplyClass::Completion)) {
         result = from_reply(final_reply);
-    } else if (type_code == VELFTP_TYPE_BINARY && expected && stats_.transferred != *expected) {
-        result = Status::fail(VELFTP_ERROR_CONNECTION_LOST,
-                              "The download ended after " + std::to_string(stats_.transferred) + " of " +
-                                  std::to_string(*expected) + " bytes\r\n" + final_reply.text);
+    } else if (expected && stats_.transferred < *expected) {
+        // The server says done, but less came than it announced: the result
+        // is cut, and taking it would let the caller delete the whole one.
+        // (Line-end conversion only ever adds bytes.)
+        result =
+            Status::fail(VELFTP_ERROR_SHORT_TRANSFER, "Received " + std::to_string(stats_.transferred) + " of " +
+                                                          std::to_string(*expected) + " bytes\r\n" + final_reply.text);
     } else if (truncated) {
         // Over TLS only close_notify proves the end: a bare FIN can be forged.
         result =

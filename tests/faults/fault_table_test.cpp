@@ -73,6 +73,16 @@ std::vector<ScriptStep> with(std::vector<ScriptStep> steps, ScriptStep last) {
     return steps;
 }
 
+// An ASCII get of 450 bytes from a server that gives no size before or in
+// the 150 reply, then the LIST of the file answered with `listing`.
+std::vector<ScriptStep> get_ascii_then_list(std::string listing) {
+    std::vector<ScriptStep> steps =
+        get_ascii("550 SIZE not allowed in ASCII mode\r\n", "150 Sending\r\n", std::string(450, 'a'), "226 Done\r\n");
+    steps.push_back(epsv());
+    steps.push_back(ScriptStep::download("LIST", "150 Here\r\n", std::move(listing), "226 Listed\r\n"));
+    return steps;
+}
+
 std::vector<FaultCase> cases() {
     const std::string lines20 = [] {
         std::string r;
@@ -160,6 +170,13 @@ std::vector<FaultCase> cases() {
         {"short_of_size_ascii", "220 Ready\r\n",
          get_ascii("213 1000\r\n", "150 Sending\r\n", std::string(450, 'a'), "226 Done\r\n"), Op::GetAscii,
          VELFTP_ERROR_SHORT_TRANSFER, 1, "Received 450 of 1000 bytes"},
+        {"short_of_listed_size_ascii", "220 Ready\r\n",
+         get_ascii_then_list("-rw-r--r--   1 vel   vel    1000 Dec 31 10:30 VEL.DATA\r\n"), Op::GetAscii,
+         VELFTP_ERROR_SHORT_TRANSFER, 1, "Received 450 of 1000 bytes"},
+        {"listing_without_a_byte_count_is_taken", "220 Ready\r\n",
+         get_ascii_then_list("Volume Unit    Referred Ext Used Recfm Lrecl BlkSz Dsorg Dsname\r\n"
+                             "VEL001 3390   2024/12/31  1    1  FB      450  6144  PS  'VEL.DATA'\r\n"),
+         Op::GetAscii, 0, 1, "226 Done"},
         {"final_1xx_flood", "220 Ready\r\n",
          with(get_binary("150 Sending\r\n", std::string(100, 'z'), ""),
               ScriptStep("", "150 Still\r\n").then_flood("150 Still\r\n", 50, 200)),

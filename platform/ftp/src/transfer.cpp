@@ -326,6 +326,12 @@ Status Session::get_file(const std::string& local_path, std::string_view server_
     const Status fin = end_transfer(data, moved, final_reply);
     in_transfer_ = false;
     step(Step::Idle);
+    const bool complete = fin && moved && final_reply.is(ReplyClass::Completion) && !truncated;
+    if (complete && !expected) {
+        // A server that announced no size may still list one.
+        expected = listed_size(server_name);
+        stats_.expected = expected.value_or(0);
+    }
     Status result = Status::ok();
     if (!fin) {
         result = fin;
@@ -333,6 +339,11 @@ Status Session::get_file(const std::string& local_path, std::string_view server_
         result = with_server_reply(moved, final_reply);
     } else if (!final_reply.is(ReplyClass::Completion)) {
         result = from_reply(final_reply);
+    } else if (expected && stats_.transferred > *download_limit(ascii, expected)) {
+        // Only a listed size is learnt this late; an announced one stopped the transfer.
+        result = Status::fail(VELFTP_ERROR_PROTOCOL, "The server sent " + std::to_string(stats_.transferred) +
+                                                         " bytes of a file it lists with " + std::to_string(*expected) +
+                                                         "\r\n" + final_reply.text);
     } else if (expected && stats_.transferred < *expected) {
         // The server says done, but less came than it announced: the result
         // is cut, and taking it would let the caller delete the whole one.
@@ -351,6 +362,29 @@ Status Session::get_file(const std::string& local_path, std::string_view server_
     end_stats();
     notify(VELFTP_EVENT_TRANSFER_END);
     return result;  // target removes its temporary file unless committed
+}
+
+std::optional<std::uint64_t> Session::listed_size(std::string_view server_name) {
+    // Asked only once the file has arrived: the transfer's reply stays the last.
+    const std::string text = last_text_;
+    const std::int32_t code = last_code_;
+    std::optional<std::uint64_t> size;
+    Transport data;
+    Reply preliminary;
+    if (open_data("LIST", server_name, data, preliminary)) {
+        std::string listing;
+        step(Step::Moving);
+        const Status moved = move_listing(data, listing);
+        step(Step::DataClose);
+        data.notify_close();
+        Reply final_reply;
+        const Status fin = end_transfer(data, moved, final_reply);
+        if (fin && moved && final_reply.is(ReplyClass::Completion)) size = parse_listed_size(listing);
+    }
+    step(Step::Idle);
+    last_text_ = text;
+    last_code_ = code;
+    return size;
 }
 
 Status Session::move_listing(Transport& data, std::string& names) {

@@ -140,6 +140,14 @@ private:
     Status end_transfer(Transport& data, const Status& moved, Reply& final_reply);
     Status timed_out(const std::string& what) const;
     Status move_listing(Transport& data, std::string& names);
+    // A listing's data, then its final reply (fin), with the data connection
+    // already open.
+    struct ListingEnd {
+        Status moved;
+        Status fin;
+        Reply final_reply;
+    };
+    ListingEnd finish_listing(Transport& data, std::string& text);
     // The size a LIST of the file shows, for a server that announced none.
     std::optional<std::uint64_t> listed_size(std::string_view server_name);
     void start_stats(std::uint64_t expected);

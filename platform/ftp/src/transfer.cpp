@@ -364,6 +364,15 @@ Status Session::get_file(const std::string& local_path, std::string_view server_
     return result;  // target removes its temporary file unless committed
 }
 
+Session::ListingEnd Session::finish_listing(Transport& data, std::string& text) {
+    step(Step::Moving);
+    ListingEnd end{move_listing(data, text), Status::ok(), {}};
+    step(Step::DataClose);
+    data.notify_close();
+    end.fin = end_transfer(data, end.moved, end.final_reply);
+    return end;
+}
+
 std::optional<std::uint64_t> Session::listed_size(std::string_view server_name) {
     // Asked only once the file has arrived: the transfer's reply stays the last.
     const std::string text = last_text_;
@@ -373,13 +382,8 @@ std::optional<std::uint64_t> Session::listed_size(std::string_view server_name) 
     Reply preliminary;
     if (open_data("LIST", server_name, data, preliminary)) {
         std::string listing;
-        step(Step::Moving);
-        const Status moved = move_listing(data, listing);
-        step(Step::DataClose);
-        data.notify_close();
-        Reply final_reply;
-        const Status fin = end_transfer(data, moved, final_reply);
-        if (fin && moved && final_reply.is(ReplyClass::Completion)) size = parse_listed_size(listing);
+        const ListingEnd end = finish_listing(data, listing);
+        if (end.fin && end.moved && end.final_reply.is(ReplyClass::Completion)) size = parse_listed_size(listing);
     }
     step(Step::Idle);
     last_text_ = text;
@@ -431,17 +435,12 @@ Status Session::open_listing(std::string_view pattern, std::int32_t& count) {
         return s;
     }
     std::string names;
-    step(Step::Moving);
-    const Status moved = move_listing(data, names);
-    step(Step::DataClose);
-    data.notify_close();
-    Reply final_reply;
-    const Status fin = end_transfer(data, moved, final_reply);
+    const ListingEnd end = finish_listing(data, names);
     step(Step::Idle);
-    if (!fin) return fin;
-    if (!moved) return with_server_reply(moved, final_reply);
-    if (final_reply.code == 550) return Status::ok();
-    if (!final_reply.is(ReplyClass::Completion)) return from_reply(final_reply);
+    if (!end.fin) return end.fin;
+    if (!end.moved) return with_server_reply(end.moved, end.final_reply);
+    if (end.final_reply.code == 550) return Status::ok();
+    if (!end.final_reply.is(ReplyClass::Completion)) return from_reply(end.final_reply);
     std::size_t pos = 0;
     while (pos < names.size()) {
         std::size_t lf = names.find('\n', pos);

@@ -73,6 +73,9 @@ struct Session {
     // From the first logon panel on, the panels may hold a password (kept
     // for Connect, which logs on again): no core dump until the call ends.
     std::optional<velos::NotDumpable> holding_password;
+    // A line for the summary text that a logon had to tell ("Password
+    // changed for USER."), added once the main panel's text is set up.
+    std::string logon_notice;
     velftp_handle handle = 0;
     ConnectArgs connect_args;
 

@@ -60,8 +60,8 @@ extern "C" {
 #define XFRCALL_SUCCESS 0
 #define XFRCALL_SOME_FILE_FAILED (-1)
 #define XFRCALL_LOGON_CANCELLED (-5)
-#define XFRCALL_LOGON_REFUSED_FIRST (-25) /* -21 to -25: the server refused the logon */
-#define XFRCALL_LOGON_REFUSED_LAST (-21)
+#define XFRCALL_LOGON_REFUSED_FIRST (-21) /* -21 down to -25: the server refused the logon */
+#define XFRCALL_LOGON_REFUSED_LAST (-25)
 #define XFRCALL_NO_CONNECTION (-99) /* also: VELXFR could not be loaded (nothing is written then) */
 /* In mode '9' the result is the transaction number (1 to 999999999). */
 

@@ -51,6 +51,7 @@
 #define VELFTP_ERROR_LOCAL_FILE 1007      /* the local file cannot be read or written */
 #define VELFTP_ERROR_NOT_CONNECTED 1008   /* the session has no connection */
 #define VELFTP_ERROR_BUSY 1009            /* not allowed while a transfer runs */
-#define VELFTP_ERROR_SHORT_TRANSFER 1010  /* a get confirmed by the server brought less than it announced */
+#define VELFTP_ERROR_HOST_NOT_FOUND 1010  /* the server's name cannot be resolved */
+#define VELFTP_ERROR_SHORT_TRANSFER 1011  /* a get confirmed by the server brought less than it announced */
 
 #endif

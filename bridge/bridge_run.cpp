@@ -4,8 +4,13 @@
 
 namespace velxfr::bridge {
 
+bool known_mode(char mode) noexcept {
+    return mode == '1' || mode == '2' || mode == '3' || mode == '8' || mode == '9';
+}
+
 std::int32_t run_bridge(std::span<const char, kProviderIdSize> provider_id, char mode, ElementsSpan elements,
                         RunEngine run_engine, void* context) noexcept {
+    if (!known_mode(mode)) return kBadArgument;
     std::array<char, callrec::kSize> record{};
     fill_call_record(provider_id, mode, elements, record);
     if (!run_engine(record, context)) return kEngineNotLoaded;

@@ -348,6 +348,11 @@ TEST_F(Receive, RestoreOfATypeWithoutResultsGivesRestored) {
     EXPECT_EQ(callrec::entry_result(call, 1), 2);
     EXPECT_EQ(read_or_empty(result("CASE.RES")), "from an earlier run\r\n");
     EXPECT_TRUE(shown.ends_with("Extracted CASE.RES file for Update...\r\n")) << shown;
+    // After Done the session's transcript is in the history log already:
+    // the restore's line follows it there.
+    EXPECT_TRUE(history().ends_with(
+        "Select \"Exit\" to begin update... \r\n\r\n\r\n\r\nExtracted CASE.RES file for Update...\r\n\r\n"))
+        << history();
     // The dialog opens on the backup folder.
     bool dialog_seen = false;
     for (const sc::Entry& e : panel_record)

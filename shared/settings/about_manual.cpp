@@ -28,7 +28,10 @@ ManualOutcome open_manual(std::string_view current_dir, FieldView manual_path) {
     std::string program;
     if (!velos::find_associated_program(velos::join(current_dir, kManualFileName), program).ok())
         return ManualOutcome::no_program;
-    const std::vector<std::string> argv{program, std::string(manual_argument(manual_path))};
+    std::string manual(manual_argument(manual_path));
+    // A relative path starting with "-" would reach the opener as an option.
+    if (manual.starts_with('-')) manual.insert(0, "./");
+    const std::vector<std::string> argv{program, manual};
     return velos::start_program(argv).ok() ? ManualOutcome::started : ManualOutcome::no_program;
 }
 

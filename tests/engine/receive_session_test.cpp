@@ -317,6 +317,20 @@ TEST_F(Receive, InvalidBackupFolderIsSwitchedOffOnceAndSaved) {
     run(second, {logon, sc::panel("FTPSCRN").press(kMainExit)});
 }
 
+TEST_F(Receive, ABackupFolderPaddedWithBlanksIsTheFolderItNames) {
+    // As a Process after Backup Settings, a typed folder and Exit stores it.
+    verify_files(false);
+    backups_on();
+    set_text(field_span(cfg, config::kBackupFolder), (dir / "backups").string(), ' ');
+    result_type(1, "CASE.RES");
+    put_result(1, "x\r\n");
+    CallRecord call = make_call(kProvider, '2', {{1, 0}});
+    receive(call);
+    EXPECT_TRUE(waits("FTPERROR").empty());
+    EXPECT_EQ(saved_config()[config::kBackupFlag.offset], '1');
+    EXPECT_TRUE(zstd_decodes_to(backup_of("CASE"), "x\r\n", dir / "check.out"));
+}
+
 TEST_F(Receive, RestoreOfATypeReceivedInThisCallIsRefused) {
     verify_files(false);
     backups_on();

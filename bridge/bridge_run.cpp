@@ -5,7 +5,8 @@
 namespace velxfr::bridge {
 
 bool known_mode(char mode) noexcept {
-    return mode == '1' || mode == '2' || mode == '3' || mode == '8' || mode == '9';
+    return mode == callrec::kModeSend || mode == callrec::kModeReceive || mode == callrec::kModeReceiveAll ||
+           mode == callrec::kModeSettings || mode == callrec::kModeTransactionNumber;
 }
 
 std::int32_t run_bridge(std::span<const char, kProviderIdSize> provider_id, char mode, ElementsSpan elements,

@@ -8,6 +8,7 @@
 
 #include "bridge/bridge_run.h"
 #include "engine/velxfr.h"
+#include "shared/module_entry.h"
 #include "velos/module.h"
 #include "velpanels/nomain.h"
 #include "xfrcall.h"
@@ -49,21 +50,21 @@ int run_entry(const char* provider_id, const char* mode, int* elements) noexcept
                      static_cast<unsigned>(static_cast<unsigned char>(*mode)));
         return velxfr::bridge::kBadArgument;
     }
-    try {
-        // One call at a time: the engine, its panels and the FTP library keep
-        // one session's state, and a second thread would share it.
-        static std::mutex one_call;
-        const std::lock_guard<std::mutex> lock(one_call);
-        const velxfr::bridge::ProviderId id = velxfr::bridge::provider_id_from(provider_id);
-        gs::OwnerPanel owner;
-        return velxfr::bridge::run_bridge(
-            id, *mode,
-            std::span<unsigned char, kElementsSize>(reinterpret_cast<unsigned char*>(elements), kElementsSize),
-            run_engine, nullptr);
-    } catch (...) {
-        std::fputs("XFRCALL: the call ended on an internal error\n", stderr);
-        return velxfr::bridge::kEngineNotLoaded;
-    }
+    return velxfr::guarded_entry(
+        "XFRCALL",
+        [&] {
+            // One call at a time: the engine, its panels and the FTP library
+            // keep one session's state, and a second thread would share it.
+            static std::mutex one_call;
+            const std::lock_guard<std::mutex> lock(one_call);
+            const velxfr::bridge::ProviderId id = velxfr::bridge::provider_id_from(provider_id);
+            gs::OwnerPanel owner;
+            return velxfr::bridge::run_bridge(
+                id, *mode,
+                std::span<unsigned char, kElementsSize>(reinterpret_cast<unsigned char*>(elements), kElementsSize),
+                run_engine, nullptr);
+        },
+        [] { return velxfr::bridge::kEngineNotLoaded; });
 }
 
 }  // namespace
@@ -75,5 +76,5 @@ extern "C" __attribute__((visibility("default"))) int RunTransferA(const char* p
 
 extern "C" __attribute__((visibility("default"))) void DLLCALL(const char* provider_id, const char* mode,
                                                                int* elements) {
-    (void)run_entry(provider_id, mode, elements);
+    (void)run_entry(provider_id, mode, elements);  // DLLCALL has no result; the elements carry the codes
 }

@@ -135,12 +135,14 @@ FoundFile lookup_file_size(Session& s, const std::string& path, std::string_view
                                         : velos::file_size(path, size);
     if (looked_up.error() == EISDIR) return found;
     if (!looked_up.ok()) {
+        // An Ok message: there is no choice to read.
         (void)s.ask_on_main(std::string(shown.substr(0, kMessageNameWidth)) + " does not exist!",
                             panels::kStyleErrorOk);
         return found;
     }
     found.name = path.substr(path.find_last_of(velos::kSeparator) + 1);
     if (size == 0) {
+        // An Ok message: there is no choice to read.
         (void)s.ask_on_main(found.name.substr(0, kMessageNameWidth) + " has a File Size of Zero!",
                             panels::kStyleErrorOk);
         found.name.clear();

@@ -67,6 +67,9 @@ struct Session {
     // Set when the server asks for a new password: the next logon attempt
     // opens the password change without waiting on the logon panel.
     bool password_retry = false;
+    // A line for the summary text that a logon had to tell ("Password
+    // changed for USER."), added once the main panel's text is set up.
+    std::string logon_notice;
     velftp_handle handle = 0;
     ConnectArgs connect_args;
 

@@ -61,8 +61,8 @@ extern "C" {
 #define XFRCALL_SUCCESS 0
 #define XFRCALL_SOME_FILE_FAILED (-1)
 #define XFRCALL_LOGON_CANCELLED (-5)
-#define XFRCALL_LOGON_REFUSED_FIRST (-25) /* -21 to -25: the server refused the logon */
-#define XFRCALL_LOGON_REFUSED_LAST (-21)
+#define XFRCALL_LOGON_REFUSED_FIRST (-21) /* -21 down to -25: the server refused the logon */
+#define XFRCALL_LOGON_REFUSED_LAST (-25)
 /* -99 also when VELXFR could not be loaded or an area is NULL: nothing is
  * run or written then, and stderr says why. */
 #define XFRCALL_NO_CONNECTION (-99)

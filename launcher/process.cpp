@@ -149,6 +149,11 @@ bool result_line_for(char mode, std::int16_t r, ResultLine& out) {
 
 void process(Launcher& l) {
     start_process(l);
+    // A blank server is a new installation, not a failed connection.
+    if (!server_set(l)) {
+        l.show_error(kNoServerText);
+        return;
+    }
     const char mode = selected_mode(l);
     l.call[callrec::kMode.offset] = mode;
     fill_and_check_entries(l, mode);
@@ -160,6 +165,11 @@ void process(Launcher& l) {
     if (!called) {
         l.show_error(why);
         return;
+    }
+    if (callrec::overall_result(l.call) == result::kNoConnection) {
+        // The host or port may be what is wrong: the way to correct them opens.
+        l.no_connection_seen = true;
+        apply_settings_form(l);
     }
     show_outcome(l, mode);
 }

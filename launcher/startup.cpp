@@ -71,17 +71,33 @@ void rebuild_history_log_path(Launcher& l) {
     l.history_log = logs::history_log_path(field_view(l.config, config::kLogFolder), l.current_dir);
 }
 
-void start_up(Launcher& l) {
-    l.windows_dir = velos::windows_directory();
-    l.current_dir = velos::current_directory();
-    read_configuration(l);
+bool server_set(const Launcher& l) {
+    return !text_to_blank(field_view(l.config, config::kHostName)).empty();
+}
+
+void apply_settings_form(Launcher& l) {
+    settings::LockState form = settings::kLauncherForm;
+    form.connection_open = !server_set(l) || l.no_connection_seen;
+    settings::apply_lock(l.settings_panels(), form);
+    l.main.disable(kEventConnection, !form.connection_open);
+}
+
+void load_from_config(Launcher& l) {
     load_main_fields(l);
     load_settings_panels(l);
     rebuild_history_log_path(l);
-    l.main.disable(kEventManual, settings::manual_path_empty(field_view(l.config, config::kManualPath)));
+    l.main.disable(kEventManual, !settings::manual_available(field_view(l.config, config::kManualPath)));
     set_captions(l);
     apply_email_lock(l);
-    settings::apply_lock(l.settings_panels(), settings::kLauncherForm);
+    apply_settings_form(l);
+}
+
+void start_up(Launcher& l) {
+    l.windows_dir = velos::windows_directory();
+    l.current_dir = velos::current_directory();
+    copy_site_settings(l);
+    read_configuration(l);
+    load_from_config(l);
     fill_transfer_type_list(l);
 }
 

@@ -6,6 +6,7 @@
 #include "shared/config_file.h"
 #include "shared/panels/ftperror.h"
 #include "shared/settings/folder_browse.h"
+#include "shared/transaction_number.h"
 #include "velos/file_search.h"
 
 namespace velxfr::settings {
@@ -18,9 +19,10 @@ void copy_into(FieldSpan to, FieldView from) noexcept {
 }
 
 void write_file(const Host& h) {
-    // Not reported: a file that cannot be written stays whole, and the
-    // settings stay in force for this run.
-    (void)config::rewrite_config(h.config_file, h.record);
+    // A file that cannot be written stays whole and the settings stay in
+    // force for this run; the user is told it was not saved.
+    const config::SaveResult saved = config::save_keeping_transaction_number(h.config_file, h.record);
+    if (!saved.ok()) panels::show_error(h.error, saved.message);
 }
 
 [[nodiscard]] bool ends(std::uint16_t event, std::uint16_t a, std::uint16_t b) {
@@ -55,7 +57,7 @@ int browse_field(BrowseTarget target) {
 
 void browse_type_folder(const Panels& p, BrowseTarget target) {
     const std::string title = type_folder_title(p.types.fields().text(target.type), target.upload);
-    (void)browse_into(p.specs, browse_field(target), title);
+    (void)browse_into(p.specs, browse_field(target), title);  // the field shows the outcome
 }
 
 void handle_specs_event(const Panels& p, Host& h, std::uint16_t event) {
@@ -180,7 +182,7 @@ void run_backup(const Panels& p, Host& h) {
         const std::uint16_t event = p.backup.show();
         if (event == pn::kBackupFlagClicked) follow_backup_box(p.backup);
         if (event == pn::kBackupBrowse && usable(p.backup, event))
-            (void)browse_into(p.backup, pn::kBackupFolderField, kBackupFolderTitle);
+            (void)browse_into(p.backup, pn::kBackupFolderField, kBackupFolderTitle);  // the field shows the outcome
         if (event == pn::kBackupSave) save_backup(p, h);
         if (ends(event, pn::kBackupSave, pn::kBackupExit)) return;
     }
@@ -190,7 +192,7 @@ void run_logfile(const Panels& p, Host& h) {
     for (;;) {
         const std::uint16_t event = p.logfile.show();
         if (event == pn::kLogBrowse && usable(p.logfile, event))
-            (void)browse_into(p.logfile, pn::kLogFolderField, kLogFolderTitle);
+            (void)browse_into(p.logfile, pn::kLogFolderField, kLogFolderTitle);  // the field shows the outcome
         if (event == pn::kLogSave && !save_logfile(p, h) && h.log_error_keeps_panel) continue;
         if (ends(event, pn::kLogSave, pn::kLogExit)) return;
     }

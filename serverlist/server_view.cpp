@@ -61,7 +61,7 @@ void delete_selected(View& v) {
     // Yes deletes a file VEL has not processed yet: Enter alone keeps it.
     v.list.set_message(kSureText, panels::kStyleQuestionYesNo, gs::DefaultReply::no);
     if (v.list.refresh() != gs::kReplyYesOfYesNo) return;
-    if (velftp_delete_file(v.handle, file.name.c_str()) < 0) {
+    if (velftp_delete_file(v.handle, delete_name(v.record, file.type, file.name).c_str()) < 0) {
         v.list.set_message(kDeleteFailedText, panels::kStyleWarningOk);
         return;
     }

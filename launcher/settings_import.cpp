@@ -158,9 +158,9 @@ std::string describe_plan(const ImportPlan& plan) {
     return out;
 }
 
-ImportOutcome apply_import(const ImportPlan& plan, const std::string& config_file) {
+ImportOutcome apply_import(const ImportPlan& plan, const std::string& config_file, bool keep_old) {
     ImportOutcome out;
-    if (velos::file_exists(config_file)) {
+    if (keep_old && velos::file_exists(config_file)) {
         out.kept_as = before_import_name(config_file);
         const velos::Status kept = velos::copy_file(config_file, out.kept_as, true);
         if (!kept.ok()) {

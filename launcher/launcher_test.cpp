@@ -466,8 +466,8 @@ TEST_F(LauncherRun, SettingsInLauncherFormAndAnUnsavedFolderUsedByTheNextChecks)
         }
     EXPECT_EQ(seen.calls, 0);
     // Exit saved nothing: the file keeps the old upload folder.
-    EXPECT_EQ(folder_text(field_view(config::View(saved_config().data(), config::kSize),
-                                     config::spec_field(1, config::kUploadFolder))),
+    EXPECT_EQ(settings::folder_text(field_view(config::View(saved_config().data(), config::kSize),
+                                               config::spec_field(1, config::kUploadFolder))),
               dir.file("data"));
 }
 
@@ -507,7 +507,7 @@ TEST_F(LauncherRun, ImportThroughTheMenuAsksBeforeReplacingAndKeepsTheOldFile) {
     run(std::move(steps));
     const std::string after = saved_config();
     EXPECT_EQ(after.substr(config::kProviderId.offset, 8), "DEM12345");
-    EXPECT_EQ(folder_text(
+    EXPECT_EQ(settings::folder_text(
                   field_view(config::View(after.data(), config::kSize), config::spec_field(1, config::kUploadFolder))),
               dir.file("UPLOAD"));
     EXPECT_TRUE(fs::is_directory(dir / "UPLOAD"));

@@ -30,7 +30,7 @@ void report_outcome(Launcher& l, const ImportOutcome& o) {
     if (!o.skipped.empty()) text += "\r\nNot copied, a newer file is here already:\r\n" + lines(o.skipped);
     if (!o.problems.empty()) text += "\r\n" + lines(o.problems);
     if (o.skipped.empty() && o.problems.empty()) {
-        l.notice(kImportedText, 2);
+        l.notice(kImportedText, 1);
         return;
     }
     l.show_error(std::string(kImportedText) + "\r\n\r\n" + text);

@@ -142,7 +142,8 @@ std::string describe_plan(const ImportPlan& plan) {
     std::string out = "Settings file: " + plan.source_config + "\r\n";
     const auto number = config::transaction_number(plan.record);
     out += "FTP Provider ID: " + std::string(text_trimmed(field_view(plan.record, config::kProviderId))) +
-           "   Server: " + std::string(text_to_blank(field_view(plan.record, config::kHostName))) +
+           "   Server: " + std::string(text_to_blank(field_view(plan.record, config::kHostName))) + ", port " +
+           std::string(text_trimmed(field_view(plan.record, config::kPort))) +
            "   Next transaction #: " + std::to_string(number.value_or(0)) + "\r\n";
     const std::string mapping = describe_mapping(plan.mapping);
     if (!mapping.empty()) out += "\r\n" + mapping;
@@ -150,6 +151,7 @@ std::string describe_plan(const ImportPlan& plan) {
         out += "\r\nCopied too (never over a newer file):\r\n";
         for (const FileCopy& c : plan.copies) out += "  " + c.from + "  ->  " + c.to + "\r\n";
     }
+    out += "\r\nImport uses these settings from now on; Cancel keeps the settings in use.\r\n";
     return out;
 }
 

@@ -25,12 +25,6 @@
 
 namespace velxfr::engine {
 
-// Copies a field's bytes into a field of the same layout: a wider source is
-// cut, a narrower one leaves the rest of `to` as it was.
-inline void copy_field(FieldSpan to, FieldView from) noexcept {
-    std::copy_n(from.begin(), std::min(to.size(), from.size()), to.begin());
-}
-
 inline constexpr std::size_t kPcNameWidth = 20;
 using PcName = std::array<char, kPcNameWidth>;
 

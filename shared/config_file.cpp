@@ -107,20 +107,6 @@ ReadResult try_read(const std::string& file, Record& out) {
     return {};
 }
 
-std::string utc_stamp() {
-    using namespace std::chrono;
-    const auto now = floor<seconds>(system_clock::now());
-    const auto day = floor<days>(now);
-    const year_month_day ymd{day};
-    const hh_mm_ss hms{now - day};
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d%02u%02u-%02ld%02ld%02ld", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                  static_cast<long>(hms.hours().count()), static_cast<long>(hms.minutes().count()),
-                  static_cast<long>(hms.seconds().count()));
-    return buf;
-}
-
 // Moves `file` to a free name beside it; the new name, or empty with errno set.
 std::string keep_aside(const std::string& file, const FileOps& ops) {
     const std::string base = file + ".bad-" + utc_stamp();
@@ -152,6 +138,20 @@ bool write_all(const FileOps& ops, int fd, const char* data, std::size_t size, i
 
 const FileOps& system_file_ops() noexcept {
     return kSystemOps;
+}
+
+std::string utc_stamp() {
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day ymd{day};
+    const hh_mm_ss hms{now - day};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02u%02u-%02ld%02ld%02ld", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                  static_cast<long>(hms.hours().count()), static_cast<long>(hms.minutes().count()),
+                  static_cast<long>(hms.seconds().count()));
+    return buf;
 }
 
 LoadResult read_config(const std::string& file, Record& out) {

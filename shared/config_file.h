@@ -69,6 +69,9 @@ struct FileOps {
 };
 [[nodiscard]] const FileOps& system_file_ops() noexcept;
 
+// The time now (UTC) as YYYYMMDD-HHMMSS, for the names of kept copies.
+[[nodiscard]] std::string utc_stamp();
+
 // Reads the record from `file` (usually "VELXFR.CFG" in the current
 // directory) into `out`. `out` always ends up holding a usable record.
 [[nodiscard]] LoadResult read_config(const std::string& file, Record& out);

@@ -31,6 +31,7 @@
 #include "engine/engine_panels.h"
 #include "installer/installer_panels.h"
 #include "launcher/callscrn.h"
+#include "launcher/import_panel.h"
 #include "panel_window.h"
 #include "qt_backend.h"
 #include "serverlist/srvlist_panels.h"
@@ -91,6 +92,15 @@ void fill_callscrn_after(gs::Panel& p) {
 void add_callscrn(std::vector<Entry>& e) {
     e.push_back({&vl::kCallScrn, "CALLSCRN", fill_callscrn_before});
     e.push_back({&vl::kCallScrn, "CALLSCRN-after-run", fill_callscrn_after});
+    e.push_back({&vl::kXfrImprt, "XFRIMPRT", [](gs::Panel& p) {
+                     p.fields().set(
+                         vl::kImportTextField,
+                         "Settings file: /media/usb/VELXFR/VELXFR.CFG\r\n"
+                         "FTP Provider ID: DEM12345   Server: mainframe.vel.example   Next transaction #: 417\r\n\r\n"
+                         "Folders of the Windows installation C:\\VELXFR, now in this data folder:\r\n"
+                         "  Case upload folder: C:\\VELXFR\\UPLOAD  ->  /home/office/.local/share/velxfr/UPLOAD\r\n",
+                         '\0');
+                 }});
 }
 
 std::vector<Entry> catalogue() {

@@ -7,6 +7,7 @@
 #include "engine/file_checks.h"
 #include "engine/logs_tool.h"
 #include "engine/result_backup.h"
+#include "engine/transaction.h"
 #include "engine/transfer_report.h"
 #include "shared/result_codes.h"
 #include "shared/server_names.h"
@@ -17,13 +18,6 @@ namespace velxfr::engine {
 namespace {
 
 inline constexpr std::string_view kEngineFlags = "22";
-
-// The first entry that names `type` and still waits; 0 for none.
-int waiting_entry(const Session& s, int type) {
-    for (int k = 1; k <= s.entries_in_use(); ++k)
-        if (callrec::entry_type(s.call, k) == type && callrec::entry_result(s.call, k) == result::kNotHandled) return k;
-    return 0;
-}
 
 struct ResultFile {
     int type = 0;

@@ -7,6 +7,7 @@
 
 #include "shared/config_file.h"
 #include "shared/transaction_number.h"
+#include "velos/ascii.h"
 #include "velos/directories.h"
 #include "velos/file_lock.h"
 #include "velos/path.h"
@@ -40,23 +41,7 @@ bool Launcher::save_config() {
     return saved.ok();
 }
 
-std::string folder_text(FieldView field) {
-    std::string_view text = text_to_nul(field);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return std::string(text);
-}
-
-void copy_bytes(FieldSpan to, FieldView from) {
-    std::copy_n(from.begin(), std::min(to.size(), from.size()), to.begin());
-}
-
 namespace {
-
-// Letters a to z only: the provider ID is stored as VEL knows it.
-void upper_case_ascii(FieldSpan text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
 
 void dispatch(Launcher& l, std::uint16_t event) {
     switch (event) {
@@ -108,10 +93,10 @@ void run_main_loop(Launcher& l) {
 void exit_launcher(Launcher& l) {
     const gs::FieldArea f = l.main.fields();
     const FieldSpan id = field_span(l.config, config::kProviderId);
-    copy_bytes(id, f.bytes(kProviderIdField));
-    upper_case_ascii(id);
-    copy_bytes(field_span(l.config, config::kPrimaryEmail), f.bytes(kPrimaryEmailField));
-    copy_bytes(field_span(l.config, config::kSecondaryEmail), f.bytes(kSecondaryEmailField));
+    copy_field(id, f.bytes(kProviderIdField));
+    velos::make_ascii_upper(id);  // the provider ID is stored as VEL knows it
+    copy_field(field_span(l.config, config::kPrimaryEmail), f.bytes(kPrimaryEmailField));
+    copy_field(field_span(l.config, config::kSecondaryEmail), f.bytes(kSecondaryEmailField));
     (void)l.save_config();  // a failure has been shown; the program ends either way
     l.main.close();
 }

@@ -128,9 +128,4 @@ void import_settings(Launcher& l);
 // True when the settings were replaced.
 bool import_from(Launcher& l, const std::string& path);
 
-// ---- small helpers ---------------------------------------------------------------
-// A folder field as a path: up to its first NUL, trailing blanks dropped.
-[[nodiscard]] std::string folder_text(FieldView field);
-void copy_bytes(FieldSpan to, FieldView from);
-
 }  // namespace velxfr::launcher

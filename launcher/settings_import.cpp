@@ -1,11 +1,11 @@
 #include "launcher/settings_import.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "shared/config_file.h"
+#include "velos/ascii.h"
 #include "velos/file_ops.h"
 #include "velos/path.h"
 
@@ -16,12 +16,6 @@ namespace fs = std::filesystem;
 
 inline constexpr std::string_view kLogNames[] = {"VELXFR-H.LOG", "FTPLOG.CSV"};
 
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 // The plain file in `folder` whose name is `name` in any letter case, as a
 // Windows copy may have lowered it; empty when there is none.
 std::string find_in(const fs::path& folder, std::string_view name) {
@@ -29,7 +23,8 @@ std::string find_in(const fs::path& folder, std::string_view name) {
     const fs::path exact = folder / std::string(name);
     if (fs::is_regular_file(exact, ec)) return exact.string();
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (upper(it->path().filename().string()) == name && it->is_regular_file(ec)) return it->path().string();
+        if (velos::to_ascii_upper(it->path().filename().string()) == name && it->is_regular_file(ec))
+            return it->path().string();
     return {};
 }
 
@@ -37,7 +32,7 @@ std::vector<std::string> backups_in(const fs::path& folder) {
     std::vector<std::string> out;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = upper(it->path().filename().string());
+        const std::string name = velos::to_ascii_upper(it->path().filename().string());
         if (name.size() > 5 && name.ends_with(".RSLT") && it->is_regular_file(ec)) out.push_back(it->path().string());
     }
     return out;

@@ -21,9 +21,9 @@ void read_configuration(Launcher& l) {
 
 void load_main_fields(Launcher& l) {
     const gs::FieldArea f = l.main.fields();
-    copy_bytes(f.bytes(kProviderIdField), field_view(l.config, config::kProviderId));
-    copy_bytes(f.bytes(kPrimaryEmailField), field_view(l.config, config::kPrimaryEmail));
-    copy_bytes(f.bytes(kSecondaryEmailField), field_view(l.config, config::kSecondaryEmail));
+    copy_field(f.bytes(kProviderIdField), field_view(l.config, config::kProviderId));
+    copy_field(f.bytes(kPrimaryEmailField), field_view(l.config, config::kPrimaryEmail));
+    copy_field(f.bytes(kSecondaryEmailField), field_view(l.config, config::kSecondaryEmail));
     for (int type = 1; type <= config::kMaxFileTypes; ++type) f.fill(check_box_field(type), '0');
 }
 
@@ -33,7 +33,7 @@ void set_captions(Launcher& l) {
         const FieldView description = field_view(l.config, config::description_field(type));
         const bool defined = !is_all_nul(description);
         if (defined)
-            copy_bytes(f.bytes(caption_field(type)), description);
+            copy_field(f.bytes(caption_field(type)), description);
         else
             f.set(caption_field(type), kNotAvailable);
         l.main.protect(check_box_field(type), !defined);

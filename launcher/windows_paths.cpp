@@ -1,10 +1,11 @@
 #include "launcher/windows_paths.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
+#include "shared/settings/working_settings.h"
+#include "velos/ascii.h"
 #include "velos/path.h"
 
 namespace velxfr::launcher {
@@ -37,13 +38,7 @@ std::vector<PathFieldName> folder_fields(config::View record) {
 }
 
 std::string field_path(config::View record, Field f) {
-    std::string_view text = text_to_nul(field_view(record, f));
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return std::string(text);
-}
-
-char upper(char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return std::string(settings::folder_text(field_view(record, f)));
 }
 
 // Components of a Windows path, drive included ("C:", "VELXFR", "UPLOAD").
@@ -63,8 +58,9 @@ std::vector<std::string> components(std::string_view path) {
 }
 
 bool same_component(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return velos::ascii_upper(x) == velos::ascii_upper(y);
+           });
 }
 
 bool has_drive(std::string_view path) {

@@ -131,11 +131,7 @@ private:
     }
 
     void store_identity(const gs::FieldArea& fields) {
-        auto store = [&](Field to, int field) {
-            const std::span<char> value = fields.bytes(field);
-            const FieldSpan dst = field_span(cfg_, to);
-            std::copy_n(value.begin(), std::min(value.size(), dst.size()), dst.begin());
-        };
+        auto store = [&](Field to, int field) { copy_field(field_span(cfg_, to), fields.bytes(field)); };
         store(config::kProviderId, kIdProviderId);
         store(config::kPrimaryEmail, kIdPrimaryEmail);
         store(config::kSecondaryEmail, kIdSecondaryEmail);
@@ -279,8 +275,7 @@ private:
     bool rewrite_record(const Layout& L, bool trailer, std::span<const char>& rec) {
         const std::span<char> out = writer_.edit(*reader_, L.output_pad);
         if (out.empty()) return stop_writing(L);
-        const FieldSpan mark = field_span(out, L.marker);
-        std::copy_n(marker_.begin(), std::min(mark.size(), marker_.size()), mark.begin());
+        copy_field(field_span(out, L.marker), marker_);
         if (trailer && state_.header_inserted && !raise_trailer_count(L, out)) {
             stop(L.reading_message, kStatusOther);
             return false;

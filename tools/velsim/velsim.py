@@ -322,6 +322,19 @@ class BinaryProducer:
         return self.file.read(self.buffer_size)
 
 
+class ShortProducer:
+    """Ends a RETR after `left` bytes as if the data set ended there."""
+
+    def __init__(self, inner, left):
+        self.inner = inner
+        self.left = left
+
+    def more(self):
+        data = self.inner.more()[:self.left] if self.left > 0 else b""
+        self.left -= len(data)
+        return data
+
+
 class Transfer:
     """One RETR, STOR or listing in progress on a session."""
 
@@ -837,6 +850,9 @@ class SessionMixin:
             self.respond("550 Data set %s could not be read: %s" % (name, err.strerror))
             return
         producer = AsciiProducer(f) if ascii_mode else BinaryProducer(f)
+        if self.sim.opts.short_data_after is not None:
+            producer = ShortProducer(producer, self.sim.opts.short_data_after)
+            entry.record["fault"] = "short"
         transfer = self.new_transfer("RETR")
         # Always 150, so that clients that read the size from it find it.
         self.start_send(producer, True, f, "Sending data set %s (%d bytes)" % (name, size),
@@ -910,6 +926,10 @@ class SessionMixin:
             self.respond('501 Invalid data set name "%s". Use MVS Dsname conventions.' % text)
             return None
         names = [n for n in self.sim.datasets() if rx.match(n)]
+        if quoted and self.sim.opts.zos_prefix:
+            # As z/OS lists them: fully qualified but bare, so a name given
+            # back as it stands lands behind the working prefix.
+            return [(n, n) for n in names]
         if quoted:
             # Fully qualified in, fully qualified (and quoted) out, so that
             # a name from the list can be given back as it stands.
@@ -1065,6 +1085,8 @@ def parse_args(argv):
     p.add_argument("--stall-data-after", type=non_negative, metavar="N",
                    help="after N bytes of a RETR or STOR, both connections go silent")
     p.add_argument("--stall-after-command", action="append", default=[], metavar="CMD")
+    p.add_argument("--short-data-after", type=non_negative, metavar="N",
+                   help="a RETR ends after N bytes as if complete, its reply saying so")
     p.add_argument("--refuse", action="append", default=[], type=parse_refusal,
                    metavar="CMD[:CODE]")
     p.add_argument("--defer-noop-during-transfer", action="store_true")
@@ -1078,6 +1100,8 @@ def parse_args(argv):
                    help="close the control connection instead of answering the first CMD")
     p.add_argument("--missing-reply", type=parse_reply, metavar="REPLY",
                    help="answer a RETR of a missing data set with REPLY (e.g. '550 Data set Not Found')")
+    p.add_argument("--zos-prefix", action="store_true",
+                   help="list a quoted pattern's names fully qualified without quotes, as z/OS does")
     p.add_argument("--keep-running", action="store_true",
                    help="do not stop when the parent process ends")
     p.add_argument("--verbose", action="store_true")

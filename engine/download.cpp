@@ -52,12 +52,17 @@ void prepare_status_record(Session& s, FieldView description) {
 
 void fail_download(Session& s, const ResultFile& f) {
     const std::string reply = last_reply(s.handle);
-    if (is_no_result_reply(reply)) {
+    if (velftp_last_result_code(s.handle) == VELFTP_ERROR_SHORT_TRANSFER) {
+        velftp_transfer_stats stats{};
+        (void)velftp_transfer_status(s.handle, &stats);
+        s.append_summary(short_result_text(stats.transferred_bytes, stats.expected_bytes));
+    } else if (is_no_result_reply(reply)) {
         s.append_summary(kNoResultsText);
         callrec::set_entry_result(s.call, f.entry, result::kMissing);
         return;
+    } else {
+        s.append_summary(reply + "\r\n");
     }
-    s.append_summary(reply + "\r\n");
     callrec::set_entry_result(s.call, f.entry, result::kTransferError);
     s.set_overall(result::kSomeFailed);
 }
@@ -162,6 +167,11 @@ bool is_no_result_reply(std::string_view reply) noexcept {
 
 std::string received_text(std::uint64_t bytes, std::uint64_t bytes_per_second) {
     return "  " + kib_text(bytes) + "KiB received from VEL (" + kib_text(bytes_per_second) + "KiB/sec)\r\n";
+}
+
+std::string short_result_text(std::uint64_t received, std::uint64_t announced) {
+    return "Received " + std::to_string(received) + " of " + std::to_string(announced) +
+           " bytes - the file stays on the server\r\n";
 }
 
 void run_download_pass(Session& s) {

@@ -7,21 +7,20 @@
 
 #include <cerrno>
 #include <memory>
+#include <span>
 #include <vector>
 
-#include "velos/staged_file.h"
+#include "read_ahead.h"
+#include "staged_writer.h"
 
 namespace {
 
 constexpr std::size_t kHeaderStart = 5;        // magic number and frame header descriptor
 constexpr std::uint32_t kChecksumFlag = 0x04;  // descriptor bit: content checksum present
 
-// Reads and writes go a MiB at a time: fewer calls, and zstd's own buffer
-// sizes (128 KiB) would make four times as many.
+// Reads go a MiB at a time: fewer calls, and zstd's own buffer sizes
+// (128 KiB) would make four times as many.
 constexpr std::size_t kChunk = std::size_t{1} << 20;
-// Written stretches of this size are handed to the disk at once, so the sync
-// before the rename finds little left to do.
-constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
 
 struct CCtxFree {
     void operator()(ZSTD_CCtx* c) const { ZSTD_freeCCtx(c); }
@@ -63,44 +62,13 @@ private:
     int fd_;
 };
 
-// The target, staged beside its final name: zstd writes straight into its
-// buffer, which goes out a MiB at a time with the disk writing behind it.
-class Target {
-public:
-    Target() : buffer_(kChunk) {}
+using velencode::StagedWriter;
 
-    bool open(const char* path) { return file_.open(path).ok(); }
-
-    // Free room for zstd to write into.
-    ZSTD_outBuffer room() { return {buffer_.data() + used_, buffer_.size() - used_, 0}; }
-    // Takes what zstd wrote into room(); writes the buffer out when it is full.
-    bool took(const ZSTD_outBuffer& out) {
-        used_ += out.pos;
-        return used_ < buffer_.size() || flush();
-    }
-
-    // Synced to disk, then renamed into place.
-    bool commit() { return flush() && file_.commit().ok(); }
-
-private:
-    bool flush() {
-        if (used_ > 0 && !file_.write(buffer_.data(), used_).ok()) return false;
-        written_ += used_;
-        used_ = 0;
-        if (written_ - started_ >= kWritebackStep) {
-            (void)::sync_file_range(file_.fd(), static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
-                                    SYNC_FILE_RANGE_WRITE);
-            started_ = written_;
-        }
-        return true;
-    }
-
-    velos::StagedFile file_;
-    std::vector<char> buffer_;
-    std::size_t used_ = 0;
-    std::uint64_t written_ = 0;
-    std::uint64_t started_ = 0;  // writeback has been started up to here
-};
+// Free room in the target for zstd to write into.
+ZSTD_outBuffer room(StagedWriter& target) {
+    const std::span<char> free = target.room();
+    return {free.data(), free.size(), 0};
+}
 
 std::unique_ptr<ZSTD_CCtx, CCtxFree> compressor(std::uint64_t size) {
     std::unique_ptr<ZSTD_CCtx, CCtxFree> cctx(ZSTD_createCCtx());
@@ -119,11 +87,12 @@ std::unique_ptr<ZSTD_CCtx, CCtxFree> compressor(std::uint64_t size) {
 }
 
 // Compresses one chunk of input (the last one: empty, ending the frame).
-bool compress(ZSTD_CCtx* cctx, Target& target, ZSTD_inBuffer input, bool last) {
+bool compress(ZSTD_CCtx* cctx, StagedWriter& target, ZSTD_inBuffer input, bool last) {
     for (;;) {
-        ZSTD_outBuffer output = target.room();
+        ZSTD_outBuffer output = room(target);
+        if (output.size == 0) return false;
         const std::size_t remaining = ZSTD_compressStream2(cctx, &output, &input, last ? ZSTD_e_end : ZSTD_e_continue);
-        if (ZSTD_isError(remaining) || !target.took(output)) return false;
+        if (ZSTD_isError(remaining) || !target.took(output.pos)) return false;
         if (last ? remaining == 0 : input.pos == input.size) return true;
     }
 }
@@ -134,14 +103,17 @@ bool encode(const char* source_path, const char* target_path) {
     std::uint64_t size = 0;
     if (!source.usable(&size)) return false;
     const auto cctx = compressor(size);
-    Target target;
+    StagedWriter target;
     if (!cctx || !target.open(target_path)) return false;
-    std::vector<char> in(kChunk);
+    // Three threads in turn: this one reads ahead, zstd's worker
+    // compresses, the target's writes; random data costs zstd next to
+    // nothing, so the reads and writes must not wait for each other.
+    velencode::ReadAhead reader([&source](char* buffer, std::size_t n) { return source.read(buffer, n); });
     for (;;) {
-        const ssize_t n = source.read(in.data(), in.size());
-        if (n < 0) return false;
-        const bool last = n == 0;
-        if (!compress(cctx.get(), target, {in.data(), static_cast<std::size_t>(n), 0}, last)) return false;
+        std::span<const char> in;
+        if (!reader.next(in)) return false;
+        const bool last = in.empty();
+        if (!compress(cctx.get(), target, {in.data(), in.size(), 0}, last)) return false;
         if (last) break;
     }
     return target.commit();
@@ -167,11 +139,12 @@ enum class Step { more, frame_done, failed };
 
 // Decompresses one chunk of input. The frame's end checks the content size
 // and the checksum; anything after it is not part of a backup.
-Step decompress(ZSTD_DCtx* dctx, Target& target, ZSTD_inBuffer input) {
+Step decompress(ZSTD_DCtx* dctx, StagedWriter& target, ZSTD_inBuffer input) {
     for (;;) {
-        ZSTD_outBuffer output = target.room();
+        ZSTD_outBuffer output = room(target);
+        if (output.size == 0) return Step::failed;
         const std::size_t ret = ZSTD_decompressStream(dctx, &output, &input);
-        if (ZSTD_isError(ret) || !target.took(output)) return Step::failed;
+        if (ZSTD_isError(ret) || !target.took(output.pos)) return Step::failed;
         if (ret == 0) return input.pos < input.size ? Step::failed : Step::frame_done;
         // A full output buffer may hold back more output; call again.
         if (input.pos == input.size && output.pos < output.size) return Step::more;
@@ -184,7 +157,8 @@ bool decode(const char* source_path, const char* target_path) {
     std::vector<char> in(kChunk);
     if (!source.usable() || !read_backup_header(source, in)) return false;
     std::unique_ptr<ZSTD_DCtx, DCtxFree> dctx(ZSTD_createDCtx());
-    Target target;
+    // The target's thread writes block n while this one decodes block n+1.
+    StagedWriter target;
     if (!dctx || !target.open(target_path)) return false;
 
     Step step = Step::more;

@@ -1,0 +1,52 @@
+// A few buffers of one size handed between two threads: one side fills a
+// free buffer and hands it on, the other takes the full ones in order and
+// gives them back. Each side waits only for the other, never longer than
+// the other side takes to hand on or give back one buffer.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace velencode {
+
+struct Block {
+    std::vector<char> bytes;
+    std::size_t size = 0;  // bytes in use
+    bool failed = false;   // the filling side could not fill it (a read error)
+};
+
+class BlockPipe {
+public:
+    BlockPipe(std::size_t count, std::size_t block_size);
+    BlockPipe(const BlockPipe&) = delete;
+    BlockPipe& operator=(const BlockPipe&) = delete;
+    ~BlockPipe() = default;
+
+    // A free block to fill (size 0); nullptr once stopped.
+    [[nodiscard]] Block* free_block();
+    // A filled block, to the other side in order.
+    void hand_on(Block* block);
+    // No more blocks will be handed on: the taking side drains what came.
+    void finish();
+
+    // The next filled block; nullptr when finished and drained, or stopped.
+    [[nodiscard]] Block* full_block();
+    void give_back(Block* block);
+
+    // Both sides stop waiting: free_block() and full_block() return nullptr.
+    void stop();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Block> blocks_;
+    std::deque<Block*> free_;
+    std::deque<Block*> full_;
+    bool finished_ = false;
+    bool stopped_ = false;
+};
+
+}  // namespace velencode

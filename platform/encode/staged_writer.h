@@ -1,0 +1,51 @@
+// The target of an encode or decode: a velos::StagedFile written by a thread
+// of its own, so that the caller fills the next buffer while the last one
+// goes to the file. Written stretches are handed to the disk every few MiB,
+// so that the sync before the rename finds little left to do. Where no
+// thread can be started the caller writes each buffer itself.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <thread>
+
+#include "block_pipe.h"
+#include "velos/staged_file.h"
+
+namespace velencode {
+
+class StagedWriter {
+public:
+    StagedWriter();
+    StagedWriter(const StagedWriter&) = delete;
+    StagedWriter& operator=(const StagedWriter&) = delete;
+    ~StagedWriter();  // stops the writing thread; an uncommitted file is removed
+
+    [[nodiscard]] bool open(const char* path);
+
+    // Free room to write into; empty only once the writer has stopped.
+    [[nodiscard]] std::span<char> room();
+    // Takes `size` bytes written into room(); false once a write failed.
+    [[nodiscard]] bool took(std::size_t size);
+
+    // Everything written and synced to disk, then renamed into place.
+    [[nodiscard]] bool commit();
+
+private:
+    void run();
+    // Hands the buffer being filled to the writing thread (or writes it).
+    void hand_on_current();
+    // Writes one buffer out and starts writeback of each full step.
+    [[nodiscard]] bool write_out(const Block& block);
+
+    velos::StagedFile file_;
+    BlockPipe pipe_;
+    Block* current_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> failed_{false};
+    std::uint64_t written_ = 0;  // the writing side's own
+    std::uint64_t started_ = 0;  // writeback has been started up to here
+};
+
+}  // namespace velencode

@@ -1,7 +1,9 @@
 #include "verify/record_io.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -196,6 +198,15 @@ FileStatus replaceable(const std::string& path) {
     return kStatusOk;
 }
 
+// Whether reserving a file's space up front costs less than allocating it as
+// it is written: so on a disk file system, which only marks the blocks, but
+// not in memory (tmpfs), where every reserved page is zeroed before the
+// records are copied over it.
+bool reserving_is_cheap(int fd) {
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type != TMPFS_MAGIC && fs.f_type != HUGETLBFS_MAGIC;
+}
+
 }  // namespace
 
 RecordWriter::RecordWriter(std::size_t buffer_size) : buffer_(std::max<std::size_t>(buffer_size, 1024)) {}
@@ -216,8 +227,10 @@ FileStatus RecordWriter::open(const std::string& path, std::uint64_t expected_si
     writeback_.begin(file_.fd());
     // Space taken in one go is cheaper than block by block; a file system
     // that cannot reserve it just allocates as the records come.
-    reserved_ =
-        expected_size > 0 && ::fallocate(file_.fd(), 0, 0, static_cast<off_t>(expected_size)) == 0 ? expected_size : 0;
+    reserved_ = expected_size > 0 && reserving_is_cheap(file_.fd()) &&
+                        ::fallocate(file_.fd(), 0, 0, static_cast<off_t>(expected_size)) == 0
+                    ? expected_size
+                    : 0;
     return status_ = kStatusOk;
 }
 

@@ -4,7 +4,7 @@ namespace velencode {
 
 BlockPipe::BlockPipe(std::size_t count, std::size_t block_size) : blocks_(count) {
     for (Block& b : blocks_) {
-        b.bytes.resize(block_size);
+        b.capacity = block_size;
         free_.push_back(&b);
     }
 }
@@ -15,6 +15,9 @@ Block* BlockPipe::free_block() {
     if (stopped_) return nullptr;
     Block* b = free_.front();
     free_.pop_front();
+    lock.unlock();
+    // Made when first needed: a small file uses one.
+    if (!b->bytes) b->bytes.reset(new char[b->capacity]);  // NOLINT(cppcoreguidelines-owning-memory): not zeroed
     b->size = 0;
     b->failed = false;
     return b;

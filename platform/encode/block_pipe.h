@@ -6,14 +6,29 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace velencode {
 
+// Four buffers of up to a MiB each: fewer calls than zstd's own 128 KiB, and
+// enough for one side to run ahead of the other when that stalls a moment.
+inline constexpr std::size_t kPipeBlocks = 4;
+inline constexpr std::size_t kMaxBlockSize = std::size_t{1} << 20;
+
+// A buffer size for a file of about `expected` bytes: one byte more, so
+// that it fits in one buffer, up to kMaxBlockSize.
+inline std::size_t block_size_for(std::uint64_t expected) {
+    return static_cast<std::size_t>(expected < kMaxBlockSize - 1 ? expected : kMaxBlockSize - 1) + 1;
+}
+
 struct Block {
-    std::vector<char> bytes;
+    // Left uninitialised: a small file touches only the pages it fills.
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
     std::size_t size = 0;  // bytes in use
     bool failed = false;   // the filling side could not fill it (a read error)
 };

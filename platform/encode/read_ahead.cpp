@@ -7,12 +7,9 @@ namespace velencode {
 
 namespace {
 
-constexpr std::size_t kBlocks = 4;
-constexpr std::size_t kBlockSize = std::size_t{1} << 20;
-
 // Fills one block; false when it was the last (the end or a read error).
 bool fill(const ReadAhead::Read& read, Block& block) {
-    const ssize_t n = read(block.bytes.data(), block.bytes.size());
+    const ssize_t n = read(block.bytes.get(), block.capacity);
     block.failed = n < 0;
     block.size = n > 0 ? static_cast<std::size_t>(n) : 0;
     return n > 0;
@@ -20,7 +17,8 @@ bool fill(const ReadAhead::Read& read, Block& block) {
 
 }  // namespace
 
-ReadAhead::ReadAhead(Read read) : read_(std::move(read)), pipe_(kBlocks, kBlockSize) {
+ReadAhead::ReadAhead(Read read, std::uint64_t size) : read_(std::move(read)), pipe_(kPipeBlocks, block_size_for(size)) {
+    if (size < kMaxBlockSize - 1) return;  // one read takes it all: nothing to overlap
     try {
         thread_ = std::thread(&ReadAhead::run, this);
     } catch (const std::system_error&) {
@@ -54,7 +52,7 @@ bool ReadAhead::next(std::span<const char>& stretch) {
         held_ = pipe_.full_block();
         if (held_ == nullptr) return false;  // the reader stopped before the end
     }
-    stretch = {held_->bytes.data(), held_->size};
+    stretch = {held_->bytes.get(), held_->size};
     return !held_->failed;
 }
 

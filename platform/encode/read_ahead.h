@@ -1,10 +1,12 @@
 // A source file read ahead by a thread of its own, a buffer at a time, so
-// that the caller works on one stretch while the next is read. Where no
-// thread can be started the caller reads each stretch itself.
+// that the caller works on one stretch while the next is read. A file that
+// fits in one buffer, or one read where no thread can be started, is read by
+// the caller itself.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <thread>
@@ -18,7 +20,8 @@ public:
     // Bytes read into the buffer (0 at the end), -1 on a read error.
     using Read = std::function<ssize_t(char* buffer, std::size_t size)>;
 
-    explicit ReadAhead(Read read);  // starts reading
+    // Starts reading a file of about `size` bytes.
+    ReadAhead(Read read, std::uint64_t size);
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
     ~ReadAhead();  // stops reading

@@ -33,9 +33,15 @@ std::string expected(std::size_t size) {
 }
 
 TEST(ReadAhead, HandsOnEveryByteInOrderThenAnEmptyEnd) {
-    for (const std::size_t size : {std::size_t{0}, std::size_t{5}, std::size_t{7} << 20}) {
+    // Read by the caller (small files) and by the thread (from a MiB on);
+    // a file larger than announced is still read to its end.
+    const struct {
+        std::size_t size;
+        std::uint64_t announced;
+    } cases[] = {{0, 0}, {5, 5}, {std::size_t{7} << 20, std::size_t{7} << 20}, {300000, 100}};
+    for (const auto& [size, announced] : cases) {
         SCOPED_TRACE(size);
-        ReadAhead reader(CountingSource{size, 300000});
+        ReadAhead reader(CountingSource{size, 300000}, announced);
         std::string got;
         for (;;) {
             std::span<const char> stretch;
@@ -48,7 +54,7 @@ TEST(ReadAhead, HandsOnEveryByteInOrderThenAnEmptyEnd) {
 }
 
 TEST(ReadAhead, ReadErrorIsReportedAfterTheBytesBeforeIt) {
-    ReadAhead reader(CountingSource{std::size_t{8} << 20, std::size_t{1} << 20, std::size_t{2} << 20});
+    ReadAhead reader(CountingSource{std::size_t{8} << 20, std::size_t{1} << 20, std::size_t{2} << 20}, 8u << 20);
     std::span<const char> stretch;
     EXPECT_TRUE(reader.next(stretch));
     EXPECT_TRUE(reader.next(stretch));
@@ -57,7 +63,7 @@ TEST(ReadAhead, ReadErrorIsReportedAfterTheBytesBeforeIt) {
 
 TEST(ReadAhead, LeftBeforeTheEndStopsItsThread) {
     // The reader is blocked on a full pipe; destroying it must not hang.
-    ReadAhead reader(CountingSource{std::size_t{64} << 20, std::size_t{1} << 20});
+    ReadAhead reader(CountingSource{std::size_t{64} << 20, std::size_t{1} << 20}, 64u << 20);
     std::span<const char> stretch;
     EXPECT_TRUE(reader.next(stretch));
 }

@@ -8,58 +8,62 @@ namespace velencode {
 
 namespace {
 
-// Buffers of a MiB: fewer calls than zstd's own 128 KiB, and four of them
-// let the caller run ahead of a writer that stalls for a moment.
-constexpr std::size_t kBlocks = 4;
-constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
 
 }  // namespace
 
-StagedWriter::StagedWriter() : pipe_(kBlocks, kBlockSize) {}
-
 StagedWriter::~StagedWriter() {
     if (thread_.joinable()) {
-        pipe_.stop();
+        pipe_->stop();
         thread_.join();
     }
 }
 
-bool StagedWriter::open(const char* path) {
-    if (!file_.open(path).ok()) return false;
-    try {
-        thread_ = std::thread(&StagedWriter::run, this);
-    } catch (const std::system_error&) {
-        // No thread to spare: the caller writes each buffer itself.
-    }
-    return true;
+bool StagedWriter::open(const char* path, std::uint64_t expected_size) {
+    // A file of the expected size that fits in one buffer starts no thread.
+    pipe_.emplace(kPipeBlocks, block_size_for(expected_size));
+    return file_.open(path).ok();
 }
 
 std::span<char> StagedWriter::room() {
-    if (current_ == nullptr) current_ = pipe_.free_block();
+    if (current_ == nullptr && pipe_) current_ = pipe_->free_block();
     if (current_ == nullptr) return {};
-    return std::span<char>(current_->bytes).subspan(current_->size);
+    return {current_->bytes.get() + current_->size, current_->capacity - current_->size};
 }
 
 bool StagedWriter::took(std::size_t size) {
     current_->size += size;
-    if (current_->size == current_->bytes.size()) hand_on_current();
+    if (current_->size == current_->capacity) {
+        // The thread starts with the first full buffer: a file that fits in
+        // one is written at the commit, without one.
+        if (!thread_.joinable() && !started_thread_) start_thread();
+        hand_on_current();
+    }
     return !failed_.load(std::memory_order_relaxed);
 }
 
 bool StagedWriter::commit() {
     hand_on_current();
     if (thread_.joinable()) {
-        pipe_.finish();
+        pipe_->finish();
         thread_.join();
     }
     return !failed_.load() && file_.commit().ok();
 }
 
+void StagedWriter::start_thread() {
+    started_thread_ = true;
+    try {
+        thread_ = std::thread(&StagedWriter::run, this);
+    } catch (const std::system_error&) {
+        // No thread to spare: the caller writes each buffer itself.
+    }
+}
+
 void StagedWriter::hand_on_current() {
     if (current_ == nullptr || current_->size == 0) return;
     if (thread_.joinable()) {
-        pipe_.hand_on(current_);
+        pipe_->hand_on(current_);
         current_ = nullptr;
         return;
     }
@@ -68,15 +72,15 @@ void StagedWriter::hand_on_current() {
 }
 
 void StagedWriter::run() {
-    while (Block* block = pipe_.full_block()) {
+    while (Block* block = pipe_->full_block()) {
         // After a failure the rest is only given back: the file is dropped.
         if (!failed_.load(std::memory_order_relaxed) && !write_out(*block)) failed_ = true;
-        pipe_.give_back(block);
+        pipe_->give_back(block);
     }
 }
 
 bool StagedWriter::write_out(const Block& block) {
-    if (!file_.write(block.bytes.data(), block.size).ok()) return false;
+    if (!file_.write(block.bytes.get(), block.size).ok()) return false;
     written_ += block.size;
     if (written_ - started_ >= kWritebackStep) {
         (void)::sync_file_range(file_.fd(), static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),

@@ -1,12 +1,13 @@
 // The target of an encode or decode: a velos::StagedFile written by a thread
 // of its own, so that the caller fills the next buffer while the last one
-// goes to the file. Written stretches are handed to the disk every few MiB,
-// so that the sync before the rename finds little left to do. Where no
-// thread can be started the caller writes each buffer itself.
+// goes to the file (from the second buffer on: one is written at the commit). Written stretches are handed to the disk
+// every few MiB, so that the sync before the rename finds little left to do. Where no thread can be started the caller
+// writes each buffer itself.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <thread>
 
@@ -17,12 +18,13 @@ namespace velencode {
 
 class StagedWriter {
 public:
-    StagedWriter();
+    StagedWriter() = default;
     StagedWriter(const StagedWriter&) = delete;
     StagedWriter& operator=(const StagedWriter&) = delete;
     ~StagedWriter();  // stops the writing thread; an uncommitted file is removed
 
-    [[nodiscard]] bool open(const char* path);
+    // The buffers fit `expected_size` bytes, up to a MiB each.
+    [[nodiscard]] bool open(const char* path, std::uint64_t expected_size);
 
     // Free room to write into; empty only once the writer has stopped.
     [[nodiscard]] std::span<char> room();
@@ -34,15 +36,17 @@ public:
 
 private:
     void run();
+    void start_thread();
     // Hands the buffer being filled to the writing thread (or writes it).
     void hand_on_current();
     // Writes one buffer out and starts writeback of each full step.
     [[nodiscard]] bool write_out(const Block& block);
 
     velos::StagedFile file_;
-    BlockPipe pipe_;
+    std::optional<BlockPipe> pipe_;
     Block* current_ = nullptr;
     std::thread thread_;
+    bool started_thread_ = false;  // tried once
     std::atomic<bool> failed_{false};
     std::uint64_t written_ = 0;  // the writing side's own
     std::uint64_t started_ = 0;  // writeback has been started up to here

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <span>
@@ -80,9 +81,10 @@ std::unique_ptr<ZSTD_CCtx, CCtxFree> compressor(std::uint64_t size) {
         // backup fails, rather than recording a size that is not its content's.
         ZSTD_isError(ZSTD_CCtx_setPledgedSrcSize(cctx.get(), size)))
         cctx.reset();
-    // As `zstd -T1` does: one worker compresses while this thread reads and
-    // writes. A library built without threads just compresses in turn.
-    if (cctx) (void)ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_nbWorkers, 1);
+    // As `zstd -T1` does: one worker compresses while the other threads read
+    // and write; a file of one chunk has nothing to overlap. A library built
+    // without threads just compresses in turn.
+    if (cctx && size > kChunk) (void)ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_nbWorkers, 1);
     return cctx;
 }
 
@@ -104,11 +106,11 @@ bool encode(const char* source_path, const char* target_path) {
     if (!source.usable(&size)) return false;
     const auto cctx = compressor(size);
     StagedWriter target;
-    if (!cctx || !target.open(target_path)) return false;
+    if (!cctx || !target.open(target_path, ZSTD_compressBound(size))) return false;
     // Three threads in turn: this one reads ahead, zstd's worker
     // compresses, the target's writes; random data costs zstd next to
     // nothing, so the reads and writes must not wait for each other.
-    velencode::ReadAhead reader([&source](char* buffer, std::size_t n) { return source.read(buffer, n); });
+    velencode::ReadAhead reader([&source](char* buffer, std::size_t n) { return source.read(buffer, n); }, size);
     for (;;) {
         std::span<const char> in;
         if (!reader.next(in)) return false;
@@ -123,16 +125,18 @@ bool encode(const char* source_path, const char* target_path) {
 // (not a skippable one) whose descriptor says it carries a checksum, so that
 // damage cannot pass unnoticed. The magic number and the descriptor byte that
 // follows it are fixed by the format (RFC 8878).
-bool read_backup_header(const Source& source, std::vector<char>& in) {
+// Reads the first stretch of the backup into `in` (at most `capacity`
+// bytes); how many it read, 0 when this is no backup.
+std::size_t read_backup_header(const Source& source, char* in, std::size_t capacity) {
     std::size_t have = 0;
     while (have < kHeaderStart) {
-        const ssize_t n = source.read(in.data() + have, kHeaderStart - have);
-        if (n <= 0) return false;  // a read error, or too short to be a frame
+        const ssize_t n = source.read(in + have, capacity - have);
+        if (n <= 0) return 0;  // a read error, or too short to be a frame
         have += static_cast<std::size_t>(n);
     }
     const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])); };
     const std::uint32_t magic = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
-    return magic == ZSTD_MAGICNUMBER && (byte(4) & kChecksumFlag) != 0;
+    return magic == ZSTD_MAGICNUMBER && (byte(4) & kChecksumFlag) != 0 ? have : 0;
 }
 
 enum class Step { more, frame_done, failed };
@@ -154,24 +158,32 @@ Step decompress(ZSTD_DCtx* dctx, StagedWriter& target, ZSTD_inBuffer input) {
 bool decode(const char* source_path, const char* target_path) {
     if (target_path == nullptr) return false;
     Source source(source_path);
-    std::vector<char> in(kChunk);
-    if (!source.usable() || !read_backup_header(source, in)) return false;
+    std::uint64_t size = 0;
+    if (!source.usable(&size)) return false;
+    // A buffer no larger than the backup (a small one is read in one go),
+    // left uninitialised: only the pages read into are touched.
+    const std::size_t chunk = static_cast<std::size_t>(std::clamp<std::uint64_t>(size, kHeaderStart, kChunk));
+    const std::unique_ptr<char[]> in(new char[chunk]);  // NOLINT(cppcoreguidelines-owning-memory)
+    std::size_t filled = read_backup_header(source, in.get(), chunk);
+    if (filled == 0) return false;
     std::unique_ptr<ZSTD_DCtx, DCtxFree> dctx(ZSTD_createDCtx());
-    // The target's thread writes block n while this one decodes block n+1.
+    // The target's thread writes block n while this one decodes block n+1;
+    // its buffers fit the content the frame header announces, if it does.
+    const unsigned long long content = ZSTD_getFrameContentSize(in.get(), filled);
     StagedWriter target;
-    if (!dctx || !target.open(target_path)) return false;
+    const bool announced = content != ZSTD_CONTENTSIZE_UNKNOWN && content != ZSTD_CONTENTSIZE_ERROR;
+    if (!dctx || !target.open(target_path, announced ? content : kChunk)) return false;
 
     Step step = Step::more;
-    std::size_t filled = kHeaderStart;
     for (;;) {
         if (filled == 0) {
-            const ssize_t n = source.read(in.data(), in.size());
+            const ssize_t n = source.read(in.get(), chunk);
             if (n < 0) return false;
             if (n == 0) break;
             filled = static_cast<std::size_t>(n);
         }
         if (step == Step::frame_done) return false;  // bytes after the frame
-        step = decompress(dctx.get(), target, {in.data(), filled, 0});
+        step = decompress(dctx.get(), target, {in.get(), filled, 0});
         if (step == Step::failed) return false;
         filled = 0;
     }

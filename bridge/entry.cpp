@@ -7,6 +7,7 @@
 
 #include "bridge/bridge_run.h"
 #include "engine/velxfr.h"
+#include "shared/module_entry.h"
 #include "velos/module.h"
 #include "velpanels/nomain.h"
 #include "xfrcall.h"
@@ -33,16 +34,16 @@ bool run_engine(velxfr::callrec::Span record, void* /*context*/) {
 int run_entry(const char* provider_id, const char* mode, int* elements) noexcept {
     // A missing area is the caller's fault; it must not end the caller's process.
     if (provider_id == nullptr || mode == nullptr || elements == nullptr) return velxfr::bridge::kEngineNotLoaded;
-    try {
-        gs::OwnerPanel owner;
-        return velxfr::bridge::run_bridge(
-            std::span<const char, kProviderIdSize>(provider_id, kProviderIdSize), *mode,
-            std::span<unsigned char, kElementsSize>(reinterpret_cast<unsigned char*>(elements), kElementsSize),
-            run_engine, nullptr);
-    } catch (...) {
-        std::fputs("XFRCALL: the call ended on an internal error\n", stderr);
-        return velxfr::bridge::kEngineNotLoaded;
-    }
+    return velxfr::guarded_entry(
+        "XFRCALL",
+        [&] {
+            gs::OwnerPanel owner;
+            return velxfr::bridge::run_bridge(
+                std::span<const char, kProviderIdSize>(provider_id, kProviderIdSize), *mode,
+                std::span<unsigned char, kElementsSize>(reinterpret_cast<unsigned char*>(elements), kElementsSize),
+                run_engine, nullptr);
+        },
+        [] { return velxfr::bridge::kEngineNotLoaded; });
 }
 
 }  // namespace
@@ -54,5 +55,5 @@ extern "C" __attribute__((visibility("default"))) int RunTransferA(const char* p
 
 extern "C" __attribute__((visibility("default"))) void DLLCALL(const char* provider_id, const char* mode,
                                                                int* elements) {
-    (void)run_entry(provider_id, mode, elements);
+    (void)run_entry(provider_id, mode, elements);  // DLLCALL has no result; the elements carry the codes
 }

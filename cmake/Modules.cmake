@@ -27,10 +27,12 @@ function(velxfr_module)
   set_property(GLOBAL APPEND PROPERTY VELXFR_DELIVERABLES ${M_NAME})
 endfunction()
 
-# velxfr_test(<target> SOURCES ... LIBS ... [LABELS ...]): one GoogleTest binary,
-# its cases registered one by one with CTest (label "unit" unless given).
+# velxfr_test(<target> SOURCES ... LIBS ... [LABELS ...] [ONE_TEST]): one
+# GoogleTest binary, its cases registered one by one with CTest (label "unit"
+# unless given); ONE_TEST registers the binary as one test instead, for cases
+# that share a costly suite set-up (a package built once).
 function(velxfr_test target)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "ONE_TEST" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${target} PRIVATE velxfr_warnings GTest::gtest_main GTest::gmock ${T_LIBS})
@@ -42,8 +44,13 @@ function(velxfr_test target)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+  if(T_ONE_TEST)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+  endif()
 endfunction()
 
 # Adds every sub-folder of the current folder that has a CMakeLists.txt, so

@@ -12,7 +12,7 @@ void open_manual(Session& s) {
     if (settings::open_manual(s.current_dir, s.setting(config::kManualPath)) == settings::ManualOutcome::started)
         return;
     s.main.set_notice(settings::kNoApplicationText, 1);
-    (void)s.main.refresh();
+    (void)s.main.refresh();  // a plain notice: its only reply is Ok
 }
 
 }  // namespace velxfr::engine

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/main_panel.h"
@@ -21,9 +22,22 @@ void run_secure_channel_check() {
     if (auto* entry = tlschk.entry<void()>("TLSCHK")) entry();
 }
 
+// The connect time-out. A build with test hooks (never the package) takes
+// a shorter one from VELXFR_TEST_CONNECT_TIMEOUT, so that a server that
+// never answers costs a test one second, not thirty.
+std::int32_t connect_timeout_seconds() {
+#if VELXFR_TEST_HOOKS
+    if (const char* text = std::getenv("VELXFR_TEST_CONNECT_TIMEOUT")) {
+        const auto value = read_digits(FieldView(text, std::strlen(text)));
+        if (value && *value >= 1 && *value <= kConnectTimeoutSeconds) return static_cast<std::int32_t>(*value);
+    }
+#endif
+    return kConnectTimeoutSeconds;
+}
+
 void open_connection(Session& s) {
     const ConnectArgs& a = s.connect_args;
-    s.handle = velftp_connect(a.host.c_str(), a.port, 0, 0, kConnectTimeoutSeconds, a.options, 0);
+    s.handle = velftp_connect(a.host.c_str(), a.port, 0, 0, connect_timeout_seconds(), a.options, 0);
 }
 
 }  // namespace
@@ -38,10 +52,14 @@ std::int32_t port_number(FieldView port_field) noexcept {
 }
 
 std::string connection_failure_cause(const ConnectArgs& args, std::string_view library_text) {
-    std::string line = "Server " + (args.host.empty() ? std::string("(no host name)") : args.host) + ", port ";
-    line += args.port == 0 ? std::string("(not a port from 1 to 65535)") : std::to_string(args.port);
-    if (!library_text.empty()) line.append(": ").append(library_text);
-    return line;
+    if (args.host.empty()) return "No server name is set under Connection Settings.";
+    if (args.port == 0) return "The port under Connection Settings is not a number from 1 to 65535.";
+    if (library_text.empty()) return "The FTP library gave no reason.";
+    return std::string(library_text);
+}
+
+std::string connection_failure_text(std::string_view cause) {
+    return std::string(logs::kConnectionFailureText) + "\r\n\r\n" + std::string(cause);
 }
 
 std::string library_init_data() {
@@ -56,6 +74,7 @@ void connect_at_startup(Session& s) {
     s.connect_args.port = port_number(field_view(s.config, config::kPort));
     s.connect_args.options = secure ? kSecureOption : 0;
 
+    // It only sets the trace; without one the session runs untraced.
     (void)velftp_initialise(library_init_data().c_str(), 0);
     s.ftp_initialised = true;
     if (secure) run_secure_channel_check();
@@ -67,17 +86,19 @@ void connect_at_startup(Session& s) {
     s.connecting.close();
     if (s.connected) return;
 
-    // The history log keeps the system's own text; the panel adds what to check.
-    const std::string cause =
-        connection_failure_cause(s.connect_args, s.connect_args.port == 0 ? std::string() : last_reply(s.handle));
-    s.show_error(std::string(logs::kConnectionFailureText) + "\r\n\r\n" + cause);
+    // Under the system's own text, what went wrong and what to check: on the
+    // panel, and in the history log where support reads it later.
+    const bool tried = s.connect_args.port != 0 && !s.connect_args.host.empty();
+    const std::string message =
+        connection_failure_text(connection_failure_cause(s.connect_args, tried ? connect_cause(s.handle) : ""));
+    s.show_error(message);
     s.clear_summary();
-    s.append_summary(logs::kConnectionFailureText);
-    (void)logs::append_transcript(s.history_log, s.summary());
+    s.append_summary(message);
+    (void)logs::append_transcript(s.history_log, s.summary());  // a log that cannot be written is not reported
 }
 
 void reconnect(Session& s) {
-    (void)velftp_disconnect(s.handle);
+    (void)velftp_disconnect(s.handle);  // the old session is dropped either way
     s.logged_on = false;
     s.connection_lost = false;
     open_connection(s);
@@ -110,15 +131,24 @@ void set_session_options(Session& s) noexcept {
     (void)velftp_set_option(s.handle, VELFTP_SET_BUFFER_SIZE, 16384);
 }
 
+std::string connect_cause(velftp_handle handle) {
+    // A certificate refusal describes the certificate: more than a reply's 500 bytes.
+    std::array<char, panels::kErrorMessageWidth> cause{};
+    // An unknown handle leaves the text empty.
+    (void)velftp_last_reply_text(handle, cause.data(), static_cast<std::int32_t>(cause.size()));
+    return std::string(cause.data());
+}
+
 std::string last_reply(velftp_handle handle) {
     std::array<char, VELFTP_REPLY_BUFFER_SIZE> reply{};
+    // An unknown handle leaves the text empty.
     (void)velftp_last_reply_text(handle, reply.data(), static_cast<std::int32_t>(reply.size()));
     return std::string(reply.data());
 }
 
 void end_connection(Session& s) noexcept {
     if (s.connected) {
-        (void)velftp_disconnect(s.handle);
+        (void)velftp_disconnect(s.handle);  // the call ends either way
         s.connected = false;
         s.logged_on = false;
     }

@@ -26,9 +26,18 @@ inline constexpr std::string_view kDownloadConnectionLostText =
 // connection then fails rather than go to another port.
 [[nodiscard]] std::int32_t port_number(FieldView port_field) noexcept;
 
-// The line below the connection failure text on FTPERROR: where the engine
-// tried to connect and why it did not work, as the library knows it.
+// What follows the connection failure text on FTPERROR and in the history
+// log: why the connection did not work and what to check, as the FTP library
+// words it (it names the server and the port), or the setting that kept the
+// engine from trying at all.
 [[nodiscard]] std::string connection_failure_cause(const ConnectArgs& args, std::string_view library_text);
+
+// The connection failure text, an empty line, and the cause.
+[[nodiscard]] std::string connection_failure_text(std::string_view cause);
+
+// Why the last connect on the handle failed, as the library words it, read
+// with room for a whole certificate description.
+[[nodiscard]] std::string connect_cause(velftp_handle handle);
 
 // The library's initialisation data: "trace=FILE" when VELXFR_FTP_TRACE
 // names a trace file, else nothing. A name holding ';' (the items'

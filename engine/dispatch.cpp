@@ -10,6 +10,7 @@
 #include "engine/send_driver.h"
 #include "engine/settings_panels_flow.h"
 #include "shared/result_codes.h"
+#include "shared/transaction_number.h"
 
 namespace velxfr::engine {
 namespace {
@@ -42,8 +43,12 @@ void run_driver(Session& s, const Driver& driver) {
         return;
     }
     if (s.mode() == callrec::kModeReceiveAll) fill_all_types(s.call, s.file_type_count);
+    // This run's number, taken before anything shows or uses it; another
+    // engine on the folder gets the next one.
+    const bool reserved = s.config_readable && config::reserve_transaction_number(s.config_file, s.config);
     run_logon(s);
     run_main_panel(s, driver);
+    if (reserved && !s.transfer_done) config::return_transaction_number(s.config_file, s.config);
 }
 
 }  // namespace

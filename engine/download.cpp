@@ -111,9 +111,9 @@ void log_counts(Session& s, const ResultFile& f, verifyrec::View record) {
 // after the server's final reply); only now may the server copy go.
 void handle_received(Session& s, const ResultFile& f) {
     std::uint64_t size = 0;
-    (void)velos::file_size(f.local_path, size);
+    (void)velos::file_size(f.local_path, size);  // just renamed into place; an unreadable size shows as 0
     velftp_transfer_stats stats{};
-    (void)velftp_transfer_status(s.handle, &stats);
+    (void)velftp_transfer_status(s.handle, &stats);  // fails only on an unknown handle: the figures stay 0
     s.append_summary(received_text(size, stats.bytes_per_second));
     callrec::set_entry_result(s.call, f.entry, result::kDone);
 
@@ -126,7 +126,7 @@ void handle_received(Session& s, const ResultFile& f) {
             callrec::set_entry_result(s.call, f.entry, result::kVerifyError);
             s.set_overall(result::kSomeFailed);
             s.append_summary(kVerifyErrorText);
-            (void)velos::delete_file(f.local_path);
+            (void)velos::delete_file(f.local_path);  // the entry's -2 stands whether or not the file goes
         } else if (!keep) {
             s.append_summary(kVerifiedOkText);
             delete_on_server(s, f);
@@ -142,9 +142,10 @@ void receive_type(Session& s, int type, int entry) {
     const FieldView description = s.types.fields().bytes(type);
     s.append_summary("Checking for " + std::string(text_to_nul(description)) + " Results...\r\n");
     prepare_status_record(s, description);
-    (void)s.main.refresh();
+    (void)s.main.refresh();  // a repaint: nothing to wait for
 
     // Result files are record files: text, so the records arrive as CR LF lines.
+    // A refused TYPE A is sent again by the get, which fails on it.
     (void)velftp_transfer_type(s.handle, VELFTP_TYPE_ASCII);
     const ResultFile f = result_file(s, type, entry);
     if (f.local_path.empty()) {
@@ -156,7 +157,7 @@ void receive_type(Session& s, int type, int entry) {
     } else {
         handle_received(s, f);
     }
-    (void)s.main.refresh();
+    (void)s.main.refresh();  // a repaint: nothing to wait for
 }
 
 }  // namespace
@@ -181,6 +182,7 @@ void run_download_pass(Session& s) {
             continue;
         }
         receive_type(s, type, entry);
+        // False only says the loss was noted before.
         if (connection_lost(s.handle)) (void)note_connection_lost(s, kDownloadConnectionLostText);
     }
 }

@@ -82,12 +82,13 @@ TEST(EngineConnection, PortFieldValue) {
     for (const auto& c : cases) EXPECT_EQ(port_number(FieldView(c.field.data(), c.field.size())), c.port) << c.field;
 }
 
-TEST(EngineConnection, FailureCauseNamesServerPortAndReason) {
-    EXPECT_EQ(connection_failure_cause({"127.0.0.1", 2121, 0}, "Cannot connect: Connection refused"),
-              "Server 127.0.0.1, port 2121: Cannot connect: Connection refused");
+TEST(EngineConnection, FailureCauseIsTheLibrarysOrTheSettingToMend) {
+    EXPECT_EQ(connection_failure_cause({"127.0.0.1", 2121, 0}, "No answer from 127.0.0.1 port 2121 within 30 seconds."),
+              "No answer from 127.0.0.1 port 2121 within 30 seconds.");
     EXPECT_EQ(connection_failure_cause({"vel.example", 0, 0}, ""),
-              "Server vel.example, port (not a port from 1 to 65535)");
-    EXPECT_EQ(connection_failure_cause({"", 21, 0}, "x"), "Server (no host name), port 21: x");
+              "The port under Connection Settings is not a number from 1 to 65535.");
+    EXPECT_EQ(connection_failure_cause({"", 21, 0}, "x"), "No server name is set under Connection Settings.");
+    EXPECT_EQ(connection_failure_cause({"vel.example", 21, 0}, ""), "The FTP library gave no reason.");
 }
 
 TEST(EngineConnection, TraceFileFromTheEnvironment) {

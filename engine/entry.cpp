@@ -1,5 +1,4 @@
 // The engine's entry VELXFR: one call is one session.
-#include <cstdio>
 #include <span>
 
 #include "engine/connection.h"
@@ -7,6 +6,7 @@
 #include "engine/session.h"
 #include "engine/startup.h"
 #include "engine/velxfr.h"
+#include "shared/module_entry.h"
 
 namespace {
 
@@ -20,13 +20,11 @@ struct EndOfCall {
 
 extern "C" __attribute__((visibility("default"))) void VELXFR(char* call_record) {
     if (call_record == nullptr) return;
-    try {
+    // After a failure the codes already in the record stand.
+    velxfr::guarded_entry("VELXFR", [call_record] {
         velxfr::engine::Session session(std::span<char, velxfr::callrec::kSize>(call_record, velxfr::callrec::kSize));
         EndOfCall end{session};
         velxfr::engine::run_startup(session);
         velxfr::engine::dispatch(session);
-    } catch (...) {
-        // Nothing may cross into the caller; the codes in the record stand.
-        std::fputs("VELXFR: the session ended on an internal error\n", stderr);
-    }
+    });
 }

@@ -1,11 +1,11 @@
 #include "engine/file_checks.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 
 #include "shared/config_file.h"
 #include "shared/result_codes.h"
+#include "velos/ascii.h"
 #include "velos/file_ops.h"
 #include "velos/module.h"
 #include "velos/path.h"
@@ -17,12 +17,6 @@ namespace {
 using VerifyEntry = void(char* call_record, char* status_record, char* summary_text);
 
 inline constexpr std::size_t kMessageNameWidth = 120;
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // The path as the notices show it, also when the settings leave the folder
 // or the name empty (the check then finds no file).
@@ -67,13 +61,14 @@ void fail_entry(Session& s, int entry, std::int16_t code) {
 void check_entry(Session& s, int entry, int type, SendChecks& out) {
     const FoundFile found = lookup_file_size(s, settings::upload_pc_path(s.specs, type), shown_path(s, type));
     if (found.size == 0) {
-        s.append_summary("ERROR - " +
-                         upper(text_to_blank(s.spec_setting(config::spec_field(type, config::kUploadName)))) +
-                         " does not exist or\r\nFilesize is equal to zero!\r\n");
+        s.append_summary(
+            "ERROR - " +
+            velos::to_ascii_upper(text_to_blank(s.spec_setting(config::spec_field(type, config::kUploadName)))) +
+            " does not exist or\r\nFilesize is equal to zero!\r\n");
         fail_entry(s, entry, result::kMissing);
         return;
     }
-    const std::string name = upper(found.name);
+    const std::string name = velos::to_ascii_upper(found.name);
     std::uint64_t size = found.size;
 
     if (s.spec_setting(config::kVerifyFiles)[0] != '1') {
@@ -93,7 +88,8 @@ void check_entry(Session& s, int entry, int type, SendChecks& out) {
         take_rewritten_file(s, type, record);
         const FoundFile rewritten = lookup_file_size(s, settings::upload_pc_path(s.specs, type), shown_path(s, type));
         size = rewritten.size;
-        s.append_summary("  Converted to " + upper(text_to_nul(field_view(record, verifyrec::kFileName))) +
+        s.append_summary("  Converted to " +
+                         velos::to_ascii_upper(text_to_nul(field_view(record, verifyrec::kFileName))) +
                          "   Size: " + size_text(size) + "\r\n");
     } else if (result == verifyrec::kResultVerified) {
         s.append_summary("   (Ok)\r\n");
@@ -135,12 +131,14 @@ FoundFile lookup_file_size(Session& s, const std::string& path, std::string_view
                                         : velos::file_size(path, size);
     if (looked_up.error() == EISDIR) return found;
     if (!looked_up.ok()) {
+        // An Ok message: there is no choice to read.
         (void)s.ask_on_main(std::string(shown.substr(0, kMessageNameWidth)) + " does not exist!",
                             panels::kStyleErrorOk);
         return found;
     }
     found.name = path.substr(path.find_last_of(velos::kSeparator) + 1);
     if (size == 0) {
+        // An Ok message: there is no choice to read.
         (void)s.ask_on_main(found.name.substr(0, kMessageNameWidth) + " has a File Size of Zero!",
                             panels::kStyleErrorOk);
         found.name.clear();
@@ -151,7 +149,7 @@ FoundFile lookup_file_size(Session& s, const std::string& path, std::string_view
 }
 
 std::string call_verification_module(Session& s, verifyrec::Span record) {
-    const std::string name = upper(text_trimmed(s.spec_setting(config::kVerifyModule)));
+    const std::string name = velos::to_ascii_upper(text_trimmed(s.spec_setting(config::kVerifyModule)));
     const std::string shown = name.empty() ? std::string("(none)") : name;
     velos::Module module;
     if (name.empty() || !module.load(name).ok()) return "Verification module " + shown + " cannot be loaded!";

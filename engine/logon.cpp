@@ -43,11 +43,12 @@ void refuse_input(gs::Panel& panel, int field, std::string_view text) {
     panel.set_colours(field, kAlertColours);
     panel.set_focus(field);
     panel.set_message(text, panels::kStyleErrorOk);
-    (void)panel.refresh();
+    (void)panel.refresh();  // its only reply is Ok
 }
 
-void logged_on(Session& s) {
+void logged_on(Session& s, bool password_changed, std::string_view user_sent) {
     s.set_overall(result::kSuccess);
+    if (password_changed) s.logon_notice = "Password changed for " + std::string(user_sent) + ".\r\n\r\n";
     s.logged_on = true;
     s.main.disable(panels::kMainOk, false);
     // The user ID as sent, NULs in place of its blanks, is offered next time.
@@ -89,16 +90,18 @@ bool attempt(Session& s) {
     }
     std::string password = password_string(fields.bytes(panels::kLogonPasswordField));
     const std::string user = user_id_string(fields.bytes(panels::kLogonUserField));
+    bool changing = false;
     if (fields.checked(panels::kLogonChangeField)) {
         fields.set_checked(panels::kLogonChangeField, false);
         std::optional<std::string> changed = run_password_change(s, password);
         if (!changed) return false;
+        changing = *changed != password;
         password = std::move(*changed);
     }
     // A server that went away since is connected to again first.
     reconnect_if_lost(s);
     if (velftp_log_on(s.handle, user.c_str(), password.c_str(), 0) != -1) {
-        logged_on(s);
+        logged_on(s, changing, user);
     } else {
         refused(s);
     }
@@ -207,7 +210,7 @@ std::optional<std::string> run_password_change(Session& s, const std::string& pl
 
 void run_logon(Session& s) {
     show_connection_status(s);
-    (void)s.main.refresh();
+    (void)s.main.refresh();  // a repaint: nothing to wait for
     s.logon.set_focus(panels::kLogonPasswordField);
     for (;;) {
         const bool retry = s.password_retry;
@@ -246,6 +249,13 @@ void run_connect_item(Session& s) {
 void log_on_again(Session& s) {
     run_logon(s);
     show_connection_status(s);
+    add_logon_notice(s);
+}
+
+void add_logon_notice(Session& s) {
+    if (s.logon_notice.empty()) return;
+    s.append_summary(s.logon_notice);
+    s.logon_notice.clear();
 }
 
 bool ready_to_transfer_again(Session& s) {

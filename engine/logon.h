@@ -81,6 +81,10 @@ void run_connect_item(Session& s);
 // first connection's arguments; FTPSCRN then shows the new status.
 void log_on_again(Session& s);
 
+// Appends, once, what the last logon had to tell the user (a changed
+// password) to the summary text.
+void add_logon_notice(Session& s);
+
 // Before a pass repeats the failed transfers: after a lost connection that
 // needs a fresh connection and a new logon first, as Connect gives. False
 // when the user is still not logged on afterwards (the call stays at -1 and

@@ -23,7 +23,7 @@ void view_log(Session& s) {
 void clear_log(Session& s) {
     // The check box of the log settings panel holds the setting in force.
     if (s.logfile.fields().checked(panels::kDisableClearField)) {
-        (void)s.ask_on_main(kClearDisabledText, panels::kStyleWarningOk);
+        (void)s.ask_on_main(kClearDisabledText, panels::kStyleWarningOk);  // its only reply is Ok
         return;
     }
     if (s.ask_on_main(kClearQuestionText, panels::kStyleQuestionYesNo) != gs::kReplyYesOfYesNo) return;
@@ -33,11 +33,11 @@ void clear_log(Session& s) {
     }
     // A new, empty log: appending nothing creates it, and keeps one that
     // another program has started meanwhile.
-    (void)logs::append_bytes(s.history_log, {});
+    (void)logs::append_bytes(s.history_log, {});  // a log that cannot be made is not reported
 }
 
 void append_transcript(Session& s) {
-    (void)logs::append_transcript(s.history_log, s.summary());
+    (void)logs::append_transcript(s.history_log, s.summary());  // a log that cannot be written is not reported
 }
 
 logs::CsvRow csv_row(Session& s, std::string_view tran_type, int type, std::int16_t result_code,
@@ -56,7 +56,7 @@ logs::CsvRow csv_row(Session& s, std::string_view tran_type, int type, std::int1
 }
 
 void append_csv_rows(Session& s, std::span<const logs::CsvRow> rows) {
-    (void)logs::append_csv_lines(s.csv_log, rows);
+    (void)logs::append_csv_lines(s.csv_log, rows);  // a log that cannot be written is not reported
 }
 
 void advance_transaction_number(Session& s) {

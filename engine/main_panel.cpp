@@ -22,6 +22,7 @@ void refresh_messages(Session& s, const Driver& driver) {
     show_connection_status(s);
     if (s.logged_on) {
         if (!s.transfer_done && driver.append_header) driver.append_header(s);
+        add_logon_notice(s);
     } else {
         s.main.disable(panels::kMainOk);
         s.append_summary(kLogonRequiredText);

@@ -37,9 +37,11 @@ TEST(Download, OnlyLowerCaseNotFoundMeansNoResults) {
     EXPECT_FALSE(is_no_result_reply("426 Connection closed; transfer aborted."));
 }
 
-TEST(Download, ReceivedLineInWholeKibRightAligned) {
-    EXPECT_EQ(received_text(1234 * 1024 + 1023, 2048), "       1,234KiB received from VEL (         2KiB/sec)\r\n");
-    EXPECT_EQ(received_text(100, 0), "           0KiB received from VEL (         0KiB/sec)\r\n");
+TEST(Download, ReceivedLineInRoundedKibRightAligned) {
+    EXPECT_EQ(received_text(1234 * 1024 + 511, 2048), "       1,234KiB received from VEL (         2KiB/sec)\r\n");
+    EXPECT_EQ(received_text(1234 * 1024 + 512, 2048), "       1,235KiB received from VEL (         2KiB/sec)\r\n");
+    // A short result is never "0KiB"; nothing at all still is.
+    EXPECT_EQ(received_text(792, 0), "           1KiB received from VEL (         0KiB/sec)\r\n");
 }
 
 // A session without panels or server: the restore's decisions only.

@@ -36,6 +36,7 @@ void run(char* call_record, char* summary_text) {
                              " flags=" + std::string(field_view(rec, verifyrec::kEngineFlags).data(), 2) + " result='" +
                              rec[verifyrec::kResult.offset] + "'";
     const auto say = [summary_text](const std::string& text) {
+        // A full summary keeps what fits.
         (void)summary::append(std::span<char>(summary_text, summary::kSize), text + "\r\n", summary::Ending::may_fill);
     };
     verifyrec::set_entries_in_use(rec, 0);
@@ -49,6 +50,7 @@ void run(char* call_record, char* summary_text) {
         if (word == "RESULT" && !rest.empty()) {
             rec[verifyrec::kResult.offset] = rest[0] == '_' ? ' ' : rest[0];
         } else if (word == "ENTRY" && rest.size() == countentry::kSize) {
+            // A full table drops it.
             (void)verifyrec::add_count_entry(rec, countentry::View(rest.data(), countentry::kSize));
         } else if (word == "REWRITE") {
             std::ofstream(folder + "/" + rest, std::ios::binary) << "rewritten\r\n";

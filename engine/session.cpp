@@ -2,6 +2,7 @@
 
 #include "shared/config_file.h"
 #include "shared/summary_text.h"
+#include "shared/transaction_number.h"
 
 namespace velxfr::engine {
 
@@ -18,7 +19,7 @@ void Session::clear_summary() {
 }
 
 void Session::append_summary(std::string_view text) {
-    (void)summary::append(summary(), text);
+    (void)summary::append(summary(), text);  // a full summary keeps what fits
 }
 
 void Session::show_error(std::string_view message) {
@@ -33,7 +34,7 @@ std::uint16_t Session::ask_on_main(std::string_view text, std::string_view style
 void Session::save_config() {
     // Defaults in memory must not replace settings this run could not read.
     if (!config_readable) return;
-    const config::SaveResult saved = config::rewrite_config(config_file, config);
+    const config::SaveResult saved = config::save_keeping_transaction_number(config_file, config);
     if (saved.ok() || config_save_failure_shown) return;
     config_save_failure_shown = true;
     show_error(saved.message);

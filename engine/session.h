@@ -25,12 +25,6 @@
 
 namespace velxfr::engine {
 
-// Copies a field's bytes into a field of the same layout: a wider source is
-// cut, a narrower one leaves the rest of `to` as it was.
-inline void copy_field(FieldSpan to, FieldView from) noexcept {
-    std::copy_n(from.begin(), std::min(to.size(), from.size()), to.begin());
-}
-
 inline constexpr std::size_t kPcNameWidth = 20;
 using PcName = std::array<char, kPcNameWidth>;
 
@@ -67,6 +61,9 @@ struct Session {
     // Set when the server asks for a new password: the next logon attempt
     // opens the password change without waiting on the logon panel.
     bool password_retry = false;
+    // A line for the summary text that a logon had to tell ("Password
+    // changed for USER."), added once the main panel's text is set up.
+    std::string logon_notice;
     velftp_handle handle = 0;
     ConnectArgs connect_args;
 

@@ -37,7 +37,7 @@ void read_configuration(Session& s) {
     // user must know the settings in use are the defaults.
     if (loaded.has_message()) s.show_error(loaded.message);
     load_working_settings(s);
-    if (settings::manual_path_empty(s.setting(config::kManualPath))) s.main.disable(panels::kMainManual);
+    if (!settings::manual_available(s.setting(config::kManualPath))) s.main.disable(panels::kMainManual);
 }
 
 void check_backup_folder(Session& s) {

@@ -15,7 +15,9 @@ std::string result_and_reply(std::int32_t result_code, std::string_view reply) {
 }  // namespace
 
 std::string kib_text(std::uint64_t bytes) {
-    return format_grouped(bytes / 1024, kKibWidth);
+    // Rounded to the nearest KiB; a file of a few hundred bytes is not "0KiB".
+    const std::uint64_t kib = bytes / 1024 + (bytes % 1024 >= 512 ? 1 : 0);
+    return format_grouped(bytes != 0 && kib == 0 ? 1 : kib, kKibWidth);
 }
 
 std::string nine_digits(std::int64_t value) {

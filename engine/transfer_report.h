@@ -9,7 +9,7 @@
 
 namespace velxfr::engine {
 
-// Bytes / 1024 (whole KiB, the fraction dropped) in 10 characters,
+// Bytes in KiB, rounded to the nearest and at least 1 for any byte, in 10 characters,
 // right-aligned, grouped by commas, leading zeros blank ("ZZ,ZZZ,ZZ9").
 [[nodiscard]] std::string kib_text(std::uint64_t bytes);
 

@@ -45,12 +45,12 @@ bool site_accepted(Session& s, int entry, const UploadForm& form, const std::str
 void remove_remains(Session& s, const std::string& server) {
     if (config::flag_on(s.config, config::kKeepServerFiles)) return;
     if (velftp_transfer_accepted(s.handle) != 1 || connection_lost(s.handle)) return;
-    (void)velftp_delete_file(s.handle, server.c_str());
+    (void)velftp_delete_file(s.handle, server.c_str());  // the entry has failed either way
 }
 
 void report_put(Session& s, int entry, std::int32_t put, const std::string& local, const std::string& server) {
     velftp_transfer_stats stats{};
-    if (put != -1) (void)velftp_transfer_status(s.handle, &stats);
+    if (put != -1) (void)velftp_transfer_status(s.handle, &stats);  // the figures stay 0 on failure
     switch (put_outcome(put, stats)) {
         case PutOutcome::sent:
             callrec::set_entry_result(s.call, entry, result::kDone);
@@ -76,6 +76,7 @@ void send_file(Session& s, int type, int entry) {
                                         config::flag_on(s.config, config::kUploadTypeOverride));
     const std::string local = settings::upload_pc_path(s.specs, type);
     if (!site_accepted(s, entry, form, local)) return;
+    // A refused TYPE A is sent again by the put, which fails on it.
     (void)velftp_transfer_type(s.handle, VELFTP_TYPE_ASCII);
 
     // "#" names the minute of the transfer, not the start of the call: the
@@ -119,7 +120,7 @@ void run_upload_pass(Session& s) {
             continue;
         }
         send_file(s, type, entry);
-        if (connection_lost(s.handle)) (void)note_connection_lost(s);
+        if (connection_lost(s.handle)) (void)note_connection_lost(s);  // false: noted before
     }
 }
 

@@ -49,19 +49,19 @@ extern "C" {
 
 /* Entry result codes (odd elements). An entry the engine did not handle
  * keeps the value passed in, reduced modulo 10000. */
-#define XFRCALL_ENTRY_DONE 1             /* file sent or received */
-#define XFRCALL_ENTRY_RESTORED 2         /* restored from a result backup */
-#define XFRCALL_ENTRY_NOT_HANDLED 0      /* not handled */
+#define XFRCALL_ENTRY_DONE 1        /* file sent or received */
+#define XFRCALL_ENTRY_RESTORED 2    /* restored from a result backup */
+#define XFRCALL_ENTRY_NOT_HANDLED 0 /* not handled */
 #define XFRCALL_ENTRY_TRANSFER_ERROR (-1)
 #define XFRCALL_ENTRY_VERIFY_ERROR (-2)
-#define XFRCALL_ENTRY_NOT_FOUND (-3)     /* file missing or empty (send), no result waiting (receive) */
+#define XFRCALL_ENTRY_NOT_FOUND (-3) /* file missing or empty (send), no result waiting (receive) */
 
 /* RunTransferA's result: the engine's overall result code. */
 #define XFRCALL_SUCCESS 0
 #define XFRCALL_SOME_FILE_FAILED (-1)
 #define XFRCALL_LOGON_CANCELLED (-5)
-#define XFRCALL_LOGON_REFUSED_FIRST (-25) /* -21 to -25: the server refused the logon */
-#define XFRCALL_LOGON_REFUSED_LAST (-21)
+#define XFRCALL_LOGON_REFUSED_FIRST (-21) /* -21 down to -25: the server refused the logon */
+#define XFRCALL_LOGON_REFUSED_LAST (-25)
 #define XFRCALL_NO_CONNECTION (-99) /* also: VELXFR could not be loaded (nothing is written then) */
 /* In mode '9' the result is the transaction number (1 to 999999999). */
 
@@ -70,10 +70,10 @@ typedef char xfrcall_int_is_4_bytes[(sizeof(int) == 4) ? 1 : -1];
 
 /* Runs one VELXFR session and writes the six result codes back; returns the
  * engine's overall result code. */
-int RunTransferA(const char *provider_id, const char *mode, int *elements);
+int RunTransferA(const char* provider_id, const char* mode, int* elements);
 
 /* The same steps for callers that bind a program entry by name: no result. */
-void DLLCALL(const char *provider_id, const char *mode, int *elements);
+void DLLCALL(const char* provider_id, const char* mode, int* elements);
 
 #ifdef __cplusplus
 }

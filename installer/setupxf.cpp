@@ -70,9 +70,9 @@ void Setup::install() {
     if (!folder_usable() || !folder_ready()) return;
     copy_files();
     if (abort_) return;
-    (void)convert_config_file(velos::join(path_, config::kFileName));
+    (void)convert_config_file(velos::join(path_, config::kFileName));  // true only says it was rewritten
     (void)ask(fitted("Installation Complete...\r\n\r\nCreate a shortcut to \"XFRMENU\" located\r\nin folder - ", path_),
-              panels::kStylePlainOk);
+              panels::kStylePlainOk);  // its only reply is Ok
 }
 
 // The path the field gives, and what the user must know about it first.
@@ -81,7 +81,7 @@ bool Setup::folder_usable() {
     path_ = std::string(folder_path(field));
     if (path_.empty()) {
         // An empty path would name the root or the current folder.
-        (void)ask("Please enter the Installation Folder!", panels::kStyleErrorOk);
+        (void)ask("Please enter the Installation Folder!", panels::kStyleErrorOk);  // its only reply is Ok
         return false;
     }
     if (cut_at_blank(field) &&
@@ -100,6 +100,7 @@ bool Setup::folder_ready() {
     }
     if (!velos::create_folder(path_).ok()) {
         abort_ = true;
+        // Its only reply is Ok.
         (void)ask(fitted("ERROR: Folder could not be created!\r\n\r\n", path_), panels::kStylePlainOk);
         return false;
     }
@@ -109,7 +110,7 @@ bool Setup::folder_ready() {
 void Setup::copy_files() {
     // A copy stopped by a crash leaves its staging file, named by its owner,
     // beside the target; this installation takes it away.
-    (void)velos::remove_stale_staged_files(path_);
+    (void)velos::remove_stale_staged_files(path_);  // one that stays is harmless
     velos::FileSearch search;
     if (!search.first(velos::join(options_.distribution_folder, "*.*")).ok()) return;
     do {

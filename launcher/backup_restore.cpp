@@ -26,7 +26,7 @@ inline constexpr std::array<gs::FileFilter, 2> kSaveFilters{{{"All Files", "*.*"
 std::string usable_backup_folder(Launcher& l) {
     const gs::FieldArea backup = l.backup.fields();
     const FieldView field = backup.bytes(panels::kBackupFolderField);
-    const std::string folder = folder_text(field);
+    const std::string folder(settings::folder_text(field));
     if (!is_all_nul(field) && velos::folder_searchable(folder)) return folder;
     backup.fill(panels::kBackupFlagField, '0');
     l.config[config::kBackupFlag.offset] = '0';

@@ -57,6 +57,8 @@ inline constexpr std::uint16_t kEventBackups = 7;
 inline constexpr std::uint16_t kEventAbout = 9;
 inline constexpr std::uint16_t kEventExit = 10;
 inline constexpr std::uint16_t kEventManual = 13;
+inline constexpr std::uint16_t kEventImport = 20;
+inline constexpr std::uint16_t kEventConnection = 21;
 inline constexpr std::uint16_t kEventTransferType = 61529;
 
 // ---- colours -------------------------------------------------------------------------
@@ -70,7 +72,7 @@ inline constexpr gs::Column kTransferTypeColumns[] = {{"Col-01", 0, kTransferTyp
 
 namespace detail {
 
-inline constexpr std::size_t kCallScrnControlCount = 37;
+inline constexpr std::size_t kCallScrnControlCount = 40;
 
 // Grid: rows 2 to 7 one file type each (check box, caption, result line);
 // then the Transfer Type list, the provider ID and the e-mail addresses;
@@ -101,7 +103,12 @@ constexpr std::array<gs::Control, kCallScrnControlCount> make_callscrn_controls(
     c[i++] = gs::text_field(kSecondaryEmailField, 40, 12, 3);
     c[i++] = gs::button("&Process", kEventProcess, 13, 2);
     c[i++] = gs::button("&Exit", kEventExit, 13, 3);
-    c[i++] = gs::menu_item("&Settings", kEventSettings);
+    // Settings: the file settings as the Parts have them, and the ways VEL's
+    // settings file and a server reach a new installation.
+    c[i++] = gs::menu("&Settings");
+    c[i++] = gs::menu_item("&File Settings", kEventSettings, 1);
+    c[i++] = gs::menu_item("&Connection Settings", kEventConnection, 1);
+    c[i++] = gs::menu_item("&Import Settings File...", kEventImport, 1);
     c[i++] = gs::menu("&Transaction History");
     c[i++] = gs::menu_item("&View Log", kEventViewLog, 1);
     c[i++] = gs::menu_item("&Clear Log", kEventClearLog, 1);
@@ -136,5 +143,12 @@ inline constexpr std::string_view kMessageError = "Error!";
 inline constexpr std::string_view kMessageSomeFailed = "Error transfering indicated files...";
 inline constexpr std::string_view kMessageLogonFailed = "Failed to logon to FTP Server...";
 inline constexpr std::string_view kMessageNoConnection = "Failed to establish a Connection...";
+
+inline constexpr std::string_view kNoServerText =
+    "No VEL server is set. Import the settings file VEL gave you (Settings, Import Settings File...) or enter the "
+    "server under Settings, Connection Settings.";
+inline constexpr std::string_view kAlreadyOpenText = "VELXFR is already open for this folder.";
+// The lock file that keeps a second XFRMENU out of the same data folder.
+inline constexpr std::string_view kFolderLockName = ".XFRMENU.lock";
 
 }  // namespace velxfr::launcher

@@ -20,6 +20,15 @@ void open_settings(Launcher& l) {
     // After "Logfile Folder is not Valid!" FTPLOGP stays for another try.
     host.log_error_keeps_panel = true;
     settings::run_file_settings(l.settings_panels(), host);
+    // A server saved under Connection Settings closes that item again.
+    apply_settings_form(l);
+}
+
+void open_connection_settings(Launcher& l) {
+    if (l.main.control().is_disabled(l.main.definition(), kEventConnection)) return;
+    settings::Host host{l.config, l.config_file, l.error};
+    settings::run_connection(l.settings_panels(), host);
+    apply_settings_form(l);
 }
 
 }  // namespace velxfr::launcher

@@ -41,6 +41,11 @@ struct Launcher {
     std::string current_dir;
     std::string history_log;
     bool precheck_flag = false;  // set whenever FTPERROR has been shown
+    // A call of this run ended without a connection (-99): the server's
+    // settings may be wrong, so Connection Settings opens for the rest of the run.
+    bool no_connection_seen = false;
+    // `velxfr --import PATH`: imported once the main window is set up.
+    std::string import_on_start;
 
     CallRecord call{};
     config::Record config{};  // as last read: fields the launcher does not edit go back unchanged
@@ -63,8 +68,9 @@ struct Launcher {
     // A message box over CALLSCRN; the reply.
     std::uint16_t ask(std::string_view text, std::string_view style);
     void notice(std::string_view text, int notice_style);
-    // Not reported when it fails: the launcher carries on with its record.
-    void save_config();
+    // A save that fails is shown in FTPERROR; the launcher carries on with
+    // its record. False when nothing was written.
+    bool save_config();
 };
 
 // ---- start-up (startup.cpp) -------------------------------------------------------
@@ -72,6 +78,12 @@ void start_up(Launcher& l);
 // The configuration's settings into the panels' field areas.
 void load_settings_panels(Launcher& l);
 void rebuild_history_log_path(Launcher& l);
+// Everything start-up takes from the record in memory, again after an import.
+void load_from_config(Launcher& l);
+// The settings panels' launcher form, with Connection Settings open while no
+// server is set or after a call found none.
+void apply_settings_form(Launcher& l);
+[[nodiscard]] bool server_set(const Launcher& l);
 
 // ---- the main loop (launcher.cpp) -----------------------------------------------
 // The whole run: NOMAIN, start-up, the loop, exit. The program's exit status.
@@ -105,10 +117,15 @@ void open_manual(Launcher& l);
 void show_about(Launcher& l);
 // The settings panels in their launcher form.
 void open_settings(Launcher& l);
+void open_connection_settings(Launcher& l);
 
-// ---- small helpers ---------------------------------------------------------------
-// A folder field as a path: up to its first NUL, trailing blanks dropped.
-[[nodiscard]] std::string folder_text(FieldView field);
-void copy_bytes(FieldSpan to, FieldView from);
+// ---- VEL's settings file (import_flow.cpp, settings_import.h) ---------------------
+// Start-up: no VELXFR.CFG here yet, and the site folder holds one: it is copied in.
+void copy_site_settings(Launcher& l);
+// Settings, Import Settings File...: a file dialog, then import_from.
+void import_settings(Launcher& l);
+// Checks, shows what will change, asks before replacing VELXFR.CFG, imports.
+// True when the settings were replaced.
+bool import_from(Launcher& l, const std::string& path);
 
 }  // namespace velxfr::launcher

@@ -10,11 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "launcher/import_panel.h"
 #include "launcher/launcher.h"
+#include "launcher/settings_import.h"
 #include "shared/result_codes.h"
+#include "support/env_guard.h"
 #include "support/in_directory.h"
 #include "support/temp_dir.h"
 #include "velencode.h"
+#include "velos/file_lock.h"
 #include "velpanels/script.h"
 
 namespace velxfr::launcher {
@@ -52,6 +56,7 @@ config::Record sample_config(const TempDir& dir) {
         set_text(field_span(cfg, config::spec_field(type, config::kDownloadServerName)), "'VELP.R.@'");
     }
     set_text(field_span(cfg, config::kProviderId), "PROV0001");
+    set_text(field_span(cfg, config::kHostName), "vel.example");
     fill(field_span(cfg, config::kManualPath), '\0');
     return cfg;
 }
@@ -88,7 +93,8 @@ protected:
             callrec::set_overall_result(call, overall);
             return true;
         });
-        run_launcher(l);
+        l.import_on_start = import_path;
+        exit_code = run_launcher(l);
         record = session.record();
         EXPECT_FALSE(session.failed()) << session.error() << "\n" << session.transcript();
         EXPECT_EQ(session.steps_left(), 0u) << session.transcript();
@@ -126,6 +132,8 @@ protected:
     std::vector<std::int16_t> results;
     std::int32_t overall = 0;
     bool engine_missing = false;
+    std::string import_path;  // as `velxfr --import PATH` gives it
+    int exit_code = 0;
     std::vector<sc::Entry> record;
 };
 
@@ -435,7 +443,7 @@ TEST_F(LauncherRun, RestoreDecodesTheChosenBackupOrSaysWhyNot) {
 TEST_F(LauncherRun, SettingsInLauncherFormAndAnUnsavedFolderUsedByTheNextChecks) {
     write_config();
     const std::string moved = dir.file("elsewhere");
-    run({callscrn().press("&Settings"),
+    run({callscrn().press("&File Settings"),
          sc::panel("FTPSPECS")
              .set(panels::specs_field(1, panels::kSpecsUploadFolder), moved)
              .press("&Logfile Settings"),
@@ -458,14 +466,128 @@ TEST_F(LauncherRun, SettingsInLauncherFormAndAnUnsavedFolderUsedByTheNextChecks)
         }
     EXPECT_EQ(seen.calls, 0);
     // Exit saved nothing: the file keeps the old upload folder.
-    EXPECT_EQ(folder_text(field_view(config::View(saved_config().data(), config::kSize),
-                                     config::spec_field(1, config::kUploadFolder))),
+    EXPECT_EQ(settings::folder_text(field_view(config::View(saved_config().data(), config::kSize),
+                                               config::spec_field(1, config::kUploadFolder))),
               dir.file("data"));
 }
 
 TEST_F(LauncherRun, AboutShowsTheVersionUntilClosed) {
     write_config();
     run({callscrn().press("&About"), sc::panel("FTPABOUT").expect(1, "2.60").close(), callscrn().press("&Exit")});
+}
+
+// ---- a new installation: VEL's settings file, the server, one copy per folder ----
+
+TEST_F(LauncherRun, ImportThroughTheMenuAsksBeforeReplacingAndKeepsTheOldFile) {
+    write_config();
+    config::Record vel = cfg;
+    set_text(field_span(vel, config::kProviderId), "DEM12345");
+    set_text(field_span(vel, config::spec_field(1, config::kUploadFolder)), "C:\\VELXFR\\UPLOAD", '\0');
+    fs::create_directories(dir / "vel");
+    ASSERT_TRUE(write_file(dir / "vel" / "VELXFR.CFG", std::string(vel.data(), vel.size())));
+    const std::string source = dir.file("vel/VELXFR.CFG");
+    auto import_steps = [&](gs::Reply answer) {
+        return std::vector<sc::Step>{callscrn().press("&Import Settings File..."),
+                                     sc::open_file(source).with_title("VELXFR.CFG to Import"),
+                                     sc::panel("XFRIMPRT")
+                                         .expect(kImportTextField, "C:\\VELXFR\\UPLOAD  ->  " + dir.file("UPLOAD"))
+                                         .press("&Import"),
+                                     sc::message(answer).with_style("24").with_text("Replace the current settings")};
+    };
+    // No: nothing changes.
+    std::vector<sc::Step> steps = import_steps(gs::Reply::no);
+    steps.push_back(callscrn().expect(kProviderIdField, "PROV0001").press("&Exit"));
+    run(std::move(steps));
+    EXPECT_EQ(saved_config().substr(config::kProviderId.offset, 8), "PROV0001");
+    for (const std::string& name : dir.names()) EXPECT_FALSE(name.starts_with("VELXFR.CFG.before-import-"));
+    // Yes: the imported record is in use at once and the old file is kept.
+    steps = import_steps(gs::Reply::yes);
+    steps.push_back(sc::message(gs::Reply::ok).with_text("imported"));
+    steps.push_back(callscrn().expect(kProviderIdField, "DEM12345").press("&Exit"));
+    run(std::move(steps));
+    const std::string after = saved_config();
+    EXPECT_EQ(after.substr(config::kProviderId.offset, 8), "DEM12345");
+    EXPECT_EQ(settings::folder_text(
+                  field_view(config::View(after.data(), config::kSize), config::spec_field(1, config::kUploadFolder))),
+              dir.file("UPLOAD"));
+    EXPECT_TRUE(fs::is_directory(dir / "UPLOAD"));
+    int kept = 0;
+    for (const std::string& name : dir.names())
+        if (name.starts_with("VELXFR.CFG.before-import-")) ++kept;
+    EXPECT_EQ(kept, 1);
+}
+
+TEST_F(LauncherRun, ImportFromTheCommandLineRefusesABadFileAndKeepsTheSettings) {
+    write_config();
+    import_path = dir.write("short.CFG", "not a record").string();
+    run({sc::panel("FTPERROR").expect(1, "cannot be imported").expect(1, "unchanged").press("&Ok"),
+         callscrn().press("&Exit")});
+    EXPECT_EQ(saved_config().substr(config::kProviderId.offset, 8), "PROV0001");
+}
+
+TEST_F(LauncherRun, TheSiteFileIsCopiedOnTheFirstStartAndAWrongSizeOneRefused) {
+    fs::create_directories(dir / "site");
+    const test::EnvGuard site(std::string(kSiteDirEnv).c_str(), dir.file("site"));
+    ASSERT_TRUE(write_file(dir / "site" / "VELXFR.CFG", std::string(cfg.data(), cfg.size())));
+    run({callscrn().expect(caption_field(1), "Case").press("&Exit")});
+    EXPECT_EQ(saved_config().substr(config::kProviderId.offset, 8), "PROV0001");
+    // Not a second time: the data folder's own file is kept.
+    ASSERT_TRUE(write_file(dir / "site" / "VELXFR.CFG", "wrong size"));
+    run({callscrn().press("&Exit")});
+    EXPECT_EQ(saved_config().substr(config::kProviderId.offset, 8), "PROV0001");
+    fs::remove(dir / "VELXFR.CFG");
+    run({sc::panel("FTPERROR").expect(1, "10 bytes long instead of 2721").expect(1, "default settings").press("&Ok"),
+         callscrn().press("&Exit")});
+    EXPECT_EQ(saved_config().size(), config::kSize);
+    EXPECT_TRUE(is_all_blank(field_view(config::View(saved_config().data(), config::kSize), config::kProviderId)));
+}
+
+TEST_F(LauncherRun, WithoutAServerProcessSaysSoAndConnectionSettingsOpens) {
+    fill(field_span(cfg, config::kHostName), ' ');
+    write_config();
+    run({callscrn().select(1, 1).press(kEventTransferType), callscrn().tick(1).press("&Process"),
+         sc::panel("FTPERROR").expect(1, "No VEL server is set.").press("&Ok"), callscrn().press("&File Settings"),
+         sc::panel("FTPSPECS").press("&Exit"), callscrn().press("&Connection Settings"),
+         sc::panel("FTP-IP").set(panels::kIpHostField, "vel.example").set(panels::kIpPortField, "0021").press("&Save"),
+         callscrn().press("&Exit")});
+    EXPECT_EQ(seen.calls, 0);
+    EXPECT_EQ(errors(), std::vector<std::string>{std::string(kNoServerText)});
+    EXPECT_FALSE(waits("FTPSPECS")[0]->is_disabled(panels::kSpecsMenuConnection));
+    EXPECT_EQ(saved_config().substr(config::kHostName.offset, 11), "vel.example");
+    // A server set: the lock is back.
+    EXPECT_TRUE(last_main().is_disabled(kEventConnection));
+}
+
+TEST_F(LauncherRun, AfterACallWithoutAConnectionTheServerCanBeCorrected) {
+    write_config();
+    overall = result::kNoConnection;
+    run({callscrn().select(1, 2).press(kEventTransferType), callscrn().press("&Process"),
+         sc::message(gs::Reply::ok).with_text("Failed to establish a Connection..."),
+         callscrn().press("&File Settings"), sc::panel("FTPSPECS").press("&Connection Settings"),
+         sc::panel("FTP-IP").set(panels::kIpHostField, "vel2.example").press("&Save"),
+         sc::panel("FTPSPECS").press("&Exit"), callscrn().press("&Exit")});
+    EXPECT_TRUE(waits("CALLSCRN")[0]->is_disabled(kEventConnection));  // a server that may well answer
+    EXPECT_FALSE(last_main().is_disabled(kEventConnection));           // for the rest of this run
+    EXPECT_EQ(saved_config().substr(config::kHostName.offset, 12), "vel2.example");
+}
+
+TEST_F(LauncherRun, ASaveThatCannotBeWrittenIsReported) {
+    write_config();
+    ASSERT_EQ(::chmod((dir / "VELXFR.CFG").c_str(), 0444), 0);
+    run({callscrn().set(kProviderIdField, "NEWID").press("&Exit"),
+         sc::panel("FTPERROR").expect(1, "could not be saved").press("&Ok")});
+    EXPECT_EQ(saved_config().substr(config::kProviderId.offset, 8), "PROV0001");
+}
+
+TEST_F(LauncherRun, ASecondLauncherOnTheFolderIsRefused) {
+    write_config();
+    velos::FileLock first;
+    ASSERT_TRUE(first.try_lock(dir.file(kFolderLockName)).ok());
+    run({sc::panel("FTPERROR").expect(1, "VELXFR is already open for this folder.").press("&Ok")});
+    EXPECT_EQ(exit_code, 1);
+    first.release();
+    run({callscrn().press("&Exit")});
+    EXPECT_EQ(exit_code, 0);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ void view_log(Launcher& l) {
 
 void clear_log(Launcher& l) {
     if (l.logfile.fields().checked(panels::kDisableClearField)) {
-        (void)l.ask(logs::kClearDisabledText, panels::kStyleWarningOk);
+        (void)l.ask(logs::kClearDisabledText, panels::kStyleWarningOk);  // its only reply is Ok
         return;
     }
     if (l.ask(logs::kClearQuestionText, panels::kStyleQuestionYesNo) != gs::kReplyYesOfYesNo) return;
@@ -23,7 +23,7 @@ void clear_log(Launcher& l) {
         return;
     }
     // A new, empty log: appending nothing creates it.
-    (void)logs::append_bytes(l.history_log, {});
+    (void)logs::append_bytes(l.history_log, {});  // a log that cannot be made is not reported
 }
 
 }  // namespace velxfr::launcher

@@ -12,7 +12,7 @@ namespace velxfr::launcher {
 namespace {
 
 std::string description(const Launcher& l, int type) {
-    return folder_text(field_view(l.config, config::description_field(type)));
+    return std::string(settings::folder_text(field_view(l.config, config::description_field(type))));
 }
 
 int download_folder_field(int type) {
@@ -22,14 +22,14 @@ int download_folder_field(int type) {
 void check_upload_file(Launcher& l, int type) {
     const gs::FieldArea specs = l.specs.fields();
     const std::string path =
-        velos::join(folder_text(specs.bytes(panels::specs_field(type, panels::kSpecsUploadFolder))),
+        velos::join(settings::folder_text(specs.bytes(panels::specs_field(type, panels::kSpecsUploadFolder))),
                     text_to_blank(specs.bytes(panels::specs_field(type, panels::kSpecsUploadName))));
     if (velos::file_exists(path)) return;
     l.show_error(description(l, type) + " Upload File\r\n\r\n\"" + path + "\" was not Found!");
 }
 
 void check_download_folder(Launcher& l, int type) {
-    const std::string folder = folder_text(l.specs.fields().bytes(download_folder_field(type)));
+    const std::string folder(settings::folder_text(l.specs.fields().bytes(download_folder_field(type))));
     if (velos::folder_searchable(folder)) return;
     l.show_error(description(l, type) + " Download File\r\n\r\nThe Path specified in \"Settings\"\r\n\"" + folder +
                  "\" does not exist!");
@@ -55,17 +55,17 @@ void start_process(Launcher& l) {
     l.call[callrec::kMode.offset] = '0';
     for (int type = 1; type <= config::kMaxFileTypes; ++type) l.main.set_colours(check_box_field(type), kNormalColours);
     clear_results(l);
-    copy_bytes(field_span(l.call, callrec::kProviderId), l.main.fields().bytes(kProviderIdField));
+    copy_field(field_span(l.call, callrec::kProviderId), l.main.fields().bytes(kProviderIdField));
 }
 
 void save_before_call(Launcher& l) {
     const gs::FieldArea f = l.main.fields();
-    copy_bytes(field_span(l.config, config::kProviderId), f.bytes(kProviderIdField));
-    copy_bytes(field_span(l.config, config::kPrimaryEmail), f.bytes(kPrimaryEmailField));
-    copy_bytes(field_span(l.config, config::kSecondaryEmail), f.bytes(kSecondaryEmailField));
+    copy_field(field_span(l.config, config::kProviderId), f.bytes(kProviderIdField));
+    copy_field(field_span(l.config, config::kPrimaryEmail), f.bytes(kPrimaryEmailField));
+    copy_field(field_span(l.config, config::kSecondaryEmail), f.bytes(kSecondaryEmailField));
     const gs::FieldArea backup = l.backup.fields();
-    copy_bytes(field_span(l.config, config::kBackupFlag), backup.bytes(panels::kBackupFlagField));
-    copy_bytes(field_span(l.config, config::kBackupFolder), backup.bytes(panels::kBackupFolderField));
+    copy_field(field_span(l.config, config::kBackupFlag), backup.bytes(panels::kBackupFlagField));
+    copy_field(field_span(l.config, config::kBackupFolder), backup.bytes(panels::kBackupFolderField));
     l.save_config();
 }
 
@@ -75,8 +75,8 @@ void reload_after_call(Launcher& l) {
     config::Record fresh{};
     if (config::read_config_as_is(l.config_file, fresh) == config::PeekStatus::read) l.config = fresh;
     const gs::FieldArea f = l.main.fields();
-    copy_bytes(f.bytes(kPrimaryEmailField), field_view(l.config, config::kPrimaryEmail));
-    copy_bytes(f.bytes(kSecondaryEmailField), field_view(l.config, config::kSecondaryEmail));
+    copy_field(f.bytes(kPrimaryEmailField), field_view(l.config, config::kPrimaryEmail));
+    copy_field(f.bytes(kSecondaryEmailField), field_view(l.config, config::kSecondaryEmail));
 }
 
 std::string_view overall_message(std::int32_t code, std::string_view otherwise) {
@@ -149,6 +149,11 @@ bool result_line_for(char mode, std::int16_t r, ResultLine& out) {
 
 void process(Launcher& l) {
     start_process(l);
+    // A blank server is a new installation, not a failed connection.
+    if (!server_set(l)) {
+        l.show_error(kNoServerText);
+        return;
+    }
     const char mode = selected_mode(l);
     l.call[callrec::kMode.offset] = mode;
     fill_and_check_entries(l, mode);
@@ -160,6 +165,11 @@ void process(Launcher& l) {
     if (!called) {
         l.show_error(why);
         return;
+    }
+    if (callrec::overall_result(l.call) == result::kNoConnection) {
+        // The host or port may be what is wrong: the way to correct them opens.
+        l.no_connection_seen = true;
+        apply_settings_form(l);
     }
     show_outcome(l, mode);
 }

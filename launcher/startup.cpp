@@ -21,9 +21,9 @@ void read_configuration(Launcher& l) {
 
 void load_main_fields(Launcher& l) {
     const gs::FieldArea f = l.main.fields();
-    copy_bytes(f.bytes(kProviderIdField), field_view(l.config, config::kProviderId));
-    copy_bytes(f.bytes(kPrimaryEmailField), field_view(l.config, config::kPrimaryEmail));
-    copy_bytes(f.bytes(kSecondaryEmailField), field_view(l.config, config::kSecondaryEmail));
+    copy_field(f.bytes(kProviderIdField), field_view(l.config, config::kProviderId));
+    copy_field(f.bytes(kPrimaryEmailField), field_view(l.config, config::kPrimaryEmail));
+    copy_field(f.bytes(kSecondaryEmailField), field_view(l.config, config::kSecondaryEmail));
     for (int type = 1; type <= config::kMaxFileTypes; ++type) f.fill(check_box_field(type), '0');
 }
 
@@ -33,7 +33,7 @@ void set_captions(Launcher& l) {
         const FieldView description = field_view(l.config, config::description_field(type));
         const bool defined = !is_all_nul(description);
         if (defined)
-            copy_bytes(f.bytes(caption_field(type)), description);
+            copy_field(f.bytes(caption_field(type)), description);
         else
             f.set(caption_field(type), kNotAvailable);
         l.main.protect(check_box_field(type), !defined);
@@ -71,17 +71,33 @@ void rebuild_history_log_path(Launcher& l) {
     l.history_log = logs::history_log_path(field_view(l.config, config::kLogFolder), l.current_dir);
 }
 
-void start_up(Launcher& l) {
-    l.windows_dir = velos::windows_directory();
-    l.current_dir = velos::current_directory();
-    read_configuration(l);
+bool server_set(const Launcher& l) {
+    return !text_to_blank(field_view(l.config, config::kHostName)).empty();
+}
+
+void apply_settings_form(Launcher& l) {
+    settings::LockState form = settings::kLauncherForm;
+    form.connection_open = !server_set(l) || l.no_connection_seen;
+    settings::apply_lock(l.settings_panels(), form);
+    l.main.disable(kEventConnection, !form.connection_open);
+}
+
+void load_from_config(Launcher& l) {
     load_main_fields(l);
     load_settings_panels(l);
     rebuild_history_log_path(l);
-    l.main.disable(kEventManual, settings::manual_path_empty(field_view(l.config, config::kManualPath)));
+    l.main.disable(kEventManual, !settings::manual_available(field_view(l.config, config::kManualPath)));
     set_captions(l);
     apply_email_lock(l);
-    settings::apply_lock(l.settings_panels(), settings::kLauncherForm);
+    apply_settings_form(l);
+}
+
+void start_up(Launcher& l) {
+    l.windows_dir = velos::windows_directory();
+    l.current_dir = velos::current_directory();
+    copy_site_settings(l);
+    read_configuration(l);
+    load_from_config(l);
     fill_transfer_type_list(l);
 }
 

@@ -3,11 +3,10 @@
 #include <cstdint>
 
 #include "serverlist/server_view.h"
+#include "shared/module_entry.h"
 
 extern "C" __attribute__((visibility("default"))) void SRVLIST(std::int32_t* client_handle) {
-    // Nothing may cross back into the engine: it goes on after any failure here.
-    try {
-        if (client_handle != nullptr) velxfr::srvlist::run_server_view(*client_handle);
-    } catch (...) {
-    }
+    if (client_handle == nullptr) return;
+    // The engine goes on after any failure here.
+    velxfr::guarded_entry("SRVLIST", [client_handle] { velxfr::srvlist::run_server_view(*client_handle); });
 }

@@ -39,7 +39,7 @@ void add_row(const gs::ListArea& lists, int row, int type, std::string_view name
 int list_type(const gs::ListArea& lists, int rows, velftp_handle handle, config::View record, int type, Today today) {
     const std::optional<std::string> pattern = listing_pattern(record, type);
     if (!pattern || velftp_open_listing(handle, pattern->c_str(), 1) <= 0) {
-        (void)velftp_close_listing(handle);
+        (void)velftp_close_listing(handle);  // nothing was listed either way
         return rows;
     }
     std::array<char, kNameBuffer> buffer{};
@@ -50,7 +50,7 @@ int list_type(const gs::ListArea& lists, int rows, velftp_handle handle, config:
         const std::optional<SentAt> at = name ? sent_at(*name, today.day_of_year, today.year) : std::nullopt;
         if (at) add_row(lists, ++rows, type, *name, record, *at);
     }
-    (void)velftp_close_listing(handle);
+    (void)velftp_close_listing(handle);  // the rows are read already
     return rows;
 }
 

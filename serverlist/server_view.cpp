@@ -57,7 +57,7 @@ void delete_selected(View& v) {
     }
     const Selected file = selected_file(v.list);
     if (file.type < 1 || file.type > config::kMaxFileTypes || file.name.empty()) return;
-    (void)v.warning.show();
+    (void)v.warning.show();  // a warning: its only reply is Ok
     v.list.set_message(kSureText, panels::kStyleQuestionYesNo);
     if (v.list.refresh() != gs::kReplyYesOfYesNo) return;
     if (velftp_delete_file(v.handle, file.name.c_str()) < 0) {
@@ -68,7 +68,7 @@ void delete_selected(View& v) {
     // The list is read from the server again, so the deleted file is gone
     // from it and nothing else is assumed.
     build_list(v.list, v.handle, v.record, v.today);
-    (void)v.list.refresh();
+    (void)v.list.refresh();  // a repaint: nothing to wait for
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ public:
         return rc;
     }
     void reset() noexcept {
-        if (fd_ >= 0) (void)::close(fd_);
+        if (fd_ >= 0) (void)::close(fd_);  // read only: nothing to lose
         fd_ = -1;
     }
 
@@ -107,20 +107,6 @@ ReadResult try_read(const std::string& file, Record& out) {
     return {};
 }
 
-std::string utc_stamp() {
-    using namespace std::chrono;
-    const auto now = floor<seconds>(system_clock::now());
-    const auto day = floor<days>(now);
-    const year_month_day ymd{day};
-    const hh_mm_ss hms{now - day};
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d%02u%02u-%02ld%02ld%02ld", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                  static_cast<long>(hms.hours().count()), static_cast<long>(hms.minutes().count()),
-                  static_cast<long>(hms.seconds().count()));
-    return buf;
-}
-
 // Moves `file` to a free name beside it; the new name, or empty with errno set.
 std::string keep_aside(const std::string& file, const FileOps& ops) {
     const std::string base = file + ".bad-" + utc_stamp();
@@ -152,6 +138,20 @@ bool write_all(const FileOps& ops, int fd, const char* data, std::size_t size, i
 
 const FileOps& system_file_ops() noexcept {
     return kSystemOps;
+}
+
+std::string utc_stamp() {
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day ymd{day};
+    const hh_mm_ss hms{now - day};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02u%02u-%02ld%02ld%02ld", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                  static_cast<long>(hms.hours().count()), static_cast<long>(hms.minutes().count()),
+                  static_cast<long>(hms.seconds().count()));
+    return buf;
 }
 
 LoadResult read_config(const std::string& file, Record& out) {
@@ -249,7 +249,7 @@ SaveResult write_staged(const std::string& file, View record, const FileOps& ops
         return save_failure(file, opened.error(), {});
     }
     // The new file takes the old one's permissions.
-    if (old != nullptr) (void)::fchmod(staged.fd(), old->st_mode & 07777);
+    if (old != nullptr) (void)::fchmod(staged.fd(), old->st_mode & 07777);  // else the default mode
     int err = 0;
     if (!write_all(ops, staged.fd(), record.data(), record.size(), err)) return save_failure(file, err, {});
     if (ops.fsync(staged.fd()) != 0) return save_failure(file, errno, {});
@@ -273,6 +273,7 @@ SaveResult rewrite_config(const std::string& given, View record, const FileOps& 
 
     // A killed save leaves a staged file named by its owner; the next save removes it.
     const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+    // One that stays is harmless.
     (void)velos::remove_stale_staged_files(parent.empty() ? std::string(".") : parent.string());
     // A read-only settings file is the user's decision: it is never replaced
     // (a rename over it would even change its owner).
@@ -283,7 +284,7 @@ SaveResult rewrite_config(const std::string& given, View record, const FileOps& 
 }
 
 SaveResult advance_transaction_number_and_save(const std::string& file, Span record) {
-    (void)advance_transaction_number(record);
+    (void)advance_transaction_number(record);  // the record holds the new number
     return rewrite_config(file, record);
 }
 

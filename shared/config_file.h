@@ -35,7 +35,7 @@ enum class LoadStatus {
                  // memory, the file left as it is and never written by this run
 };
 
-struct LoadResult {
+struct [[nodiscard]] LoadResult {
     LoadStatus status = LoadStatus::read;
     // For kept_aside and unusable: a CR LF text for the user. Empty otherwise.
     std::string message;
@@ -50,7 +50,7 @@ struct LoadResult {
 
 enum class SaveStatus { saved, failed };
 
-struct SaveResult {
+struct [[nodiscard]] SaveResult {
     SaveStatus status = SaveStatus::saved;
     int error = 0;        // errno of the failing step
     std::string message;  // empty when saved
@@ -68,6 +68,9 @@ struct FileOps {
     int (*rename_noreplace)(const char* from, const char* to);
 };
 [[nodiscard]] const FileOps& system_file_ops() noexcept;
+
+// The time now (UTC) as YYYYMMDD-HHMMSS, for the names of kept copies.
+[[nodiscard]] std::string utc_stamp();
 
 // Reads the record from `file` (usually "VELXFR.CFG" in the current
 // directory) into `out`. `out` always ends up holding a usable record.

@@ -83,6 +83,10 @@ void set_text(FieldSpan field, std::string_view text, char pad) noexcept {
     std::fill(field.begin() + static_cast<std::ptrdiff_t>(n), field.end(), pad);
 }
 
+void copy_field(FieldSpan to, FieldView from) noexcept {
+    std::copy_n(from.begin(), std::min(to.size(), from.size()), to.begin());
+}
+
 std::optional<std::uint64_t> read_digits(FieldView field) noexcept {
     if (field.empty() || field.size() > 18) return std::nullopt;
     std::uint64_t v = 0;

@@ -73,6 +73,10 @@ void fill(FieldSpan field, char c) noexcept;
 // rest with `pad` (a blank or NUL).
 void set_text(FieldSpan field, std::string_view text, char pad = ' ') noexcept;
 
+// Copies `from` into the start of `to`: a wider source is cut, a narrower
+// one leaves the rest of `to` as it was.
+void copy_field(FieldSpan to, FieldView from) noexcept;
+
 // ---- fixed digits -------------------------------------------------------
 
 // The value of a field made only of ASCII digits; nothing for an empty

@@ -82,6 +82,14 @@ TEST(SharedTextTest, SetTextCutsAndPads) {
     EXPECT_EQ(f, "ABCDEF");
 }
 
+TEST(SharedTextTest, CopyFieldCutsAWiderSourceAndKeepsTheRestOfTheTarget) {
+    std::string f(6, 'x');
+    copy_field(span_of(f), view_of("ABCDEFGH"));
+    EXPECT_EQ(f, "ABCDEF");
+    copy_field(span_of(f), view_of("12"));
+    EXPECT_EQ(f, "12CDEF");
+}
+
 TEST(SharedDigitsTest, ReadAcceptsOnlyDigits) {
     EXPECT_EQ(read_digits(view_of("000000042")), 42u);
     EXPECT_EQ(read_digits(view_of("0021")), 21u);

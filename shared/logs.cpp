@@ -35,7 +35,7 @@ WriteResult write_whole(int fd, std::string_view bytes) {
 WriteResult create_if_missing(const std::string& path, std::string_view content) {
     const int probe = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (probe >= 0) {
-        (void)::close(probe);
+        (void)::close(probe);  // read only: nothing to lose
         return WriteResult{WriteStatus::exists, 0};
     }
     if (errno != ENOENT) return failed(errno);

@@ -67,14 +67,14 @@ inline constexpr std::string_view kTranTypeReceive = "RECV";
 
 enum class WriteStatus { written, exists, failed };
 
-struct WriteResult {
+struct [[nodiscard]] WriteResult {
     WriteStatus status = WriteStatus::written;
     int error = 0;  // errno when failed
 
     [[nodiscard]] bool ok() const noexcept { return status != WriteStatus::failed; }
 };
 
-struct CreateResult {
+struct [[nodiscard]] CreateResult {
     WriteResult history;
     WriteResult csv;
 };

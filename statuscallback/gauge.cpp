@@ -58,7 +58,7 @@ void show_transdlg(const TransferView& view) {
     // nothing of ours has to outlive the call.
     gs::Panel panel(panels::kTransDlg);
     panels::set_transdlg_fields(panel.fields(), view.percent, view.line1, view.line2);
-    (void)panel.refresh();
+    (void)panel.refresh();  // a repaint: nothing to wait for
 }
 
 }  // namespace velxfr::gauge

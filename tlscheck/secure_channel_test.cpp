@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "support/env_guard.h"
 #include "support/temp_dir.h"
 #include "velos/directories.h"
 #include "velos/module.h"
 #include "velos/registry.h"
-#include "support/env_guard.h"
 #include "velpanels/script.h"
 
 namespace velxfr::tlschk {

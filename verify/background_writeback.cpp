@@ -9,6 +9,7 @@ namespace velxfr::fileaud {
 namespace {
 
 void start_writeback_now(int fd, std::uint64_t from, std::uint64_t to) {
+    // A hint: the pages are written back in any case.
     (void)::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
 }
 

@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "shared/module_entry.h"
 #include "shared/verify_record.h"
 #include "velos/directories.h"
 #include "verify/summary.h"
@@ -15,11 +16,12 @@ extern "C" __attribute__((visibility("default"))) void FILEAUD(char* call_record
     const verifyrec::Span call(call_record, verifyrec::kSize);
     std::span<char> summary;
     if (summary_text != nullptr) summary = std::span<char>(summary_text, fileaud::kSummarySize);
-    try {
-        const fileaud::Environment env{velos::current_directory()};
-        fileaud::verify_file(call, summary, env);
-    } catch (...) {
-        // Nothing may escape into the engine; out of memory is a failed check.
-        call[verifyrec::kResult.offset] = verifyrec::kResultError;
-    }
+    // A call that fails inside (out of memory, in practice) is a failed check.
+    guarded_entry(
+        "FILEAUD",
+        [&] {
+            const fileaud::Environment env{velos::current_directory()};
+            fileaud::verify_file(call, summary, env);
+        },
+        [&] { call[verifyrec::kResult.offset] = verifyrec::kResultError; });
 }

@@ -144,8 +144,7 @@ constexpr Layout kLayouts[] = {
 };
 
 void copy_field(std::span<char> out, Field to, FieldView from) noexcept {
-    const FieldSpan dst = field_span(out, to);
-    std::copy_n(from.begin(), std::min(dst.size(), from.size()), dst.begin());
+    velxfr::copy_field(field_span(out, to), from);
 }
 
 void copy_same(std::span<char> out, std::span<const char> first, Field f) noexcept {

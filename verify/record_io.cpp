@@ -61,7 +61,7 @@ FileStatus RecordReader::open(const std::string& path) {
         ::close(fd);
         return kStatusOther;
     }
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only
     buffer_.make_for(static_cast<std::uint64_t>(st.st_size));
     fd_ = fd;
     begin_ = end_ = checked_end_ = 0;
@@ -219,6 +219,7 @@ RecordWriter::~RecordWriter() {
 FileStatus RecordWriter::open(const std::string& path, std::uint64_t expected_size) {
     abandon();
     if (const FileStatus target = replaceable(path); !target.ok()) return status_ = target;
+    // A leftover carries its owner's name; one that stays is harmless.
     (void)velos::remove_stale_staged_files(
         std::filesystem::path(path).parent_path().string());  // a killed run's output
     if (const velos::Status opened = file_.open(path); !opened.ok()) return status_ = status_of_errno(opened.error());

@@ -28,7 +28,7 @@
 namespace velxfr::fileaud {
 
 // The two-character file status of a failed operation.
-struct FileStatus {
+struct [[nodiscard]] FileStatus {
     char code[2] = {'0', '0'};
     [[nodiscard]] std::string_view text() const { return {code, 2}; }
     [[nodiscard]] bool ok() const { return code[0] == '0' && code[1] == '0'; }

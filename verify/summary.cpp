@@ -64,6 +64,7 @@ void add_count_entries(const Layout& layout, const PassState& state, verifyrec::
 }
 
 void summarise_group(const Layout& layout, PassState& state, std::span<char> summary, verifyrec::Span call) {
+    // A full summary keeps what fits.
     (void)velxfr::summary::append(summary, group_lines(layout, state), velxfr::summary::Ending::may_fill);
     add_count_entries(layout, state, call);
     state.reset_group();

@@ -10,6 +10,7 @@
 #include "shared/config_file.h"
 #include "shared/config_record.h"
 #include "shared/panels/ftperror.h"
+#include "shared/transaction_number.h"
 #include "velos/clock.h"
 #include "velos/file_ops.h"
 #include "velos/file_search.h"
@@ -82,6 +83,9 @@ private:
 
         const std::string& cwd = env_.current_directory;
         cfg_ = read_configuration(velos::join(cwd, config::kFileName));
+        // The engine that called took its number before the file moved on.
+        if (const auto reserved = config::reserved_transaction_number(velos::join(cwd, config::kFileName)))
+            set_text(field_span(cfg_, config::kTransactionNumber), *reserved);
         product_ = cwd.find(kProductFolder) != std::string::npos;
         if (!product_ && (!make_folders() || !check_identity())) return false;
 
@@ -102,12 +106,12 @@ private:
         download_ = velos::join(cwd, "DOWNLOAD");
         // A folder that the call record cannot name whole is not made at all.
         const bool fits = !cwd.empty() && cwd.size() <= kMaxCurrentDirectory && upload_.size() <= kFolderWidth;
-        if (fits) (void)velos::create_folder(upload_);
+        if (fits) (void)velos::create_folder(upload_);  // checked just below
         if (!fits || !velos::folder_searchable(upload_)) {
             fail(kUploadFolderMessage);
             return false;
         }
-        if (download_.size() <= kFolderWidth) (void)velos::create_folder(download_);
+        if (download_.size() <= kFolderWidth) (void)velos::create_folder(download_);  // made without a check
         return true;
     }
 
@@ -127,15 +131,12 @@ private:
     }
 
     void store_identity(const gs::FieldArea& fields) {
-        auto store = [&](Field to, int field) {
-            const std::span<char> value = fields.bytes(field);
-            const FieldSpan dst = field_span(cfg_, to);
-            std::copy_n(value.begin(), std::min(value.size(), dst.size()), dst.begin());
-        };
+        auto store = [&](Field to, int field) { copy_field(field_span(cfg_, to), fields.bytes(field)); };
         store(config::kProviderId, kIdProviderId);
         store(config::kPrimaryEmail, kIdPrimaryEmail);
         store(config::kSecondaryEmail, kIdSecondaryEmail);
-        (void)config::rewrite_config(velos::join(env_.current_directory, config::kFileName), cfg_);
+        // The identity holds for this call even when the file cannot be written.
+        (void)config::save_keeping_transaction_number(velos::join(env_.current_directory, config::kFileName), cfg_);
     }
 
     // ---- passes ------------------------------------------------------------
@@ -274,8 +275,7 @@ private:
     bool rewrite_record(const Layout& L, bool trailer, std::span<const char>& rec) {
         const std::span<char> out = writer_.edit(*reader_, L.output_pad);
         if (out.empty()) return stop_writing(L);
-        const FieldSpan mark = field_span(out, L.marker);
-        std::copy_n(marker_.begin(), std::min(mark.size(), marker_.size()), mark.begin());
+        copy_field(field_span(out, L.marker), marker_);
         if (trailer && state_.header_inserted && !raise_trailer_count(L, out)) {
             stop(L.reading_message, kStatusOther);
             return false;

@@ -51,5 +51,6 @@
 #define VELFTP_ERROR_LOCAL_FILE 1007      /* the local file cannot be read or written */
 #define VELFTP_ERROR_NOT_CONNECTED 1008   /* the session has no connection */
 #define VELFTP_ERROR_BUSY 1009            /* not allowed while a transfer runs */
+#define VELFTP_ERROR_HOST_NOT_FOUND 1010  /* the server's name cannot be resolved */
 
 #endif

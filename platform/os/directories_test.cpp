@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <string>
 
-#include "velos/file_ops.h"
 #include "support/env_guard.h"
+#include "velos/file_ops.h"
 
 namespace {
 

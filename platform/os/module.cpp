@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "velos/ascii.h"
 #include "velos/directories.h"
 #include "velos/path.h"
 
@@ -42,7 +43,7 @@ std::string module_file_name(std::string_view program_name) {
     std::string file;
     for (char c : program_name) {
         if (!plain_name_char(c)) return std::string();
-        file += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        file += ascii_upper(c);
     }
     return file + ".SO";
 }

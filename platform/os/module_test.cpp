@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <string>
 
-#include "support/temp_dir.h"
 #include "support/in_directory.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <string>
 
-#include "support/temp_dir.h"
 #include "support/env_guard.h"
 #include "support/in_directory.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "support/temp_dir.h"
 #include "support/env_guard.h"
+#include "support/temp_dir.h"
 
 namespace {
 

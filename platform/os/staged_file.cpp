@@ -205,7 +205,7 @@ Status StagedFile::commit(bool replace, Sync sync) {
                 // A file system without no-replace renames: a hard link refuses an
                 // existing target just the same.
                 rc = ::link(temp_path_.c_str(), target_path_.c_str());
-                if (rc == 0) (void)::unlink(temp_path_.c_str());
+                if (rc == 0) (void)::unlink(temp_path_.c_str());  // a leftover is swept as stale
             }
         }
         if (rc != 0) status = Status::failure(errno, "write " + target_path_);
@@ -222,7 +222,7 @@ Status StagedFile::commit(bool replace, Sync sync) {
 void StagedFile::abandon() {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     if (!temp_path_.empty()) {
-        (void)::unlink(temp_path_.c_str());
+        (void)::unlink(temp_path_.c_str());  // a leftover carries our name and is swept as stale
         temp_path_.clear();
     }
 }

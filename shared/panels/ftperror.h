@@ -18,7 +18,8 @@ inline constexpr int kErrorMessageField = 1;
 inline constexpr std::uint16_t kErrorOk = 1;
 
 inline constexpr gs::Control kFtpErrorControls[] = {
-    gs::text_view(kErrorMessageField, static_cast<int>(kErrorMessageWidth), 1, 1).tall(8),
+    // Wrapped: a long cause is read whole, never scrolled sideways.
+    gs::text_view(kErrorMessageField, static_cast<int>(kErrorMessageWidth), 1, 1).tall(8).wrapped(),
     gs::button("&Ok", kErrorOk, 2, 1),
 };
 inline constexpr gs::PanelDef kFtpError{"FTPERROR", "Error!", kFtpErrorControls};

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "shared/panels/about_panel.h"
+#include "velos/directories.h"
+#include "velos/file_ops.h"
 #include "velos/path.h"
 #include "velos/process.h"
 
@@ -24,11 +26,23 @@ std::string_view manual_argument(FieldView manual_path) noexcept {
     return text;
 }
 
+std::string installed_guide() {
+    return velos::join(velos::distribution_directory(), kManualFileName);
+}
+
+bool manual_available(FieldView manual_path) {
+    return !manual_path_empty(manual_path) || velos::file_exists(installed_guide());
+}
+
 ManualOutcome open_manual(std::string_view current_dir, FieldView manual_path) {
+    // A data folder holds no copy of the guide; its type is what the opener
+    // is chosen by.
+    std::string document = velos::join(current_dir, kManualFileName);
+    if (!velos::file_exists(document)) document = installed_guide();
     std::string program;
-    if (!velos::find_associated_program(velos::join(current_dir, kManualFileName), program).ok())
-        return ManualOutcome::no_program;
-    const std::vector<std::string> argv{program, std::string(manual_argument(manual_path))};
+    if (!velos::find_associated_program(document, program).ok()) return ManualOutcome::no_program;
+    const std::string_view argument = manual_argument(manual_path);
+    const std::vector<std::string> argv{program, argument.empty() ? installed_guide() : std::string(argument)};
     return velos::start_program(argv).ok() ? ManualOutcome::started : ManualOutcome::no_program;
 }
 

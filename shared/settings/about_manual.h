@@ -21,17 +21,25 @@ enum class ManualOutcome { started, no_program };
 // without the blanks a record pads it with (a trailing blank would name
 // another file).
 [[nodiscard]] std::string_view manual_argument(FieldView manual_path) noexcept;
-// Nothing but blanks before the first NUL: there is no manual to open, and
-// "Ftp Manual for System" is disabled.
+// Nothing but blanks before the first NUL: the guide shipped beside the
+// program (installed_guide) is opened instead.
 [[nodiscard]] inline bool manual_path_empty(FieldView manual_path) noexcept {
     return manual_argument(manual_path).empty();
 }
 
-// Starts, without waiting, the desktop's program for ftpmanual.html in
-// `current_dir` with the configuration's manual path (manual_argument) as
-// its one argument. No shell is involved. no_program when
-// no opener is found or it cannot be started: the caller shows
-// kNoApplicationText.
+// ftpmanual.html in the distribution folder, where the package and SETUPXF
+// put the user guide.
+[[nodiscard]] std::string installed_guide();
+
+// "Ftp Manual for System" has something to open: a manual path, or the
+// installed guide.
+[[nodiscard]] bool manual_available(FieldView manual_path);
+
+// Starts, without waiting, the desktop's program for ftpmanual.html (in
+// `current_dir`, else the installed guide) with the configuration's manual
+// path (manual_argument), or the installed guide when it is blank, as its
+// one argument. No shell is involved. no_program when no opener is found or
+// it cannot be started: the caller shows kNoApplicationText.
 [[nodiscard]] ManualOutcome open_manual(std::string_view current_dir, FieldView manual_path);
 
 }  // namespace velxfr::settings

@@ -32,7 +32,7 @@ void lock_specs(gs::Panel& specs, LockState lock) {
         specs.disable(panels::kSpecsBrowseDownload[type], full);
     }
     specs.disable(panels::kSpecsSave, full);
-    specs.disable(panels::kSpecsMenuConnection, lock.level != LockLevel::off);
+    specs.disable(panels::kSpecsMenuConnection, lock.level != LockLevel::off && !lock.connection_open);
     specs.disable(panels::kSpecsMenuEmail, lock.email_disabled);
 }
 

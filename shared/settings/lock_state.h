@@ -20,6 +20,9 @@ struct LockState {
     LockLevel level = LockLevel::full;
     // The launcher cannot reach the e-mail contacts either.
     bool email_disabled = false;
+    // Connection Settings stays reachable whatever the level: there is no
+    // server yet, or none answered, so there is nothing to protect.
+    bool connection_open = false;
 
     constexpr bool operator==(const LockState&) const = default;
 };

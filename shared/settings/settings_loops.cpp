@@ -1,11 +1,11 @@
 #include "shared/settings/settings_loops.h"
 
-#include <algorithm>
 #include <cstddef>
 
 #include "shared/config_file.h"
 #include "shared/panels/ftperror.h"
 #include "shared/settings/folder_browse.h"
+#include "shared/transaction_number.h"
 #include "velos/file_search.h"
 
 namespace velxfr::settings {
@@ -13,14 +13,11 @@ namespace {
 
 namespace pn = velxfr::panels;
 
-void copy_into(FieldSpan to, FieldView from) noexcept {
-    std::copy_n(from.begin(), std::min(to.size(), from.size()), to.begin());
-}
-
 void write_file(const Host& h) {
-    // Not reported: a file that cannot be written stays whole, and the
-    // settings stay in force for this run.
-    (void)config::rewrite_config(h.config_file, h.record);
+    // A file that cannot be written stays whole and the settings stay in
+    // force for this run; the user is told it was not saved.
+    const config::SaveResult saved = config::save_keeping_transaction_number(h.config_file, h.record);
+    if (!saved.ok()) panels::show_error(h.error, saved.message);
 }
 
 [[nodiscard]] bool ends(std::uint16_t event, std::uint16_t a, std::uint16_t b) {
@@ -55,7 +52,7 @@ int browse_field(BrowseTarget target) {
 
 void browse_type_folder(const Panels& p, BrowseTarget target) {
     const std::string title = type_folder_title(p.types.fields().text(target.type), target.upload);
-    (void)browse_into(p.specs, browse_field(target), title);
+    (void)browse_into(p.specs, browse_field(target), title);  // the field shows the outcome
 }
 
 void handle_specs_event(const Panels& p, Host& h, std::uint16_t event) {
@@ -98,32 +95,32 @@ void save_specs(const Panels& p, Host& h) {
     for (int type = 1; type <= config::kMaxFileTypes; ++type)
         for (const Field folder : {config::kUploadFolder, config::kDownloadFolder})
             trailing_blanks_to_nul(spec_setting_span(p.specs, config::spec_field(type, folder)));
-    copy_into(field_span(h.record, kSpecsBlock), p.specs.field_bytes());
+    copy_field(field_span(h.record, kSpecsBlock), p.specs.field_bytes());
     write_file(h);
 }
 
 void save_types(const Panels& p, Host& h) {
     const gs::FieldArea fields = p.types.fields();
     for (int type = 1; type <= config::kMaxFileTypes; ++type) trailing_blanks_to_nul(fields.bytes(type));
-    copy_into(field_span(h.record, config::kDescriptions), p.types.field_bytes());
+    copy_field(field_span(h.record, config::kDescriptions), p.types.field_bytes());
     write_file(h);
 }
 
 void save_backup(const Panels& p, Host& h) {
     const gs::FieldArea fields = p.backup.fields();
     trailing_blanks_to_nul(fields.bytes(pn::kBackupFolderField));
-    copy_into(field_span(h.record, config::kBackupFlag), fields.bytes(pn::kBackupFlagField));
-    copy_into(field_span(h.record, config::kBackupFolder), fields.bytes(pn::kBackupFolderField));
+    copy_field(field_span(h.record, config::kBackupFlag), fields.bytes(pn::kBackupFlagField));
+    copy_field(field_span(h.record, config::kBackupFolder), fields.bytes(pn::kBackupFolderField));
     write_file(h);
 }
 
 bool save_logfile(const Panels& p, Host& h) {
     const gs::FieldArea fields = p.logfile.fields();
-    copy_into(field_span(h.record, config::kDisableClear), fields.bytes(pn::kDisableClearField));
+    copy_field(field_span(h.record, config::kDisableClear), fields.bytes(pn::kDisableClearField));
     const FieldSpan folder = fields.bytes(pn::kLogFolderField);
     trailing_blanks_to_nul(folder);
     const FieldSpan stored = field_span(h.record, config::kLogFolder);
-    copy_into(stored, folder);
+    copy_field(stored, folder);
     // An empty folder means the current directory; its search is the
     // drive's root, which is always there.
     if (!velos::folder_searchable(text_to_nul(folder))) {
@@ -139,16 +136,16 @@ bool save_logfile(const Panels& p, Host& h) {
 
 void save_email(const Panels& p, Host& h) {
     const gs::FieldArea fields = p.email.fields();
-    copy_into(field_span(h.record, config::kPrimaryEmail), fields.bytes(pn::kEmailPrimaryField));
-    copy_into(field_span(h.record, config::kSecondaryEmail), fields.bytes(pn::kEmailSecondaryField));
+    copy_field(field_span(h.record, config::kPrimaryEmail), fields.bytes(pn::kEmailPrimaryField));
+    copy_field(field_span(h.record, config::kSecondaryEmail), fields.bytes(pn::kEmailSecondaryField));
     write_file(h);
 }
 
 void save_connection(const Panels& p, Host& h) {
     const gs::FieldArea fields = p.ip.fields();
-    copy_into(field_span(h.record, config::kHostName), fields.bytes(pn::kIpHostField));
-    copy_into(field_span(h.record, config::kPort), fields.bytes(pn::kIpPortField));
-    copy_into(field_span(h.record, config::kSslFlag), fields.bytes(pn::kIpSslField));
+    copy_field(field_span(h.record, config::kHostName), fields.bytes(pn::kIpHostField));
+    copy_field(field_span(h.record, config::kPort), fields.bytes(pn::kIpPortField));
+    copy_field(field_span(h.record, config::kSslFlag), fields.bytes(pn::kIpSslField));
     write_file(h);
 }
 
@@ -180,7 +177,7 @@ void run_backup(const Panels& p, Host& h) {
         const std::uint16_t event = p.backup.show();
         if (event == pn::kBackupFlagClicked) follow_backup_box(p.backup);
         if (event == pn::kBackupBrowse && usable(p.backup, event))
-            (void)browse_into(p.backup, pn::kBackupFolderField, kBackupFolderTitle);
+            (void)browse_into(p.backup, pn::kBackupFolderField, kBackupFolderTitle);  // the field shows the outcome
         if (event == pn::kBackupSave) save_backup(p, h);
         if (ends(event, pn::kBackupSave, pn::kBackupExit)) return;
     }
@@ -190,7 +187,7 @@ void run_logfile(const Panels& p, Host& h) {
     for (;;) {
         const std::uint16_t event = p.logfile.show();
         if (event == pn::kLogBrowse && usable(p.logfile, event))
-            (void)browse_into(p.logfile, pn::kLogFolderField, kLogFolderTitle);
+            (void)browse_into(p.logfile, pn::kLogFolderField, kLogFolderTitle);  // the field shows the outcome
         if (event == pn::kLogSave && !save_logfile(p, h) && h.log_error_keeps_panel) continue;
         if (ends(event, pn::kLogSave, pn::kLogExit)) return;
     }
@@ -199,8 +196,8 @@ void run_logfile(const Panels& p, Host& h) {
 void run_email(const Panels& p, Host& h) {
     // Loaded at every opening: the contacts are kept nowhere else.
     const gs::FieldArea fields = p.email.fields();
-    copy_into(fields.bytes(pn::kEmailPrimaryField), field_view(h.record, config::kPrimaryEmail));
-    copy_into(fields.bytes(pn::kEmailSecondaryField), field_view(h.record, config::kSecondaryEmail));
+    copy_field(fields.bytes(pn::kEmailPrimaryField), field_view(h.record, config::kPrimaryEmail));
+    copy_field(fields.bytes(pn::kEmailSecondaryField), field_view(h.record, config::kSecondaryEmail));
     for (;;) {
         const std::uint16_t event = p.email.show();
         if (event == pn::kEmailSave) save_email(p, h);

@@ -1,38 +1,29 @@
 #include "shared/settings/working_settings.h"
 
-#include <algorithm>
-
 #include "velos/path.h"
 
 namespace velxfr::settings {
-namespace {
-
-void copy_into(FieldSpan to, FieldView from) noexcept {
-    std::copy_n(from.begin(), std::min(to.size(), from.size()), to.begin());
-}
-
-}  // namespace
 
 void load_from_record(const Panels& p, config::View record) {
-    copy_into(p.types.field_bytes(), field_view(record, config::kDescriptions));
-    copy_into(p.specs.field_bytes(), field_view(record, kSpecsBlock));
+    copy_field(p.types.field_bytes(), field_view(record, config::kDescriptions));
+    copy_field(p.specs.field_bytes(), field_view(record, kSpecsBlock));
 
     const gs::FieldArea backup = p.backup.fields();
-    copy_into(backup.bytes(panels::kBackupFlagField), field_view(record, config::kBackupFlag));
-    copy_into(backup.bytes(panels::kBackupFolderField), field_view(record, config::kBackupFolder));
+    copy_field(backup.bytes(panels::kBackupFlagField), field_view(record, config::kBackupFlag));
+    copy_field(backup.bytes(panels::kBackupFolderField), field_view(record, config::kBackupFolder));
 
     const gs::FieldArea logfile = p.logfile.fields();
-    copy_into(logfile.bytes(panels::kLogFolderField), field_view(record, config::kLogFolder));
-    copy_into(logfile.bytes(panels::kDisableClearField), field_view(record, config::kDisableClear));
+    copy_field(logfile.bytes(panels::kLogFolderField), field_view(record, config::kLogFolder));
+    copy_field(logfile.bytes(panels::kDisableClearField), field_view(record, config::kDisableClear));
 
     const gs::FieldArea email = p.email.fields();
-    copy_into(email.bytes(panels::kEmailPrimaryField), field_view(record, config::kPrimaryEmail));
-    copy_into(email.bytes(panels::kEmailSecondaryField), field_view(record, config::kSecondaryEmail));
+    copy_field(email.bytes(panels::kEmailPrimaryField), field_view(record, config::kPrimaryEmail));
+    copy_field(email.bytes(panels::kEmailSecondaryField), field_view(record, config::kSecondaryEmail));
 
     const gs::FieldArea ip = p.ip.fields();
-    copy_into(ip.bytes(panels::kIpHostField), field_view(record, config::kHostName));
-    copy_into(ip.bytes(panels::kIpPortField), field_view(record, config::kPort));
-    copy_into(ip.bytes(panels::kIpSslField), field_view(record, config::kSslFlag));
+    copy_field(ip.bytes(panels::kIpHostField), field_view(record, config::kHostName));
+    copy_field(ip.bytes(panels::kIpPortField), field_view(record, config::kPort));
+    copy_field(ip.bytes(panels::kIpSslField), field_view(record, config::kSslFlag));
 }
 
 FieldView spec_setting(gs::Panel& specs, Field record_field) noexcept {

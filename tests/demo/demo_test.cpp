@@ -14,9 +14,7 @@
 #include "shared/verify_record.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
-#ifdef XFRDEMO_WITH_VELSIM
 #include "tests/engine/engine_fixture.h"
-#endif
 #include "tools/demo/demo_config.h"
 #include "velos/clock.h"
 #include "velos/module.h"
@@ -286,7 +284,6 @@ TEST(Xfrdemo, PrintsTheResultOfTheCallInWords) {
     EXPECT_NE(output.find("overall -99  no connection to the server"), std::string::npos) << output;
 }
 
-#ifdef XFRDEMO_WITH_VELSIM
 // The demo's send, with the user's clicks from a steps file: log on with the
 // demo account, Ok, Exit. Every sample file reaches the server byte for byte
 // as FILEAUD rewrote it.
@@ -356,7 +353,6 @@ TEST(Xfrdemo, ReceivesTheSeededResults) {
     EXPECT_TRUE(fs::exists(dir / "backups" / "CASE_03112024@0930.RSLT"));
     EXPECT_TRUE(fs::exists(dir / "backups" / "VOUCHER_03112024@0930.RSLT"));
 }
-#endif
 
 TEST(Xfrdemo, RefusesAnUnknownModeAndAFolderWithoutConfiguration) {
     TempDir dir("demo");

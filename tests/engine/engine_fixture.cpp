@@ -120,8 +120,13 @@ void describe_transfers(config::Record& cfg) {
     set_text(field_span(cfg, config::kTransactionNumber), "000000042");
 }
 
-std::string connection_failure_entry() {
-    return std::string(logs::kConnectionFailureText) + "\r\n\r\n";
+std::string connection_failure_entry(std::string_view cause) {
+    return std::string(logs::kConnectionFailureText) + "\r\n\r\n" + std::string(cause) + "\r\n\r\n";
+}
+
+std::string refused_port_cause(int port) {
+    return "127.0.0.1 answered, but nothing accepts connections on port " + std::to_string(port) +
+           ". VEL's server may be down (try again later), or the port under Connection Settings is wrong.";
 }
 
 std::vector<std::string> log_of(const VelsimServer& sim, std::string_view cmd) {

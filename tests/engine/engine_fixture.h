@@ -59,8 +59,11 @@ std::string read_or_empty(const std::filesystem::path& file);
 // transaction number: what a transfer's messages and logs are made of.
 void describe_transfers(config::Record& cfg);
 
-// The history log text a failed connection leaves.
-std::string connection_failure_entry();
+// The history log text a failed connection leaves: the failure text and why.
+std::string connection_failure_entry(std::string_view cause);
+// Why a connection to a port of 127.0.0.1 where nothing listens failed.
+std::string refused_port_cause(int port);
+inline constexpr std::string_view kNoServerCause = "No server name is set under Connection Settings.";
 
 // velsim's command log lines for one command word ("PASS", "USER" ...), in order.
 std::vector<std::string> log_of(const VelsimServer& sim, std::string_view cmd);

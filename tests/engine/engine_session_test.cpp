@@ -49,7 +49,7 @@ TEST_F(EngineCall, FirstStartCreatesTheDefaultConfigurationAndBothLogs) {
     EXPECT_EQ(saved_config(), as_string(config::default_record()));
     EXPECT_EQ(read_or_empty(dir / "FTPLOG.CSV"), logs::csv_header_line());
     // The defaults name no server: the failed connection is the log's one entry.
-    EXPECT_EQ(history(), connection_failure_entry());
+    EXPECT_EQ(history(), connection_failure_entry(kNoServerCause));
     EXPECT_EQ(callrec::overall_result(call), 0);
     ASSERT_FALSE(connecting_shows.empty());
     EXPECT_EQ(connecting_shows.front().function, 1);
@@ -63,7 +63,8 @@ TEST_F(EngineCall, WithoutAServerTheConnectedModesReturnMinus99AndOthersZero) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("mode ") + c.mode);
         fs::remove(dir / "VELXFR-H.LOG");
-        write_config(config_for_port(unused_port()));
+        const int port = unused_port();
+        write_config(config_for_port(port));
         CallRecord call = make_call("VELP001", c.mode);
         std::vector<Step> steps{connection_failure()};
         // Mode '8' shows the settings, connected or not.
@@ -71,21 +72,22 @@ TEST_F(EngineCall, WithoutAServerTheConnectedModesReturnMinus99AndOthersZero) {
         run(call, steps);
         EXPECT_EQ(callrec::overall_result(call), c.overall);
         EXPECT_TRUE(main_shows.empty()) << "the main panel is not shown without a connection";
-        EXPECT_EQ(history(), connection_failure_entry());
+        EXPECT_EQ(history(), connection_failure_entry(refused_port_cause(port)));
     }
 }
 
-// The panel says where the engine tried and why it failed; the history log
-// keeps the system's own text only.
-TEST_F(EngineCall, ConnectionFailureNamesServerPortAndCause) {
+// A port field that names no port fails the connection, never falls back
+// to the default port; the panel and the log say which setting to mend.
+TEST_F(EngineCall, PortFieldThatIsNoPortFailsTheConnection) {
     const int port = unused_port();
+    const std::string bad_port = "The port under Connection Settings is not a number from 1 to 65535.";
     const struct {
         std::string port_field;
         std::string cause;
     } cases[] = {
-        {std::to_string(port), "Server 127.0.0.1, port " + std::to_string(port) + ": "},
-        {"0000", "Server 127.0.0.1, port (not a port from 1 to 65535)"},
-        {"2x21", "Server 127.0.0.1, port (not a port from 1 to 65535)"},
+        {std::to_string(port), refused_port_cause(port)},
+        {"0000", bad_port},
+        {"2x21", bad_port},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.port_field);
@@ -98,7 +100,7 @@ TEST_F(EngineCall, ConnectionFailureNamesServerPortAndCause) {
                        .expect(1, std::string(logs::kConnectionFailureText) + "\r\n\r\n" + c.cause)
                        .press(1)});
         EXPECT_EQ(callrec::overall_result(call), -99);
-        EXPECT_EQ(history(), connection_failure_entry());
+        EXPECT_EQ(history(), connection_failure_entry(c.cause));
     }
 }
 
@@ -122,12 +124,13 @@ TEST_F(EngineCall, ProviderIdOfThreeLettersAndFiveBlanks) {
 
 TEST_F(EngineCall, LogsGoToTheConfiguredLogFolder) {
     TempDir logs_dir("engine-logs");
-    config::Record cfg = config_for_port(unused_port());
+    const int port = unused_port();
+    config::Record cfg = config_for_port(port);
     set_text(field_span(cfg, config::kLogFolder), logs_dir.path().string(), '\0');
     write_config(cfg);
     CallRecord call = make_call("VELP001", '9');
     run(call, {connection_failure()});
-    EXPECT_EQ(read_or_empty(logs_dir / "VELXFR-H.LOG"), connection_failure_entry());
+    EXPECT_EQ(read_or_empty(logs_dir / "VELXFR-H.LOG"), connection_failure_entry(refused_port_cause(port)));
     EXPECT_EQ(read_or_empty(logs_dir / "FTPLOG.CSV"), logs::csv_header_line());
     EXPECT_FALSE(fs::exists(dir / "VELXFR-H.LOG"));
 }

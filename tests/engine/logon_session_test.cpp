@@ -204,6 +204,14 @@ TEST_F(Logon, PasswordChangeIsSentAsOldNewNewAndTheNewPasswordHolds) {
     EXPECT_EQ(saved_config(), before) << "the user ID is unchanged and nothing else is stored";
     ASSERT_EQ(waits("CHGPSWD").size(), 1u);
     EXPECT_FALSE(waits("CHGPSWD")[0].is_disabled(kChangeCancel));
+    // The change is told once, under the header; the plain logon after it says nothing.
+    ASSERT_EQ(main_shows.size(), 2u);
+    const std::string first = main_shows[0].field(1);
+    EXPECT_TRUE(
+        has(first, "Click OK to begin File Verification and Transfer...\r\n\r\nPassword changed for VELP001.\r\n"))
+        << first;
+    const std::string second = main_shows[1].field(1);
+    EXPECT_EQ(second.find("Password changed"), second.rfind("Password changed")) << second;
 }
 
 // The support trace of a whole call: the conversation is there, the old and

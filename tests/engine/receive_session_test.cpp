@@ -150,7 +150,7 @@ TEST_F(Receive, AllTypesWalkedInOrderWithoutVerification) {
         std::string description = descriptions[t - 1];
         description.resize(30, ' ');
         expected_text += "Checking for " + description + " Results...\r\n";
-        expected_text += expected[t - 1] == 1 ? "           0KiB received from VEL (RATE)\r\n"
+        expected_text += expected[t - 1] == 1 ? "           1KiB received from VEL (RATE)\r\n"
                                               : "    No Results available at this time!\r\n\r\n";
     }
     expected_text += "\r\nDone!   Select \"Exit\" to begin update... \r\n\r\n";

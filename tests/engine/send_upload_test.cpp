@@ -109,7 +109,7 @@ TEST_F(UploadPass, TypesInOrderEachWithItsRecordFormat) {
     EXPECT_EQ(data_set("VELP001.PROV.PR012345"), binary);
 
     const std::string sum = summary();
-    const auto case_at = sum.find("Transferring Case file to VEL...\r\n  Transfer Successful -          0KiB to VEL (");
+    const auto case_at = sum.find("Transferring Case file to VEL...\r\n  Transfer Successful -          1KiB to VEL (");
     const auto prov_at =
         sum.find("Transferring Type 3 file to VEL...\r\n  Transfer Successful -         68KiB to VEL (");
     EXPECT_NE(case_at, std::string::npos) << sum;

@@ -113,7 +113,9 @@ TEST(ProtocolTest, SilentOrRefusingServerIsNotConnected) {
     h = connect_to(busy, 1);
     EXPECT_NE(velftp_is_connected(h), 1);
     EXPECT_EQ(velftp_last_result_code(h), 421);
-    EXPECT_EQ(last_reply(h), "421 Too many users");
+    EXPECT_EQ(last_reply(h), "127.0.0.1 port " + std::to_string(busy.port()) +
+                                 " did not accept the session: \"421 Too many users\". VEL's server may be busy or "
+                                 "down (try again later).");
     velftp_disconnect(h);
 }
 
@@ -392,13 +394,17 @@ TEST(ProtocolTest, ConnectFailuresSayWhy) {
     const velftp_handle refused = velftp_connect("127.0.0.1", closed_port, 0, 0, 2, 0, 0);
     EXPECT_EQ(velftp_is_connected(refused), 0);
     EXPECT_EQ(velftp_last_result_code(refused), VELFTP_ERROR_CONNECT);
-    EXPECT_EQ(last_reply(refused), "Connection refused by 127.0.0.1 port " + std::to_string(closed_port));
+    EXPECT_EQ(last_reply(refused), "127.0.0.1 answered, but nothing accepts connections on port " +
+                                       std::to_string(closed_port) +
+                                       ". VEL's server may be down (try again later), or the port under Connection "
+                                       "Settings is wrong.");
     velftp_disconnect(refused);
 
     ScriptedFtpServer silent("", {});  // accepts, never greets
     const velftp_handle mute = velftp_connect("127.0.0.1", silent.port(), 0, 0, 1, 0, 0);
     EXPECT_EQ(velftp_last_result_code(mute), VELFTP_ERROR_TIMEOUT);
-    EXPECT_EQ(last_reply(mute), "No answer from 127.0.0.1 port " + std::to_string(silent.port()) + " within 1 seconds");
+    EXPECT_EQ(last_reply(mute), "No answer from 127.0.0.1 port " + std::to_string(silent.port()) +
+                                    " within 1 seconds. A firewall, proxy or VPN may block the connection.");
     EXPECT_EQ(velftp_is_connected(mute), 0);
     velftp_disconnect(mute);
 }

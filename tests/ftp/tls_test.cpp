@@ -68,7 +68,9 @@ TEST(TlsTest, ServerWithoutTlsIsRefusedNotUsedInTheClear) {
         const velftp_handle h = velftp_connect("127.0.0.1", server->port(), 0, 0, 5, VELFTP_OPTION_SECURE, 0);
         EXPECT_NE(velftp_is_connected(h), 1);
         EXPECT_EQ(velftp_last_result_code(h), VELFTP_ERROR_TLS);
-        EXPECT_TRUE(last_reply(h).starts_with("TLS refused by the server: 5")) << last_reply(h);
+        EXPECT_TRUE(last_reply(h).starts_with("127.0.0.1 ")) << last_reply(h);
+        EXPECT_NE(last_reply(h).find(" secure connection"), std::string::npos) << last_reply(h);
+        EXPECT_NE(last_reply(h).find("it answered AUTH TLS with \"5"), std::string::npos) << last_reply(h);
         EXPECT_EQ(velftp_log_on(h, server->user(), server->password(), 0), -1);
         velftp_disconnect(h);
     }

@@ -42,6 +42,30 @@ bool issue(const std::string& dir, const std::string& name, const std::string& s
                     std::to_string(name.size() * 7919 + 2), "-days", "3", "-extfile", ext, "-out", out.cert});
 }
 
+// A leaf for 127.0.0.1 and localhost whose validity ended long ago: only
+// `openssl ca` sets dates in the past.
+bool issue_expired(const std::string& dir, CertAndKey& out) {
+    out.key = dir + "/expired.key";
+    out.cert = dir + "/expired.pem";
+    const std::string csr = dir + "/expired.csr";
+    const std::string db = dir + "/ca-db";
+    const std::string cnf = dir + "/ca.cnf";
+    std::error_code ec;
+    std::filesystem::create_directories(db, ec);
+    if (!write_file(db + "/index", "") || !write_file(db + "/serial", "1000\n") ||
+        !write_file(cnf, "[ca]\ndefault_ca = test\n[test]\ndatabase = " + db + "/index\nnew_certs_dir = " + db +
+                             "\nserial = " + db +
+                             "/serial\ndefault_md = sha256\npolicy = any\nunique_subject = no\n"
+                             "copy_extensions = none\nx509_extensions = leaf\n[any]\ncommonName = supplied\n"
+                             "[leaf]\nsubjectAltName = IP:127.0.0.1,DNS:localhost\n"
+                             "basicConstraints = critical,CA:FALSE\nextendedKeyUsage = serverAuth\n")) {
+        return false;
+    }
+    return make_key(out.key) && openssl({"req", "-new", "-key", out.key, "-subj", "/CN=expired", "-out", csr}) &&
+           openssl({"ca", "-batch", "-config", cnf, "-cert", dir + "/ca.pem", "-keyfile", dir + "/ca.key", "-in", csr,
+                    "-out", out.cert, "-notext", "-startdate", "20200101000000Z", "-enddate", "20200102000000Z"});
+}
+
 }  // namespace
 
 const TestCa& TestCa::get() {
@@ -60,7 +84,7 @@ TestCa::TestCa() {
                    "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign", "-out",
                    ca_file_}) &&
           issue(dir_, "server", "IP:127.0.0.1,IP:::1,DNS:localhost", server_) &&
-          issue(dir_, "wronghost", "DNS:other.invalid", wrong_host_);
+          issue(dir_, "wronghost", "DNS:other.invalid", wrong_host_) && issue_expired(dir_, expired_);
     if (ok_) {
         untrusted_.key = dir_ + "/untrusted.key";
         untrusted_.cert = dir_ + "/untrusted.pem";

@@ -26,6 +26,8 @@ public:
     const CertAndKey& wrong_host() const { return wrong_host_; }
     // Self-signed for 127.0.0.1 and localhost: not trusted.
     const CertAndKey& untrusted() const { return untrusted_; }
+    // Issued by the CA for 127.0.0.1 and localhost, valid only on 1 January 2020.
+    const CertAndKey& expired() const { return expired_; }
 
 private:
     TestCa();
@@ -35,6 +37,7 @@ private:
     CertAndKey server_;
     CertAndKey wrong_host_;
     CertAndKey untrusted_;
+    CertAndKey expired_;
 };
 
 }  // namespace velxfr::test

@@ -97,8 +97,8 @@ VsftpdServer::VsftpdServer(VsftpdOptions options) {
         }
     }
     log_ = dir_ / "vsftpd.log";
-    for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) {
-        const int port = free_port();
+    for (int attempt = 0; attempt < (options.port != 0 ? 1 : 5) && port_ == 0; ++attempt) {
+        const int port = options.port != 0 ? options.port : free_port();
         if (port > 0 && start_once(options, port)) port_ = port;
     }
     if (port_ == 0 && error_.empty()) error_ = "vsftpd did not start";

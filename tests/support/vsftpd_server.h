@@ -24,6 +24,9 @@ struct VsftpdOptions {
     std::string key;
     // Extra "name=value" lines appended to the configuration.
     std::vector<std::string> extra;
+    // The port to listen on; 0 takes a free one. A port of the caller's
+    // choice is tried once (a configuration's 4-digit field holds only some).
+    int port = 0;
 };
 
 class VsftpdServer {

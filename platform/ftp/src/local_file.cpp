@@ -81,6 +81,7 @@ Status PartialFile::create(const std::string& target) {
     }
     target_ = target;
     const std::size_t slash = target.rfind('/');
+    // One that stays is harmless.
     (void)velos::remove_stale_staged_files(slash == std::string::npos ? "." : target.substr(0, slash + 1));
     return local_error(file_.open(target));
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "connect_failure.h"
 #include "trace.h"
 #include "velftp_options.h"
 
@@ -150,31 +151,20 @@ Status Session::connect(const std::string& host, std::int32_t port, std::int32_t
 
     step(Step::Connecting);
     const Deadline deadline = Deadline::after(timeout_);
+    const ConnectTarget where{host, tcp_port, static_cast<long>(timeout_.count() / 1000)};
     Status s = control_.connect(host, tcp_port, deadline);
-    if (!s) return lost(connect_failure(s, tcp_port));
+    if (!s) return lost(tcp_connect_failure(where, s));
     step(Step::Greeting);
     s = read_greeting(deadline);
-    if (!s) return s.code() == VELFTP_ERROR_TIMEOUT ? lost(connect_failure(s, tcp_port)) : lost(std::move(s));
+    if (!s) return lost(greeting_failure(where, s));
     if (secure_) {
-        s = start_control_tls();
+        s = start_control_tls(where);
         if (!s) return s;
     }
     set_link(Link::Connected);
     if (keep_alive_) apply_keep_alive();
     step(Step::Idle);
     return Status::ok();
-}
-
-Status Session::connect_failure(const Status& failure, std::uint16_t port) const {
-    const std::string where = host_ + " port " + std::to_string(port);
-    if (failure.code() == VELFTP_ERROR_TIMEOUT) {
-        return Status::fail(VELFTP_ERROR_TIMEOUT, "No answer from " + where + " within " +
-                                                      std::to_string(timeout_.count() / 1000) + " seconds");
-    }
-    if (failure.text() == error_text(ECONNREFUSED)) {
-        return Status::fail(VELFTP_ERROR_CONNECT, "Connection refused by " + where);
-    }
-    return Status::fail(failure.code(), "Cannot connect to " + where + ": " + failure.text());
 }
 
 Status Session::read_greeting(Deadline deadline) {
@@ -189,20 +179,18 @@ Status Session::read_greeting(Deadline deadline) {
     return Status::ok();
 }
 
-Status Session::start_control_tls() {
+Status Session::start_control_tls(const ConnectTarget& where) {
     step(Step::AuthTls);
     Reply reply;
     Status s = exchange("AUTH", "TLS", reply);
-    if (!s) return s;
-    if (reply.code != 234) {
-        // Never carry on in the clear when TLS was asked for.
-        return lost(Status::fail(VELFTP_ERROR_TLS, "TLS refused by the server: " + reply.text));
-    }
+    if (!s) return tls_failure(where, s);
+    // Never carry on in the clear when TLS was asked for.
+    if (reply.code != 234) return lost(tls_refused(where, reply));
     s = TlsContext::create(host_, tls_);
     if (!s) return lost(std::move(s));
     step(Step::TlsHandshake);
     s = control_.start_tls(*tls_, Deadline::after(timeout_));
-    if (!s) return lost(std::move(s));
+    if (!s) return lost(tls_failure(where, s));
     if (trace_enabled()) trace(handle_, "control TLS: " + control_.transport().tls_description());
     return Status::ok();
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "connect_failure.h"
 #include "control_connection.h"
 #include "reply.h"
 #include "socket.h"
@@ -117,10 +118,9 @@ private:
     // step with the server, and passes the failure on.
     Status lost(Status failure);
     Status require_logon() const;
-    // The cause of a failed connect in plain words, naming host and port.
-    Status connect_failure(const Status& failure, std::uint16_t port) const;
     Status read_greeting(Deadline deadline);
-    Status start_control_tls();
+    // AUTH TLS and the handshake; a failure says why in plain words.
+    Status start_control_tls(const ConnectTarget& where);
     Status check_name(std::string_view what, std::string_view value) const;
     // Logged on, idle, and a usable server file name.
     Status check_server_file(std::string_view server_name) const;

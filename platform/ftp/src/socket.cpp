@@ -89,7 +89,7 @@ Status connect_tcp(const std::string& host, std::uint16_t port, Deadline deadlin
     const std::string service = std::to_string(port);
     const int gai = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
     if (gai != 0) {
-        return Status::fail(VELFTP_ERROR_CONNECT, "Cannot find the server " + host + ": " + gai_strerror(gai));
+        return Status::fail(VELFTP_ERROR_HOST_NOT_FOUND, "Cannot find the server " + host + ": " + gai_strerror(gai));
     }
     Status last = Status::fail(VELFTP_ERROR_CONNECT, "Cannot connect to " + host);
     for (addrinfo* a = found; a != nullptr; a = a->ai_next) {

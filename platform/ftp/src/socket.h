@@ -63,7 +63,8 @@ enum class Wait { Ready, Timeout, Error };
 Wait wait_for(int fd, short events, Deadline deadline);
 
 // Resolves host and connects to the first address that answers, non-blocking
-// from then on. Failure codes are VELFTP_ERROR_CONNECT or _TIMEOUT.
+// from then on. Failure codes are VELFTP_ERROR_HOST_NOT_FOUND, _CONNECT or
+// _TIMEOUT.
 Status connect_tcp(const std::string& host, std::uint16_t port, Deadline deadline, Socket& out);
 // Connects to the same address as peer, on another port.
 Status connect_peer(const PeerAddress& peer, std::uint16_t port, Deadline deadline, Socket& out);

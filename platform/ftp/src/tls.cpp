@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "connect_failure.h"
 #include "velftp_options.h"
 
 namespace velftp {
@@ -145,7 +146,7 @@ Status TlsContext::create(const std::string& host, std::unique_ptr<TlsContext>& 
         return Status::fail(VELFTP_ERROR_TLS, "Cannot set up TLS: " + drain_errors());
     }
     SSL_CTX_set_min_proto_version(c->ctx_, TLS1_2_VERSION);
-    SSL_CTX_set_verify(c->ctx_, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_verify(c->ctx_, SSL_VERIFY_PEER, &TlsContext::on_verify);
     if (SSL_CTX_set_default_verify_paths(c->ctx_) != 1) {
         return Status::fail(VELFTP_ERROR_TLS, "Cannot load the trusted certificates: " + drain_errors());
     }
@@ -164,7 +165,21 @@ Status TlsContext::create(const std::string& host, std::unique_ptr<TlsContext>& 
 TlsContext::~TlsContext() {
     for (SSL_SESSION* session : sessions_) SSL_SESSION_free(session);
     if (last_used_ != nullptr) SSL_SESSION_free(last_used_);
+    if (refused_ != nullptr) X509_free(refused_);
     if (ctx_ != nullptr) SSL_CTX_free(ctx_);
+}
+
+int TlsContext::on_verify(int preverify_ok, X509_STORE_CTX* store) {
+    if (preverify_ok == 1) return 1;
+    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* self =
+        ssl == nullptr ? nullptr : static_cast<TlsContext*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), context_index()));
+    X509* shown = X509_STORE_CTX_get0_cert(store);  // the server's own, whatever depth failed
+    if (self != nullptr && shown != nullptr && X509_up_ref(shown) == 1) {
+        if (self->refused_ != nullptr) X509_free(self->refused_);
+        self->refused_ = shown;
+    }
+    return preverify_ok;
 }
 
 int TlsContext::on_new_session(SSL* ssl, SSL_SESSION* session) {
@@ -226,12 +241,96 @@ SSL* TlsContext::new_connection(int fd, bool control, std::string& error) {
     return ssl;
 }
 
+namespace {
+
+// What the refusal means for the user, after "The server certificate of HOST ".
+std::string refusal_reason(long verify_result) {
+    switch (verify_result) {
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+            return "has expired";
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+            return "is not valid yet";
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+        case X509_V_ERR_IP_ADDRESS_MISMATCH:
+            return "is issued for another name";
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+            return "is not signed by a certificate authority this PC trusts";
+        default:
+            return std::string("is not trusted (") + X509_verify_cert_error_string(verify_result) + ")";
+    }
+}
+
+// What a BIO printer wrote, as one safe line.
+template <typename Print>
+std::string printed(Print print) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    if (bio == nullptr) return "?";
+    std::string text;
+    if (print(bio)) {
+        char* data = nullptr;
+        const long n = BIO_get_mem_data(bio, &data);
+        if (n > 0 && data != nullptr) text.assign(data, static_cast<std::size_t>(n));
+    }
+    BIO_free(bio);
+    return text.empty() ? std::string("?") : one_line(text);
+}
+
+std::string name_text(const X509_NAME* name) {
+    // "CN = vel.example, O = VEL", as openssl x509 -subject shows it; control
+    // characters escaped, UTF-8 kept.
+    constexpr unsigned long kFlags = XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB;
+    return printed([&](BIO* bio) { return X509_NAME_print_ex(bio, name, 0, kFlags) >= 0; });
+}
+
+std::string time_text(const ASN1_TIME* time) {
+    return printed([&](BIO* bio) { return time != nullptr && ASN1_TIME_print(bio, time) == 1; });
+}
+
+// "AB:CD:...", as openssl x509 -fingerprint -sha256 prints it.
+std::string sha256_fingerprint(X509* certificate) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (X509_digest(certificate, EVP_sha256(), md, &n) != 1) return "?";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned int i = 0; i < n; ++i) {
+        if (i > 0) text += ':';
+        text += kHex[md[i] >> 4];
+        text += kHex[md[i] & 0x0f];
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string certificate_refusal_text(const std::string& host, long verify_result, X509* certificate) {
+    std::string text = std::string(kCertificateRefused) + host + " " + refusal_reason(verify_result) +
+                       ", so the connection was refused.";
+    if (certificate != nullptr) {
+        text += "\r\nSubject: " + name_text(X509_get_subject_name(certificate));
+        text += "\r\nIssuer: " + name_text(X509_get_issuer_name(certificate));
+        text += "\r\nValid from " + time_text(X509_get0_notBefore(certificate)) + " to " +
+                time_text(X509_get0_notAfter(certificate));
+        text += "\r\nSHA-256 fingerprint: " + sha256_fingerprint(certificate);
+    }
+    text += "\r\n";
+    text += kTrustAdvice;
+    return text;
+}
+
 std::string tls_failure_text(SSL* ssl) {
     std::string detail = drain_errors();
     if (ssl != nullptr) {
         const long verify = SSL_get_verify_result(ssl);
         if (verify != X509_V_OK) {
-            return std::string("Server certificate not trusted: ") + X509_verify_cert_error_string(verify);
+            const auto* self =
+                static_cast<const TlsContext*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), context_index()));
+            return certificate_refusal_text(self != nullptr ? self->host() : std::string("the server"), verify,
+                                            self != nullptr ? self->refused_certificate() : nullptr);
         }
     }
     return detail.empty() ? std::string("TLS failure") : "TLS failure: " + detail;

@@ -34,9 +34,18 @@ public:
 
     bool has_session() const { return !sessions_.empty() || last_used_ != nullptr; }
 
+    // The host the context checks certificates for.
+    const std::string& host() const { return host_; }
+    // The server certificate of the last handshake that refused it; nullptr
+    // when none was refused.
+    X509* refused_certificate() const { return refused_; }
+
 private:
     TlsContext() = default;
     static int on_new_session(SSL* ssl, SSL_SESSION* session);
+    // Keeps the server's certificate when the check refuses it, so the
+    // refusal can describe it; never changes the verdict.
+    static int on_verify(int preverify_ok, X509_STORE_CTX* store);
     // The newest unused session, else the last one used (TLS 1.2 sessions
     // resume any number of times and bring no new ones); nullptr when none.
     SSL_SESSION* take_session();
@@ -46,10 +55,17 @@ private:
     bool host_is_ip_ = false;
     std::deque<SSL_SESSION*> sessions_;
     SSL_SESSION* last_used_ = nullptr;
+    X509* refused_ = nullptr;
 };
 
 // The reason for the last TLS failure on ssl (after a handshake, the
-// certificate check comes first), with OpenSSL's error queue emptied.
+// certificate check comes first), with OpenSSL's error queue emptied. A
+// refused certificate is described whole: why, subject, issuer, validity
+// and SHA-256 fingerprint, and what to ask VEL.
 std::string tls_failure_text(SSL* ssl);
+
+// A certificate refusal as tls_failure_text gives it, for `verify_result`
+// (an X509_V_ERR_* code) and the certificate the server showed (or nullptr).
+std::string certificate_refusal_text(const std::string& host, long verify_result, X509* certificate);
 
 }  // namespace velftp

@@ -377,7 +377,14 @@ QWidget* make_text_view(const Control& c) {
     auto* view = new QPlainTextEdit();
     view->setReadOnly(true);
     view->setUndoRedoEnabled(false);
-    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    if (c.wraps) {
+        // A message is read whole: words wrap, and a long word (a fingerprint) breaks anywhere.
+        view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else {
+        view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    }
     view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     const QFontMetrics fm(view->font());
     const int lines = std::max<int>(c.lines, kFewestTextLines);
@@ -715,6 +722,18 @@ void load_label(PanelWindow::Shown& shown, QLabel& label, const Control& c, cons
     label.setText(c.is_secret() && !value.empty() ? QString(8, QChar(0x25CF)) : multi_line(value));
 }
 
+// A wrapping view grows to show its whole text at the width it keeps (up to
+// twice its own height; beyond that it scrolls), so a message is read at once.
+void fit_wrapped_height(QPlainTextEdit& view, const Control& c) {
+    const QFontMetrics fm(view.font());
+    const int width = fm.horizontalAdvance(QLatin1Char('0')) * std::min<int>(c.width, kWidestTextChars);
+    const QRect needed =
+        fm.boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap | Qt::TextWrapAnywhere, view.toPlainText());
+    const int least = std::max<int>(c.lines, kFewestTextLines);
+    const int lines = std::clamp(needed.height() / std::max(1, fm.lineSpacing()) + 1, least, 2 * least);
+    view.setMinimumHeight(fm.lineSpacing() * lines + kTextHeightPadding);
+}
+
 void load_text_view(PanelWindow::Shown& shown, QPlainTextEdit& view, const Control& c, const FieldArea& fields) {
     // A blank-padded text ends at its last character, not at the field's end.
     const std::string_view value = trim_right(to_nul(fields.bytes(c.field)));
@@ -730,6 +749,7 @@ void load_text_view(PanelWindow::Shown& shown, QPlainTextEdit& view, const Contr
         view.setPlainText(multi_line(value));
     }
     shown.assign(value);
+    if (c.wraps) fit_wrapped_height(view, c);
     // The newest line stays in view.
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
 }

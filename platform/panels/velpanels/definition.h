@@ -85,6 +85,7 @@ struct Control {
     std::string_view refusal_title{};
     bool secret_value = false;  // never recorded, logged or shown in a transcript
     bool runs_checks = false;   // buttons: run the field checks before returning
+    bool wraps = false;         // text views: long lines wrap at the view's width, never scroll sideways
     // Lists: capacity, row width (without the 4-byte row header) and columns.
     std::uint16_t rows = 0;
     std::uint16_t row_width = 0;
@@ -123,6 +124,11 @@ struct Control {
     [[nodiscard]] constexpr Control span(int columns_wide) const {
         Control c = *this;
         c.column_span = static_cast<std::uint8_t>(columns_wide);
+        return c;
+    }
+    [[nodiscard]] constexpr Control wrapped() const {
+        Control c = *this;
+        c.wraps = true;
         return c;
     }
     [[nodiscard]] constexpr Control tall(int text_lines) const {

@@ -1,0 +1,54 @@
+#include "velos/file_lock.h"
+
+#include <cerrno>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace velos {
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+Status FileLock::try_lock(const std::string& path) {
+    return lock(path, std::chrono::milliseconds(0));
+}
+
+Status FileLock::lock(const std::string& path, std::chrono::milliseconds bound) {
+    release();
+    // O_NOFOLLOW: a link planted in the lock file's place is not followed.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return Status::failure(errno, path);
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            fd_ = fd;
+            return {};
+        }
+        const int err = errno;
+        if (err == EINTR) continue;
+        if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+            (void)::close(fd);
+            return Status::failure(err, path);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void FileLock::release() noexcept {
+    if (fd_ < 0) return;
+    (void)::close(fd_);
+    fd_ = -1;
+}
+
+}  // namespace velos

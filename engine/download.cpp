@@ -7,6 +7,7 @@
 #include "engine/file_checks.h"
 #include "engine/logs_tool.h"
 #include "engine/result_backup.h"
+#include "engine/transaction.h"
 #include "engine/transfer_report.h"
 #include "shared/result_codes.h"
 #include "shared/server_names.h"
@@ -17,13 +18,6 @@ namespace velxfr::engine {
 namespace {
 
 inline constexpr std::string_view kEngineFlags = "22";
-
-// The first entry that names `type` and still waits; 0 for none.
-int waiting_entry(const Session& s, int type) {
-    for (int k = 1; k <= s.entries_in_use(); ++k)
-        if (callrec::entry_type(s.call, k) == type && callrec::entry_result(s.call, k) == result::kNotHandled) return k;
-    return 0;
-}
 
 struct ResultFile {
     int type = 0;
@@ -58,12 +52,17 @@ void prepare_status_record(Session& s, FieldView description) {
 
 void fail_download(Session& s, const ResultFile& f) {
     const std::string reply = last_reply(s.handle);
-    if (is_no_result_reply(reply)) {
+    if (velftp_last_result_code(s.handle) == VELFTP_ERROR_SHORT_TRANSFER) {
+        velftp_transfer_stats stats{};
+        (void)velftp_transfer_status(s.handle, &stats);
+        s.append_summary(short_result_text(stats.transferred_bytes, stats.expected_bytes));
+    } else if (is_no_result_reply(reply)) {
         s.append_summary(kNoResultsText);
         callrec::set_entry_result(s.call, f.entry, result::kMissing);
         return;
+    } else {
+        s.append_summary(reply + "\r\n");
     }
-    s.append_summary(reply + "\r\n");
     callrec::set_entry_result(s.call, f.entry, result::kTransferError);
     s.set_overall(result::kSomeFailed);
 }
@@ -168,6 +167,11 @@ bool is_no_result_reply(std::string_view reply) noexcept {
 
 std::string received_text(std::uint64_t bytes, std::uint64_t bytes_per_second) {
     return "  " + kib_text(bytes) + "KiB received from VEL (" + kib_text(bytes_per_second) + "KiB/sec)\r\n";
+}
+
+std::string short_result_text(std::uint64_t received, std::uint64_t announced) {
+    return "Received " + std::to_string(received) + " of " + std::to_string(announced) +
+           " bytes - the file stays on the server\r\n";
 }
 
 void run_download_pass(Session& s) {

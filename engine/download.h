@@ -33,6 +33,10 @@ inline constexpr std::string_view kNoDownloadFolderText =
 // "  " KiB "KiB received from VEL (" KiB of the rate "KiB/sec)" CR LF
 [[nodiscard]] std::string received_text(std::uint64_t bytes, std::uint64_t bytes_per_second);
 
+// A result that came short of what the server announced: nothing is taken,
+// nothing deleted. "Received N of M bytes - the file stays on the server" CR LF
+[[nodiscard]] std::string short_result_text(std::uint64_t received, std::uint64_t announced);
+
 void run_download_pass(Session& s);
 
 }  // namespace velxfr::engine

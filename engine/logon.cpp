@@ -7,6 +7,7 @@
 #include "engine/main_panel.h"
 #include "engine/status_callback.h"
 #include "shared/result_codes.h"
+#include "velos/secret.h"
 
 namespace velxfr::engine {
 namespace {
@@ -90,17 +91,21 @@ bool attempt(Session& s) {
     }
     std::string password = password_string(fields.bytes(panels::kLogonPasswordField));
     const std::string user = user_id_string(fields.bytes(panels::kLogonUserField));
-    bool changing = false;
-    if (fields.checked(panels::kLogonChangeField)) {
-        fields.set_checked(panels::kLogonChangeField, false);
-        std::optional<std::string> changed = run_password_change(s, password);
-        if (!changed) return false;
-        changing = *changed != password;
-        password = std::move(*changed);
+    const bool change = fields.checked(panels::kLogonChangeField);
+    if (change) fields.set_checked(panels::kLogonChangeField, false);
+    // Made in place: a copy would leave the passwords in a temporary.
+    std::optional<std::string> changed = change ? run_password_change(s, password) : std::nullopt;
+    if (change && !changed) {
+        velos::wipe(password);
+        return false;
     }
+    const bool changing = changed && *changed != password;
     // A server that went away since is connected to again first.
     reconnect_if_lost(s);
-    if (velftp_log_on(s.handle, user.c_str(), password.c_str(), 0) != -1) {
+    const bool accepted = velftp_log_on(s.handle, user.c_str(), (changed ? *changed : password).c_str(), 0) != -1;
+    velos::wipe(password);
+    if (changed) velos::wipe(*changed);
+    if (accepted) {
         logged_on(s, changing, user);
     } else {
         refused(s);
@@ -156,9 +161,14 @@ std::string password_string(FieldView password_field) {
 }
 
 std::string change_password_string(FieldView old_password, FieldView first, FieldView again) {
-    std::string text(text_to_blank(old_password));
-    text.append("/").append(text_to_blank(again));
-    text.append("/").append(text_to_blank(first));
+    const std::string_view old_text = text_to_blank(old_password);
+    const std::string_view again_text = text_to_blank(again);
+    const std::string_view first_text = text_to_blank(first);
+    std::string text;
+    // One buffer for the whole text, so that no smaller one is freed with
+    // a password in it; the caller wipes this one.
+    text.reserve(old_text.size() + again_text.size() + first_text.size() + 2);
+    text.append(old_text).append("/").append(again_text).append("/").append(first_text);
     return text;
 }
 
@@ -187,6 +197,7 @@ std::optional<std::string> run_password_change(Session& s, const std::string& pl
                 continue;
             }
             if (equal) {
+                velos::wipe(*result);
                 result = change_password_string(FieldView(plain.data(), plain.size()), first, again);
                 break;
             }
@@ -199,6 +210,7 @@ std::optional<std::string> run_password_change(Session& s, const std::string& pl
         // show nothing more cannot keep the engine here; and where Cancel is
         // disabled, closing is the way out of the logon.
         if (gs::is_close_event(event) && s.change.control().is_disabled(s.change.definition(), panels::kChangeCancel)) {
+            velos::wipe(*result);
             result.reset();
             break;
         }
@@ -209,6 +221,7 @@ std::optional<std::string> run_password_change(Session& s, const std::string& pl
 }
 
 void run_logon(Session& s) {
+    if (!s.holding_password) s.holding_password.emplace();
     show_connection_status(s);
     (void)s.main.refresh();  // a repaint: nothing to wait for
     s.logon.set_focus(panels::kLogonPasswordField);

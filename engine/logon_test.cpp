@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <span>
 #include <string>
+#include <utility>
 
 #include "engine/logon.h"
 #include "engine/session.h"
+#include "velos/secret.h"
 #include "velpanels/script.h"
 
 namespace velxfr::engine {
@@ -147,6 +150,30 @@ TEST_F(EnginePasswordChange, FieldsKeepWhatTheyHeldBetweenShows) {
     sc::Session panels({sc::panel("CHGPSWD").press("&Ok")});
     EXPECT_EQ(run_password_change(s, "NEWPW1"), "NEWPW1/NEWPW1/NEWPW1");
     EXPECT_EQ(panels.steps_left(), 0u);
+}
+
+TEST(EngineLogonSecrets, NotDumpableFromTheLogonUntilTheCallEndsAndThePasswordsWiped) {
+    ASSERT_TRUE(velos::dumpable()) << "a test process starts dumpable";
+    {
+        std::array<char, callrec::kSize> record{};
+        Session s{callrec::Span(record)};
+        sc::Session panels({sc::panel("FTPLOGON").set(panels::kLogonPasswordField, "SECRET1").press("&Cancel")});
+        run_logon(s);
+        EXPECT_FALSE(panels.failed()) << panels.error();
+        EXPECT_FALSE(velos::dumpable()) << "the logon panel keeps the password for Connect";
+        EXPECT_EQ(s.logon.fields().text(panels::kLogonPasswordField), "SECRET1");
+        s.change.fields().set(panels::kNewPasswordField, "NEWPW1");
+        s.change.fields().set(panels::kNewPasswordAgainField, "NEWPW1");
+
+        s.wipe_passwords();  // as at the end of the call
+        for (const auto& [fields, field] : {std::pair{s.logon.fields(), panels::kLogonPasswordField},
+                                            std::pair{s.change.fields(), panels::kNewPasswordField},
+                                            std::pair{s.change.fields(), panels::kNewPasswordAgainField}}) {
+            const std::span<char> bytes = fields.bytes(field);
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string(bytes.size(), ' ')) << "field " << field;
+        }
+    }
+    EXPECT_TRUE(velos::dumpable()) << "the state before the call comes back";
 }
 
 }  // namespace

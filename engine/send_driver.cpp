@@ -4,8 +4,8 @@
 
 #include "engine/connection.h"
 #include "engine/file_checks.h"
-#include "engine/logon.h"
 #include "engine/logs_tool.h"
+#include "engine/transaction.h"
 #include "engine/upload.h"
 #include "shared/result_codes.h"
 
@@ -19,23 +19,10 @@ std::int16_t result_of_type(const Session& s, int type) {
     return result::kNotHandled;
 }
 
-// Entries whose put failed wait again for the next pass.
-void reset_failed_entries(Session& s) {
-    for (int k = 1; k <= s.entries_in_use(); ++k)
-        if (callrec::entry_result(s.call, k) == result::kTransferError)
-            callrec::set_entry_result(s.call, k, result::kNotHandled);
-    s.set_overall(result::kSuccess);
-}
-
 void send_checked_files(Session& s, const SendChecks& checks) {
     s.append_summary("\r\nTransferring " + size_text(checks.total_bytes) + " Bytes to VEL... \r\n\r\n");
-    for (;;) {
-        run_upload_pass(s);
-        if (s.overall() != result::kSomeFailed) break;
-        if (s.ask_on_main(kRetransmitQuestion, panels::kStyleQuestionYesNoCancel) != gs::kReplyYes) break;
-        if (!ready_to_transfer_again(s)) break;
-        reset_failed_entries(s);
-    }
+    // Entries whose put failed wait again for the next pass.
+    run_passes_with_retry(s, run_upload_pass, kRetransmitQuestion, {result::kTransferError});
     s.append_summary(s.overall() == result::kSuccess ? kCompletedText : kDoneText);
 }
 
@@ -76,10 +63,7 @@ void run_send_transaction(Session& s) {
     append_transcript(s);
     log_submissions(s, checks.submissions);
     restore_upload_files(s, before);
-    advance_transaction_number(s);
-    s.transfer_done = true;
-    s.main.disable(panels::kMainOk);
-    s.main.disable(panels::kMainConnect);
+    end_transaction(s);
 }
 
 }  // namespace velxfr::engine

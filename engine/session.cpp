@@ -1,5 +1,7 @@
 #include "engine/session.h"
 
+#include <utility>
+
 #include "shared/config_file.h"
 #include "shared/summary_text.h"
 #include "shared/transaction_number.h"
@@ -8,6 +10,20 @@ namespace velxfr::engine {
 
 Session::Session(callrec::Span record) : call(record) {
     field_span(status_record, status::kShowFlag)[0] = '1';
+}
+
+Session::~Session() {
+    wipe_passwords();
+}
+
+void Session::wipe_passwords() noexcept {
+    for (const auto& [panel, field] :
+         {std::pair{&logon, panels::kLogonPasswordField}, std::pair{&change, panels::kNewPasswordField},
+          std::pair{&change, panels::kNewPasswordAgainField}}) {
+        const gs::FieldArea fields = panel->fields();
+        velos::wipe(fields.bytes(field));
+        fields.fill(field, ' ');
+    }
 }
 
 std::string_view Session::summary_text() {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "shared/status_record.h"
 #include "velftp.h"
 #include "velos/module.h"
+#include "velos/secret.h"
 #include "velpanels/areas.h"
 
 namespace velxfr::engine {
@@ -40,7 +42,8 @@ struct Session {
     explicit Session(callrec::Span record);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
-    ~Session() = default;
+    // The passwords the logon panels kept go with the call.
+    ~Session();
 
     // The caller's engine call record, updated in place.
     callrec::Span call;
@@ -61,6 +64,9 @@ struct Session {
     // Set when the server asks for a new password: the next logon attempt
     // opens the password change without waiting on the logon panel.
     bool password_retry = false;
+    // From the first logon panel on, the panels may hold a password (kept
+    // for Connect, which logs on again): no core dump until the call ends.
+    std::optional<velos::NotDumpable> holding_password;
     // A line for the summary text that a logon had to tell ("Password
     // changed for USER."), added once the main panel's text is set up.
     std::string logon_notice;
@@ -110,6 +116,8 @@ struct Session {
     // transfers read them, and only a Save copies them into `config`, which
     // stays what VELXFR.CFG holds.
     [[nodiscard]] settings::Panels settings_panels() noexcept { return {specs, types, backup, logfile, email, ip}; }
+    // Blanks the password fields of FTPLOGON and CHGPSWD, wiping their bytes.
+    void wipe_passwords() noexcept;
     // A field of the file specification block (spec_field(type, ...),
     // kVerifyFiles, kVerifyModule) as the call uses it now.
     [[nodiscard]] FieldView spec_setting(Field f) noexcept { return settings::spec_setting(specs, f); }

@@ -2,6 +2,7 @@
 
 #include "engine/connection.h"
 #include "engine/startup.h"
+#include "engine/transaction.h"
 #include "engine/transfer_report.h"
 #include "shared/result_codes.h"
 #include "shared/server_names.h"
@@ -10,13 +11,6 @@ namespace velxfr::engine {
 namespace {
 
 inline constexpr std::string_view kUndefinedLength = "0000";
-
-// The first entry that names `type` and has not been handled yet; 0 for none.
-int waiting_entry(const Session& s, int type) {
-    for (int k = 1; k <= s.entries_in_use(); ++k)
-        if (callrec::entry_type(s.call, k) == type && callrec::entry_result(s.call, k) == result::kNotHandled) return k;
-    return 0;
-}
 
 void prepare_status_record(Session& s, FieldView description) {
     set_text(field_span(s.status_record, status::kDescription),

@@ -52,5 +52,6 @@
 #define VELFTP_ERROR_NOT_CONNECTED 1008   /* the session has no connection */
 #define VELFTP_ERROR_BUSY 1009            /* not allowed while a transfer runs */
 #define VELFTP_ERROR_HOST_NOT_FOUND 1010  /* the server's name cannot be resolved */
+#define VELFTP_ERROR_SHORT_TRANSFER 1011  /* a get confirmed by the server brought less than it announced */
 
 #endif

@@ -427,6 +427,31 @@ TEST_F(ReceiveDroppedAlways, NoLocalFileAndTheServerCopyKept) {
     EXPECT_FALSE(fs::exists(backup_of("CASE")));
 }
 
+// Every download ends after 450 bytes with a reply saying it completed.
+class ReceiveCutShort : public Receive {
+protected:
+    std::vector<std::string> args() override { return {"--user", "VELP001:SECRET1", "--short-data-after", "450"}; }
+};
+
+TEST_F(ReceiveCutShort, FailsAndKeepsTheServerCopyAndTheOldFile) {
+    verify_files(false);
+    backups_on();
+    result_type(1, "CASE.RES");
+    put_result(1, case_results());
+    ASSERT_TRUE(write_file(result("CASE.RES"), "last week's results\r\n"));
+    CallRecord call = make_call(kProvider, '2', {{1, 0}});
+    receive(call, {again(gs::Reply::no)});
+    EXPECT_EQ(callrec::entry_result(call, 1), -1);
+    EXPECT_EQ(callrec::overall_result(call), -1);
+    const std::string line =
+        "Received 450 of " + std::to_string(case_results().size()) + " bytes - the file stays on the server\r\n";
+    EXPECT_TRUE(has(shown, " Results...\r\n" + line)) << shown;
+    EXPECT_EQ(read_or_empty(data_set(1)), case_results());
+    EXPECT_TRUE(commands("DELE").empty());
+    EXPECT_FALSE(fs::exists(backup_of("CASE")));
+    EXPECT_EQ(read_or_empty(result("CASE.RES")), "last week's results\r\n");
+}
+
 // The server closes the control connection instead of answering the first RETR.
 class ReceiveLosingTheConnection : public Receive {
 protected:

@@ -59,14 +59,27 @@ std::vector<ScriptStep> get_binary(std::string preliminary, std::string data, st
             ScriptStep::download("RETR", std::move(preliminary), std::move(data), std::move(after))};
 }
 
-std::vector<ScriptStep> get_ascii(std::string preliminary, std::string data, std::string after) {
+// size_reply answers SIZE, which a server may refuse in ASCII mode.
+std::vector<ScriptStep> get_ascii(std::string size_reply, std::string preliminary, std::string data,
+                                  std::string after) {
     return {{"TYPE A", "200 Ascii\r\n"},
+            {"SIZE", std::move(size_reply)},
             epsv(),
             ScriptStep::download("RETR", std::move(preliminary), std::move(data), std::move(after))};
 }
 
 std::vector<ScriptStep> with(std::vector<ScriptStep> steps, ScriptStep last) {
     steps.push_back(std::move(last));
+    return steps;
+}
+
+// An ASCII get of 450 bytes from a server that gives no size before or in
+// the 150 reply, then the LIST of the file answered with `listing`.
+std::vector<ScriptStep> get_ascii_then_list(std::string listing) {
+    std::vector<ScriptStep> steps =
+        get_ascii("550 SIZE not allowed in ASCII mode\r\n", "150 Sending\r\n", std::string(450, 'a'), "226 Done\r\n");
+    steps.push_back(epsv());
+    steps.push_back(ScriptStep::download("LIST", "150 Here\r\n", std::move(listing), "226 Listed\r\n"));
     return steps;
 }
 
@@ -80,6 +93,9 @@ std::vector<FaultCase> cases() {
     std::string endless_lines;
     for (int i = 0; i < 80000; ++i) endless_lines += "230-and more\r\n";
     const std::string big(2u << 20, 'x');
+    // 50 lines stored as "a" LF (100 bytes) arrive as "a" CR LF.
+    std::string fifty_lines_crlf;
+    for (int i = 0; i < 50; ++i) fifty_lines_crlf += "a\r\n";
     return {
         {"huge_line",
          "220 Ready\r\n",
@@ -139,8 +155,28 @@ std::vector<FaultCase> cases() {
          "226"},
         {"more_than_announced_binary", "220 Ready\r\n", get_binary("150 Sending (100 bytes)\r\n", big, "226 Done\r\n"),
          Op::GetBinary, VELFTP_ERROR_PROTOCOL, 1, "more than the 100 bytes"},
-        {"more_than_announced_ascii_is_taken", "220 Ready\r\n",
-         get_ascii("150 Sending (100 bytes)\r\n", std::string(4096, 'a'), "226 Done\r\n"), Op::GetAscii, 0, 1, "226"},
+        {"more_than_twice_announced_ascii", "220 Ready\r\n",
+         get_ascii("550 SIZE not allowed in ASCII mode\r\n", "150 Sending (100 bytes)\r\n", big, "226 Done\r\n"),
+         Op::GetAscii, VELFTP_ERROR_PROTOCOL, 1, "more than twice the 100 bytes"},
+        {"ascii_grown_by_line_ends_is_taken", "220 Ready\r\n",
+         get_ascii("213 100\r\n", "150 Sending\r\n", fifty_lines_crlf, "226 Done\r\n"), Op::GetAscii, 0, 1, "226"},
+        {"short_of_150_size_binary", "220 Ready\r\n",
+         get_binary("150 Sending (1000 bytes)\r\n", std::string(450, 'b'), "226 Done\r\n"), Op::GetBinary,
+         VELFTP_ERROR_SHORT_TRANSFER, 1, "Received 450 of 1000 bytes"},
+        {"short_of_150_size_ascii", "220 Ready\r\n",
+         get_ascii("550 SIZE not allowed in ASCII mode\r\n", "150 Sending (1000 bytes)\r\n", std::string(450, 'a'),
+                   "226 Done\r\n"),
+         Op::GetAscii, VELFTP_ERROR_SHORT_TRANSFER, 1, "Received 450 of 1000 bytes"},
+        {"short_of_size_ascii", "220 Ready\r\n",
+         get_ascii("213 1000\r\n", "150 Sending\r\n", std::string(450, 'a'), "226 Done\r\n"), Op::GetAscii,
+         VELFTP_ERROR_SHORT_TRANSFER, 1, "Received 450 of 1000 bytes"},
+        {"short_of_listed_size_ascii", "220 Ready\r\n",
+         get_ascii_then_list("-rw-r--r--   1 vel   vel    1000 Dec 31 10:30 VEL.DATA\r\n"), Op::GetAscii,
+         VELFTP_ERROR_SHORT_TRANSFER, 1, "Received 450 of 1000 bytes"},
+        {"listing_without_a_byte_count_is_taken", "220 Ready\r\n",
+         get_ascii_then_list("Volume Unit    Referred Ext Used Recfm Lrecl BlkSz Dsorg Dsname\r\n"
+                             "VEL001 3390   2024/12/31  1    1  FB      450  6144  PS  'VEL.DATA'\r\n"),
+         Op::GetAscii, 0, 1, "226 Done"},
         {"final_1xx_flood", "220 Ready\r\n",
          with(get_binary("150 Sending\r\n", std::string(100, 'z'), ""),
               ScriptStep("", "150 Still\r\n").then_flood("150 Still\r\n", 50, 200)),
@@ -164,6 +200,13 @@ std::vector<FaultCase> cases() {
          451,
          1,
          "451 errno=28 out of space"},
+        {"put_drain_never_ends",
+         "220 Ready\r\n",
+         {{"TYPE I", "200 Binary\r\n"}, epsv(), ScriptStep::chatty_upload("STOR", "150 Go\r\n", "226 Done\r\n")},
+         Op::Put,
+         VELFTP_ERROR_TIMEOUT,
+         1,
+         "kept sending on the data connection"},
         {"listing_names_with_cr",
          "220 Ready\r\n",
          {epsv(), ScriptStep::download("NLST", "150 List\r\n", "GOOD.ONE\r\nBAD\rNAME\r\nALSO.GOOD\n", "226 Done\r\n")},

@@ -315,6 +315,7 @@ TEST_F(ScriptedTlsTest, DownloadCutWithoutTlsCloseFailsEvenWhenTheServerSaysDone
         SCOPED_TRACE(cut ? "cut" : "whole");
         std::vector<ScriptStep> steps = logon_over_tls();
         steps.push_back(ScriptStep("TYPE A", "200 Representation type is Ascii NonPrint\r\n"));
+        steps.push_back(ScriptStep("SIZE 'VELT.R'", "213 8\r\n"));
         steps.push_back(kEpsv);
         steps.push_back(ScriptStep::download("RETR 'VELT.R'", "150 Sending data set\r\n", "R1\r\nR2\r\n",
                                              "250 Transfer completed successfully.\r\n")

@@ -6,8 +6,10 @@
 //
 // This program does not link libvelftp.so: it opens it by path.
 #include <dlfcn.h>
+#include <openssl/ssl.h>
 
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -116,7 +118,16 @@ protected:
     std::unique_ptr<VelsimServer> sim_;
 };
 
+// The next free ex_data indexes of SSL and SSL_CTX (taking them): libssl
+// stays loaded and never frees an index, so a library that registers one of
+// its own on every load makes them grow with the load cycles.
+std::pair<int, int> next_ex_data_indexes() {
+    return {SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr),
+            SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr)};
+}
+
 TEST_P(Unload, TlsSessionsInManyLoadCyclesLeaveNothingBehind) {
+    const auto [ssl_index, ctx_index] = next_ex_data_indexes();
     for (int i = 0; i < kCycles; ++i) {
         Library lib;
         ASSERT_TRUE(lib.open()) << ::dlerror();
@@ -127,6 +138,8 @@ TEST_P(Unload, TlsSessionsInManyLoadCyclesLeaveNothingBehind) {
         ASSERT_FALSE(still_loaded()) << "libvelftp.so stays loaded after dlclose (cycle " << i << ")";
     }
     EXPECT_EQ(read_file(dir_ / "SMALL"), pattern_bytes(70000));
+    EXPECT_EQ(next_ex_data_indexes(), std::make_pair(ssl_index + 1, ctx_index + 1))
+        << "libssl tables grew with every load of the library";
 #ifdef VELXFR_UNDER_LSAN
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "LeakSanitizer found memory the load cycles left behind";
 #endif

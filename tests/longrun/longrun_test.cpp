@@ -7,10 +7,12 @@
 // VELXFR_LONGRUN_CALLS sets the number of calls of each kind (plain and
 // TLS); CI runs a few hundred, a soak run 1000 or more.
 #include <dirent.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -51,6 +53,12 @@ int open_descriptors() {
         ::closedir(d);
     }
     return n - 3;  // ".", ".." and the one opendir holds
+}
+
+// Bytes the heap holds in use: what a call leaves behind in libraries that
+// stay loaded (libcrypto's tables) shows here, a few bytes at a time.
+std::size_t heap_in_use() {
+    return mallinfo2().uordblks;
 }
 
 long resident_kib() {
@@ -120,7 +128,11 @@ TEST_P(LongRun, ModeNineCallsLeaveNoFilesOpenAndMemoryFlat) {
     for (int i = 0; i < kWarmUp; ++i) ASSERT_TRUE(one_call()) << "call " << i;
     const int fds_before = open_descriptors();
     const long rss_before = resident_kib();
+    const std::size_t heap_before = heap_in_use();
     for (int i = kWarmUp; i < calls; ++i) ASSERT_TRUE(one_call()) << "call " << i;
+    const double per_call = (static_cast<double>(heap_in_use()) - static_cast<double>(heap_before)) / (calls - kWarmUp);
+    std::cout << "heap in use: " << per_call << " bytes more per call over " << calls - kWarmUp << " calls\n";
+    RecordProperty("heap_bytes_per_call", std::to_string(per_call));
     EXPECT_EQ(open_descriptors(), fds_before) << "after " << calls << " calls";
     if (GetParam() == Channel::tls) {
         EXPECT_EQ(log_of(*sim, "AUTH").size(), static_cast<std::size_t>(calls));

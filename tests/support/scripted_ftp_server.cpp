@@ -119,6 +119,27 @@ void replace_all(std::string& s, const std::string& from, const std::string& to)
     }
 }
 
+// Reads what the client sends and sends a byte every 20 ms until the
+// client goes away (at most 15 s); returns the bytes it read.
+std::string chatter(Conn& data, const std::atomic<bool>& stop) {
+    constexpr int kChatMs = 20;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    std::string got;
+    bool client_sends = true;
+    while (!stop && std::chrono::steady_clock::now() < end) {
+        if (client_sends && data.readable(stop, kChatMs)) {
+            char buf[4096];
+            const ssize_t n = data.recv_some(buf, sizeof buf);
+            if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+            client_sends = n > 0;
+        } else if (!client_sends) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kChatMs));
+        }
+        if (!data.send("x")) break;
+    }
+    return got;
+}
+
 }  // namespace
 
 ScriptStep ScriptStep::passive(std::string expect, std::string reply) {
@@ -146,6 +167,12 @@ ScriptStep ScriptStep::upload(std::string expect, std::string reply, std::string
 ScriptStep ScriptStep::slow_upload(std::string expect, std::string reply, int bytes_per_second, std::string after) {
     ScriptStep step = upload(std::move(expect), std::move(reply), std::move(after));
     step.read_rate = bytes_per_second;
+    return step;
+}
+
+ScriptStep ScriptStep::chatty_upload(std::string expect, std::string reply, std::string after) {
+    ScriptStep step = upload(std::move(expect), std::move(reply), std::move(after));
+    step.chatty = true;
     return step;
 }
 
@@ -257,7 +284,10 @@ void ScriptedFtpServer::serve(std::string greeting, std::vector<ScriptStep> step
                 continue;
             }
             if (data.fd >= 0 && (!step.data_tls || data.start_tls(ctx))) {
-                if (step.read_data) {
+                if (step.chatty) {
+                    const std::string got = chatter(data, stop_);
+                    record_data(got.data(), got.size());
+                } else if (step.read_data) {
                     // A slow reader takes small bites a tenth of a second apart.
                     const std::size_t bite = step.read_rate > 0 ? static_cast<std::size_t>(step.read_rate / 10) : 4096;
                     std::string buf(std::max<std::size_t>(bite, 1), '\0');

@@ -36,6 +36,10 @@ struct ScriptStep {
     // After the reply: accepts the data connection, reads it until the client
     // closes it, then sends after.
     static ScriptStep upload(std::string expect, std::string reply, std::string after);
+    // After the reply: accepts the data connection, reads it, and sends a
+    // byte on it every 20 ms until the client closes it (for at most 15 s),
+    // then sends after: a server that never lets an upload's drain end.
+    static ScriptStep chatty_upload(std::string expect, std::string reply, std::string after);
     // After the reply: accepts the data connection and then neither reads nor
     // closes it, nor replies again: a server that hangs mid-transfer.
     static ScriptStep hang_data(std::string expect, std::string reply);
@@ -81,6 +85,7 @@ struct ScriptStep {
     bool cut_tls = false;
     bool hang = false;
     int read_rate = 0;  // bytes per second, 0: as fast as it comes
+    bool chatty = false;
     std::string flood_line;
     int flood_interval_ms = 0;
     int flood_count = 0;

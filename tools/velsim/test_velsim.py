@@ -480,6 +480,17 @@ class FaultTest(unittest.TestCase):
         store(ftp, "STOR 'VELP.TEN'", b"0123456789")
         self.assertEqual(fetch(ftp, "RETR 'VELP.TEN'")[0], b"0123456789")
 
+    def test_short_data_ends_a_retr_early_as_if_complete(self):
+        sim = self.start("--short-data-after", "450")
+        sim.put_dataset("VELP.RES", b"R" * 1000)
+        ftp = sim.connect()
+        self.addCleanup(ftp.close)
+        data, reply = fetch(ftp, "RETR 'VELP.RES'")
+        self.assertEqual(data, b"R" * 450)
+        self.assertTrue(reply.startswith("250"), reply)
+        self.assertEqual(ftp.sendcmd("SIZE 'VELP.RES'"), "213 1000")
+        self.assertEqual([r.get("fault") for r in sim.records("RETR")], ["short"])
+
     def test_stall_after_command(self):
         sim = self.start("--stall-after-command", "RETR")
         sim.put_dataset("VELP.X", b"x")

@@ -322,6 +322,19 @@ class BinaryProducer:
         return self.file.read(self.buffer_size)
 
 
+class ShortProducer:
+    """Ends a RETR after `left` bytes as if the data set ended there."""
+
+    def __init__(self, inner, left):
+        self.inner = inner
+        self.left = left
+
+    def more(self):
+        data = self.inner.more()[:self.left] if self.left > 0 else b""
+        self.left -= len(data)
+        return data
+
+
 class Transfer:
     """One RETR, STOR or listing in progress on a session."""
 
@@ -837,6 +850,9 @@ class SessionMixin:
             self.respond("550 Data set %s could not be read: %s" % (name, err.strerror))
             return
         producer = AsciiProducer(f) if ascii_mode else BinaryProducer(f)
+        if self.sim.opts.short_data_after is not None:
+            producer = ShortProducer(producer, self.sim.opts.short_data_after)
+            entry.record["fault"] = "short"
         transfer = self.new_transfer("RETR")
         # Always 150, so that clients that read the size from it find it.
         self.start_send(producer, True, f, "Sending data set %s (%d bytes)" % (name, size),
@@ -1065,6 +1081,8 @@ def parse_args(argv):
     p.add_argument("--stall-data-after", type=non_negative, metavar="N",
                    help="after N bytes of a RETR or STOR, both connections go silent")
     p.add_argument("--stall-after-command", action="append", default=[], metavar="CMD")
+    p.add_argument("--short-data-after", type=non_negative, metavar="N",
+                   help="a RETR ends after N bytes as if complete, its reply saying so")
     p.add_argument("--refuse", action="append", default=[], type=parse_refusal,
                    metavar="CMD[:CODE]")
     p.add_argument("--defer-noop-during-transfer", action="store_true")

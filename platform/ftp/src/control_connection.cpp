@@ -5,6 +5,7 @@
 
 #include "trace.h"
 #include "velftp_options.h"
+#include "velos/secret.h"
 
 namespace velftp {
 
@@ -42,14 +43,19 @@ Status ControlConnection::start_tls(TlsContext& tls, Deadline deadline) {
 
 Status ControlConnection::send(std::string_view word, std::string_view parameter, Deadline deadline) {
     if (!transport_.open()) return Status::fail(VELFTP_ERROR_NOT_CONNECTED, "Not connected to the server");
-    std::string line(word);
+    std::string line;
+    line.reserve(word.size() + 1 + parameter.size() + 2);  // one buffer, wiped below for a password
+    line = word;
     if (!parameter.empty()) {
         line += ' ';
         line += parameter;
     }
     trace(handle_, "> " + masked_command(word, parameter));
     line += "\r\n";
-    return transport_.write_all(line.data(), line.size(), deadline);
+    const Status sent = transport_.write_all(line.data(), line.size(), deadline);
+    // A password goes no further than the socket.
+    if (is_secret_command(word)) velos::wipe(line);
+    return sent;
 }
 
 bool ControlConnection::may_be_complete() {

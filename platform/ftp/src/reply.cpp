@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <vector>
 
 namespace velftp {
@@ -197,6 +198,64 @@ std::optional<std::uint64_t> parse_announced_size(std::string_view text) {
         open = text.find('(', open + 1);
     }
     return std::nullopt;
+}
+
+namespace {
+
+std::vector<std::string_view> words_of(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        const std::size_t start = at;
+        while (at < line.size() && line[at] != ' ' && line[at] != '\t') ++at;
+        if (at > start) words.push_back(line.substr(start, at - start));
+    }
+    return words;
+}
+
+bool is_month(std::string_view word) {
+    static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    return std::find(std::begin(kMonths), std::end(kMonths), word) != std::end(kMonths);
+}
+
+// "01-01-24" or "01-01-2024".
+bool is_dos_date(std::string_view word) {
+    if (word.size() != 8 && word.size() != 10) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if ((i == 2 || i == 5) ? word[i] != '-' : !is_digit(word[i])) return false;
+    }
+    return true;
+}
+
+std::optional<std::uint64_t> size_in_line(std::string_view line) {
+    const std::vector<std::string_view> w = words_of(line);
+    constexpr std::uint64_t kMax = UINT64_MAX / 4;
+    if (w.size() >= 4 && is_dos_date(w[0])) return parse_number(w[2], kMax, 18);  // "<DIR>" gives nothing
+    // Permissions, links, owner, [group,] size, month, day, time or year, name.
+    if (w.size() < 8 || w[0].size() != 10 || w[0][0] != '-') return std::nullopt;
+    for (std::size_t i = 4; i + 3 < w.size() && i <= 5; ++i) {
+        if (is_month(w[i])) return parse_number(w[i - 1], kMax, 18);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> parse_listed_size(std::string_view listing) {
+    std::optional<std::uint64_t> size;
+    int entries = 0;
+    while (!listing.empty()) {
+        const std::size_t lf = listing.find('\n');
+        std::string_view line = listing.substr(0, lf);
+        listing.remove_prefix(lf == std::string_view::npos ? listing.size() : lf + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.starts_with("total ")) continue;
+        if (++entries > 1) return std::nullopt;
+        size = size_in_line(line);
+    }
+    return size;
 }
 
 }  // namespace velftp

@@ -52,5 +52,10 @@ std::optional<std::uint16_t> parse_epsv_port(std::string_view text);
 std::optional<std::uint16_t> parse_pasv_port(std::string_view text);
 // The size a server announces when it opens a download: "150 ... (N bytes)".
 std::optional<std::uint64_t> parse_announced_size(std::string_view text);
+// The size of the one file a LIST of its name shows, in the Unix form
+// ("-rw-r--r-- 1 owner group 1000 Jan 01 00:00 NAME", group optional) or the
+// DOS form ("01-01-24 10:30AM 1000 NAME"). Nothing for any other form (a
+// z/OS data set line has no byte count), a folder, or more than one entry.
+std::optional<std::uint64_t> parse_listed_size(std::string_view listing);
 
 }  // namespace velftp

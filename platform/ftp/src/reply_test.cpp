@@ -149,5 +149,28 @@ TEST(AnnouncedSizeTest, FromPreliminaryReply) {
     EXPECT_EQ(parse_announced_size("150 (99999999999999999999 bytes)"), std::nullopt);
 }
 
+TEST(ListedSizeTest, OneFileInTheUnixOrDosForm) {
+    const struct {
+        const char* listing;
+        std::optional<std::uint64_t> size;
+    } cases[] = {
+        {"-rw-r--r--   1 owner    group        1000 Jan 01 00:00 VELR.CASE.PR012345\r\n", 1000},
+        {"-rw-r--r-- 1 ftp 1000 Dec 31  2024 RESULT FILE.TXT\n", 1000},  // no group; a year; a blank in the name
+        {"total 8\r\n-rw-------   1 u g 450 Mar  3 10:30 X\r\n", 450},
+        {"01-01-24  10:30AM                 1000 RESULT.TXT\r\n", 1000},
+        {"01-01-2024  10:30AM       <DIR>          RESULTS\r\n", std::nullopt},
+        {"drwxr-xr-x   2 owner group 4096 Jan 01 00:00 RESULTS\r\n", std::nullopt},
+        // z/OS names no byte count.
+        {"Volume Unit    Referred Ext Used Recfm Lrecl BlkSz Dsorg Dsname\r\n"
+         "VEL001 3390   2024/12/31  1    1  FB      450  6144  PS  'VELR.CASE.PR012345'\r\n",
+         std::nullopt},
+        {"-rw-r--r-- 1 o g 10 Jan 01 00:00 A\r\n-rw-r--r-- 1 o g 20 Jan 01 00:00 B\r\n", std::nullopt},
+        {"-rw-r--r-- 1 o g 99999999999999999999 Jan 01 00:00 A\r\n", std::nullopt},
+        {"-rw-r--r-- 1 o g 1e3 Jan 01 00:00 A\r\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_listed_size(c.listing), c.size) << c.listing;
+}
+
 }  // namespace
 }  // namespace velftp

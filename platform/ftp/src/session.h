@@ -131,13 +131,25 @@ private:
     Status open_data(std::string_view word, std::string_view argument, Transport& data, Reply& preliminary);
     Status read_final_reply(Reply& final_reply);
     Status move_upload(Transport& data, SourceFile& source, std::int32_t type_code);
-    // limit: the most bytes the server may send (what it announced), if known.
-    Status move_download(Transport& data, PartialFile& target, std::optional<std::uint64_t> limit, bool& truncated);
+    // expected: what the server announced, if it did; the get stops once the
+    // server sends more than that allows for the type.
+    Status move_download(Transport& data, PartialFile& target, std::optional<std::uint64_t> expected, bool ascii,
+                         bool& truncated);
     // Closes the data connection and reads the final reply, unless the
     // transfer timed out, which closes the session.
     Status end_transfer(Transport& data, const Status& moved, Reply& final_reply);
     Status timed_out(const std::string& what) const;
     Status move_listing(Transport& data, std::string& names);
+    // A listing's data, then its final reply (fin), with the data connection
+    // already open.
+    struct ListingEnd {
+        Status moved;
+        Status fin;
+        Reply final_reply;
+    };
+    ListingEnd finish_listing(Transport& data, std::string& text);
+    // The size a LIST of the file shows, for a server that announced none.
+    std::optional<std::uint64_t> listed_size(std::string_view server_name);
     void start_stats(std::uint64_t expected);
     void end_stats();
     void count(std::uint64_t bytes);

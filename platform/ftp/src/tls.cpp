@@ -15,17 +15,10 @@ namespace velftp {
 
 namespace {
 
-// Marks the control connection's SSL, whose sessions are kept.
-int control_index() {
-    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-    return index;
-}
-
-int context_index() {
-    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-    return index;
-}
-
+// The control connection's SSL carries this as its app data, so that its
+// sessions are kept; the context carries its TlsContext. App data is the
+// slot libcrypto reserves: an ex_data index of our own would be registered
+// again on every load of the library and never be freed.
 char control_marker = 'c';
 
 // A socket BIO that sends with MSG_NOSIGNAL: OpenSSL's own writes with
@@ -157,7 +150,7 @@ Status TlsContext::create(const std::string& host, std::unique_ptr<TlsContext>& 
     SSL_CTX_set_default_read_buffer_len(c->ctx_, std::size_t{64} * 1024);
     SSL_CTX_set_session_cache_mode(c->ctx_, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
     SSL_CTX_sess_set_new_cb(c->ctx_, &TlsContext::on_new_session);
-    SSL_CTX_set_ex_data(c->ctx_, context_index(), c.get());
+    SSL_CTX_set_app_data(c->ctx_, c.get());
     out = std::move(c);
     return Status::ok();
 }
@@ -172,8 +165,7 @@ TlsContext::~TlsContext() {
 int TlsContext::on_verify(int preverify_ok, X509_STORE_CTX* store) {
     if (preverify_ok == 1) return 1;
     auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-    auto* self =
-        ssl == nullptr ? nullptr : static_cast<TlsContext*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), context_index()));
+    auto* self = ssl == nullptr ? nullptr : static_cast<TlsContext*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
     X509* shown = X509_STORE_CTX_get0_cert(store);  // the server's own, whatever depth failed
     if (self != nullptr && shown != nullptr && X509_up_ref(shown) == 1) {
         if (self->refused_ != nullptr) X509_free(self->refused_);
@@ -183,11 +175,11 @@ int TlsContext::on_verify(int preverify_ok, X509_STORE_CTX* store) {
 }
 
 int TlsContext::on_new_session(SSL* ssl, SSL_SESSION* session) {
-    auto* self = static_cast<TlsContext*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), context_index()));
+    auto* self = static_cast<TlsContext*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
     if (self == nullptr || SSL_SESSION_is_resumable(session) != 1) return 0;
     // Data connections only get here by resuming the control connection's
     // session, so their tickets continue the same one.
-    if (SSL_get_ex_data(ssl, control_index()) != &control_marker && SSL_session_reused(ssl) != 1) {
+    if (SSL_get_app_data(ssl) != &control_marker && SSL_session_reused(ssl) != 1) {
         return 0;
     }
     self->sessions_.push_back(session);
@@ -229,7 +221,7 @@ SSL* TlsContext::new_connection(int fd, bool control, std::string& error) {
                       const_cast<char*>(host_.c_str())) == 1;  // SSL_set_tlsext_host_name
     }
     if (control) {
-        ok = ok && SSL_set_ex_data(ssl, control_index(), &control_marker) == 1;
+        ok = ok && SSL_set_app_data(ssl, &control_marker) == 1;
     } else if (SSL_SESSION* session = take_session()) {
         ok = ok && SSL_set_session(ssl, session) == 1;
     }
@@ -327,8 +319,7 @@ std::string tls_failure_text(SSL* ssl) {
     if (ssl != nullptr) {
         const long verify = SSL_get_verify_result(ssl);
         if (verify != X509_V_OK) {
-            const auto* self =
-                static_cast<const TlsContext*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), context_index()));
+            const auto* self = static_cast<const TlsContext*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
             return certificate_refusal_text(self != nullptr ? self->host() : std::string("the server"), verify,
                                             self != nullptr ? self->refused_certificate() : nullptr);
         }

@@ -13,12 +13,12 @@ std::mutex trace_mutex;
 std::FILE* trace_file = nullptr;
 std::atomic<bool> trace_on{false};
 
+}  // namespace
+
 bool is_secret_command(std::string_view word) {
     return (word.size() == 4 && strncasecmp(word.data(), "PASS", 4) == 0) ||
            (word.size() == 4 && strncasecmp(word.data(), "ACCT", 4) == 0);
 }
-
-}  // namespace
 
 bool trace_to(const std::string& path) {
     std::lock_guard<std::mutex> lock(trace_mutex);

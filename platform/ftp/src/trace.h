@@ -14,6 +14,9 @@ bool trace_to(const std::string& path);
 bool trace_enabled();
 void trace(std::int32_t handle, std::string_view line);
 
+// PASS and ACCT, whose argument is a secret.
+bool is_secret_command(std::string_view word);
+
 // The command as the trace may show it: the argument of PASS and ACCT
 // becomes "****".
 std::string masked_command(std::string_view word, std::string_view parameter);

@@ -29,6 +29,16 @@ constexpr std::size_t kFileBlock = std::size_t{256} * 1024;
 constexpr std::size_t kUploadBlock = std::size_t{64} * 1024;
 // A listing longer than this is not a list of data set names.
 constexpr std::size_t kMaxListing = 16u << 20;
+// A text get may grow by a CR for every LF (at most twice the stored size);
+// this much more covers a server that counts a last line end differently.
+constexpr std::uint64_t kTextSlack = 4096;
+
+// The most bytes a get may bring when the server announced `expected`: the
+// size itself in binary, room for line-end conversion in ASCII.
+std::optional<std::uint64_t> download_limit(bool ascii, std::optional<std::uint64_t> expected) {
+    if (!expected || !ascii) return expected;
+    return 2 * *expected + kTextSlack;
+}
 
 Status from_reply(const Reply& reply) {
     return Status::fail(reply.code, reply.text);
@@ -188,8 +198,9 @@ Status Session::move_upload(Transport& data, SourceFile& source, std::int32_t ty
     }
 }
 
-Status Session::move_download(Transport& data, PartialFile& target, std::optional<std::uint64_t> limit,
+Status Session::move_download(Transport& data, PartialFile& target, std::optional<std::uint64_t> expected, bool ascii,
                               bool& truncated) {
+    const std::optional<std::uint64_t> limit = download_limit(ascii, expected);
     std::vector<char> buf(kFileBlock);
     Deadline idle = Deadline::after(timeout_);
     for (;;) {
@@ -197,8 +208,9 @@ Status Session::move_download(Transport& data, PartialFile& target, std::optiona
         switch (r.kind) {
             case Io::Ok: {
                 if (limit && stats_.transferred + r.bytes > *limit) {
-                    return Status::fail(VELFTP_ERROR_PROTOCOL, "The server sent more than the " +
-                                                                   std::to_string(*limit) + " bytes it announced");
+                    return Status::fail(VELFTP_ERROR_PROTOCOL, "The server sent more than " +
+                                                                   std::string(ascii ? "twice " : "") + "the " +
+                                                                   std::to_string(*expected) + " bytes it announced");
                 }
                 Status s = target.write(buf.data(), r.bytes);
                 if (!s) return s;
@@ -285,16 +297,16 @@ Status Session::get_file(const std::string& local_path, std::string_view server_
     const std::int32_t type_code = wanted_type_;
     s = ensure_type(type_code);
     if (!s) return s;
+    const bool ascii = type_code == VELFTP_TYPE_ASCII;
+    // SIZE counts in the current type (RFC 3659); servers that count the
+    // stored file instead give less than an ASCII get brings, never more.
+    step(Step::Size);
+    Reply size_reply;
+    s = exchange("SIZE", server_name, size_reply);
+    if (!s) return s;
     std::optional<std::uint64_t> expected;
-    if (type_code == VELFTP_TYPE_BINARY) {
-        // Only a binary size is the size of the transfer.
-        step(Step::Size);
-        Reply size_reply;
-        s = exchange("SIZE", server_name, size_reply);
-        if (!s) return s;
-        if (size_reply.code == 213 && size_reply.text.size() > 4) {
-            expected = parse_number(std::string_view(size_reply.text).substr(4), UINT64_MAX / 2, 18);
-        }
+    if (size_reply.code == 213 && size_reply.text.size() > 4) {
+        expected = parse_number(std::string_view(size_reply.text).substr(4), UINT64_MAX / 2, 18);
     }
     start_stats(0);
     Transport data;
@@ -310,15 +322,19 @@ Status Session::get_file(const std::string& local_path, std::string_view server_
     step(Step::Moving);
     notify(VELFTP_EVENT_TRANSFER_START);
     bool truncated = false;
-    // Only a binary size is exact; any mode is bounded by the free disk space.
-    const auto limit = type_code == VELFTP_TYPE_BINARY ? expected : std::nullopt;
-    const Status moved = move_download(data, target, limit, truncated);
+    const Status moved = move_download(data, target, expected, ascii, truncated);
     step(Step::DataClose);
     data.notify_close();
     Reply final_reply;
     const Status fin = end_transfer(data, moved, final_reply);
     in_transfer_ = false;
     step(Step::Idle);
+    const bool complete = fin && moved && final_reply.is(ReplyClass::Completion) && !truncated;
+    if (complete && !expected) {
+        // A server that announced no size may still list one.
+        expected = listed_size(server_name);
+        stats_.expected = expected.value_or(0);
+    }
     Status result = Status::ok();
     if (!fin) {
         result = fin;
@@ -326,10 +342,18 @@ Status Session::get_file(const std::string& local_path, std::string_view server_
         result = with_server_reply(moved, final_reply);
     } else if (!final_reply.is(ReplyClass::Completion)) {
         result = from_reply(final_reply);
-    } else if (type_code == VELFTP_TYPE_BINARY && expected && stats_.transferred != *expected) {
-        result = Status::fail(VELFTP_ERROR_CONNECTION_LOST,
-                              "The download ended after " + std::to_string(stats_.transferred) + " of " +
-                                  std::to_string(*expected) + " bytes\r\n" + final_reply.text);
+    } else if (expected && stats_.transferred > *download_limit(ascii, expected)) {
+        // Only a listed size is learnt this late; an announced one stopped the transfer.
+        result = Status::fail(VELFTP_ERROR_PROTOCOL, "The server sent " + std::to_string(stats_.transferred) +
+                                                         " bytes of a file it lists with " + std::to_string(*expected) +
+                                                         "\r\n" + final_reply.text);
+    } else if (expected && stats_.transferred < *expected) {
+        // The server says done, but less came than it announced: the result
+        // is cut, and taking it would let the caller delete the whole one.
+        // (Line-end conversion only ever adds bytes.)
+        result =
+            Status::fail(VELFTP_ERROR_SHORT_TRANSFER, "Received " + std::to_string(stats_.transferred) + " of " +
+                                                          std::to_string(*expected) + " bytes\r\n" + final_reply.text);
     } else if (truncated) {
         // Over TLS only close_notify proves the end: a bare FIN can be forged.
         result =
@@ -341,6 +365,33 @@ Status Session::get_file(const std::string& local_path, std::string_view server_
     end_stats();
     notify(VELFTP_EVENT_TRANSFER_END);
     return result;  // target removes its temporary file unless committed
+}
+
+Session::ListingEnd Session::finish_listing(Transport& data, std::string& text) {
+    step(Step::Moving);
+    ListingEnd end{move_listing(data, text), Status::ok(), {}};
+    step(Step::DataClose);
+    data.notify_close();
+    end.fin = end_transfer(data, end.moved, end.final_reply);
+    return end;
+}
+
+std::optional<std::uint64_t> Session::listed_size(std::string_view server_name) {
+    // Asked only once the file has arrived: the transfer's reply stays the last.
+    const std::string text = last_text_;
+    const std::int32_t code = last_code_;
+    std::optional<std::uint64_t> size;
+    Transport data;
+    Reply preliminary;
+    if (open_data("LIST", server_name, data, preliminary)) {
+        std::string listing;
+        const ListingEnd end = finish_listing(data, listing);
+        if (end.fin && end.moved && end.final_reply.is(ReplyClass::Completion)) size = parse_listed_size(listing);
+    }
+    step(Step::Idle);
+    last_text_ = text;
+    last_code_ = code;
+    return size;
 }
 
 Status Session::move_listing(Transport& data, std::string& names) {
@@ -387,17 +438,12 @@ Status Session::open_listing(std::string_view pattern, std::int32_t& count) {
         return s;
     }
     std::string names;
-    step(Step::Moving);
-    const Status moved = move_listing(data, names);
-    step(Step::DataClose);
-    data.notify_close();
-    Reply final_reply;
-    const Status fin = end_transfer(data, moved, final_reply);
+    const ListingEnd end = finish_listing(data, names);
     step(Step::Idle);
-    if (!fin) return fin;
-    if (!moved) return with_server_reply(moved, final_reply);
-    if (final_reply.code == 550) return Status::ok();
-    if (!final_reply.is(ReplyClass::Completion)) return from_reply(final_reply);
+    if (!end.fin) return end.fin;
+    if (!end.moved) return with_server_reply(end.moved, end.final_reply);
+    if (end.final_reply.code == 550) return Status::ok();
+    if (!end.final_reply.is(ReplyClass::Completion)) return from_reply(end.final_reply);
     std::size_t pos = 0;
     while (pos < names.size()) {
         std::size_t lf = names.find('\n', pos);

@@ -231,31 +231,34 @@ std::size_t Transport::queued_bytes() const {
     return static_cast<std::size_t>(queued);
 }
 
-Wait Transport::wait_progress(short events, std::chrono::milliseconds silence, const std::function<void()>& tick) {
+bool Transport::close_time_up(CloseClock& clock) const {
+    const std::size_t now = queued_bytes();
+    if (now < clock.queued) clock.quiet = Deadline::after(clock.silence);  // the peer is still reading
+    clock.queued = now;
+    return clock.quiet.expired();
+}
+
+Wait Transport::wait_progress(short events, CloseClock& clock, const std::function<void()>& tick) {
     constexpr std::chrono::milliseconds kSlice{500};
-    Deadline quiet = Deadline::after(silence);
-    std::size_t queued = queued_bytes();
     for (;;) {
-        const Wait w = wait_for(socket_.fd(), events, Deadline::after(kSlice).min(quiet));
+        const Wait w = wait_for(socket_.fd(), events, Deadline::after(kSlice).min(clock.quiet));
         if (w != Wait::Timeout) return w;
-        const std::size_t now = queued_bytes();
-        if (now < queued) quiet = Deadline::after(silence);  // the peer is still reading
-        queued = now;
-        if (quiet.expired()) return Wait::Timeout;
+        if (close_time_up(clock)) return Wait::Timeout;
         if (tick) tick();
     }
 }
 
 Status Transport::finish_sending(std::chrono::milliseconds silence, const std::function<void()>& tick) {
+    CloseClock clock{silence, Deadline::after(silence), queued_bytes()};
     if (ssl_ != nullptr) {
-        Status sent = send_close_notify(silence, tick);
+        Status sent = send_close_notify(clock, tick);
         if (!sent) return sent;
     }
     ::shutdown(socket_.fd(), SHUT_WR);
-    return drain(silence, tick);
+    return drain(clock, tick);
 }
 
-Status Transport::send_close_notify(std::chrono::milliseconds silence, const std::function<void()>& tick) {
+Status Transport::send_close_notify(CloseClock& clock, const std::function<void()>& tick) {
     for (;;) {
         ERR_clear_error();
         const int r = SSL_shutdown(ssl_);
@@ -265,32 +268,43 @@ Status Transport::send_close_notify(std::chrono::milliseconds silence, const std
             return Status::fail(VELFTP_ERROR_CONNECTION_LOST,
                                 res.error.empty() ? "The server closed the data connection early" : res.error);
         }
-        if (wait_progress(res.want, silence, tick) != Wait::Ready) {
+        if (wait_progress(res.want, clock, tick) != Wait::Ready) {
             return Status::fail(VELFTP_ERROR_TIMEOUT, "Timed out closing the data connection");
         }
     }
 }
 
-Status Transport::drain(std::chrono::milliseconds silence, const std::function<void()>& tick) {
+Status Transport::drain(CloseClock& clock, const std::function<void()>& tick) {
     // Drain until the server closes: over TLS 1.3 its session tickets may
     // still be unread, and closing on unread data would reset the connection.
     char sink[4096];
     bool tls_open = ssl_ != nullptr && (SSL_get_shutdown(ssl_) & SSL_RECEIVED_SHUTDOWN) == 0;
+    bool server_sent = false;
     for (;;) {
         const DrainStep step = tls_open ? drain_tls(sink, sizeof sink, tls_open) : drain_plain(sink, sizeof sink);
         if (step.finished) return Status::ok();
-        if (step.want == 0) continue;
-        if (wait_progress(step.want, silence, tick) != Wait::Ready) {
-            return Status::fail(VELFTP_ERROR_TIMEOUT, "The server stopped reading the file: nothing moved for " +
-                                                          std::to_string(silence.count() / 1000) + " seconds");
+        server_sent = server_sent || step.data;
+        if (step.want == 0) {
+            if (!close_time_up(clock)) continue;
+        } else if (wait_progress(step.want, clock, tick) == Wait::Ready) {
+            continue;
         }
+        const std::string seconds = std::to_string(clock.silence.count() / 1000);
+        if (server_sent) {
+            return Status::fail(VELFTP_ERROR_TIMEOUT,
+                                "The server kept sending on the data connection instead of "
+                                "closing it: it was given " +
+                                    seconds + " seconds");
+        }
+        return Status::fail(VELFTP_ERROR_TIMEOUT,
+                            "The server stopped reading the file: nothing moved for " + seconds + " seconds");
     }
 }
 
 Transport::DrainStep Transport::drain_tls(char* sink, int size, bool& tls_open) {
     ERR_clear_error();
     const int r = SSL_read(ssl_, sink, size);
-    if (r > 0) return {};
+    if (r > 0) return {false, 0, true};
     const IoResult res = tls_result(r, "Closing the data connection failed");
     if (res.kind == Io::Timeout) return {false, res.want};
     tls_open = false;  // only the plain socket is left to drain
@@ -299,7 +313,7 @@ Transport::DrainStep Transport::drain_tls(char* sink, int size, bool& tls_open) 
 
 Transport::DrainStep Transport::drain_plain(char* sink, std::size_t size) {
     const ssize_t n = ::recv(socket_.fd(), sink, size, 0);
-    if (n > 0) return {};
+    if (n > 0) return {false, 0, true};
     if (n == 0) return {true, 0};
     if (errno == EINTR) return {};
     if (errno != EAGAIN && errno != EWOULDBLOCK) return {true, 0};  // a reset: the final reply tells

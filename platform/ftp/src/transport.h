@@ -63,8 +63,9 @@ public:
     // whatever the peer still sends until it closes, so that no unread
     // message makes the kernel reset the connection and the peer lose data.
     // A slow reader may take long to empty our send queue: the wait ends with
-    // a time-out only after `silence` without the queue going down. tick is
-    // called between waits of at most half a second.
+    // a time-out only after `silence` without the queue going down, however
+    // much the server sends meanwhile. tick is called between waits of at
+    // most half a second.
     Status finish_sending(std::chrono::milliseconds silence, const std::function<void()>& tick);
     // Bytes still in the socket's send queue (sent or not, but not acknowledged).
     std::size_t queued_bytes() const;
@@ -85,17 +86,28 @@ private:
     IoResult wait_to_retry(short events, Deadline deadline, const char* what);
     IoResult tls_result(int ret, const char* what);
 
-    Status send_close_notify(std::chrono::milliseconds silence, const std::function<void()>& tick);
-    Status drain(std::chrono::milliseconds silence, const std::function<void()>& tick);
+    // The time an upload's close may take, as a whole: one silence, renewed
+    // only while our send queue goes down (the server still reads the file),
+    // never by what the server sends.
+    struct CloseClock {
+        std::chrono::milliseconds silence;
+        Deadline quiet;
+        std::size_t queued = 0;
+    };
+    // True once the clock ran out; first renews it if the queue went down.
+    bool close_time_up(CloseClock& clock) const;
+    Status send_close_notify(CloseClock& clock, const std::function<void()>& tick);
+    Status drain(CloseClock& clock, const std::function<void()>& tick);
     // One read of what the server still sends while the upload closes.
     struct DrainStep {
         bool finished = false;  // the server closed (or reset) its side
         short want = 0;         // events to wait for first; 0 reads again at once
+        bool data = false;      // the server sent bytes
     };
     DrainStep drain_tls(char* sink, int size, bool& tls_open);
     DrainStep drain_plain(char* sink, std::size_t size);
-    // Waits for events in slices, as long as the send queue keeps going down.
-    Wait wait_progress(short events, std::chrono::milliseconds silence, const std::function<void()>& tick);
+    // Waits for events in slices until the close clock runs out.
+    Wait wait_progress(short events, CloseClock& clock, const std::function<void()>& tick);
     Socket socket_;
     SSL* ssl_ = nullptr;
     IoResult pending_end_;  // an end met after bytes that were returned first

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <system_error>
 
 namespace velencode {
@@ -19,10 +20,10 @@ StagedWriter::~StagedWriter() {
     }
 }
 
-bool StagedWriter::open(const char* path, std::uint64_t expected_size) {
+velos::Status StagedWriter::open(const char* path, std::uint64_t expected_size) {
     // A file of the expected size that fits in one buffer starts no thread.
     pipe_.emplace(kPipeBlocks, block_size_for(expected_size));
-    return file_.open(path).ok();
+    return file_.open(path);
 }
 
 std::span<char> StagedWriter::room() {
@@ -39,16 +40,17 @@ bool StagedWriter::took(std::size_t size) {
         if (!thread_.joinable() && !started_thread_) start_thread();
         hand_on_current();
     }
-    return !failed_.load(std::memory_order_relaxed);
+    return write_error() == 0;
 }
 
-bool StagedWriter::commit() {
+velos::Status StagedWriter::commit() {
     hand_on_current();
     if (thread_.joinable()) {
         pipe_->finish();
         thread_.join();
     }
-    return !failed_.load() && file_.commit().ok();
+    if (const int error = write_error(); error != 0) return velos::Status::failure(error, "Writing failed");
+    return file_.commit();
 }
 
 void StagedWriter::start_thread() {
@@ -67,27 +69,29 @@ void StagedWriter::hand_on_current() {
         current_ = nullptr;
         return;
     }
-    if (!failed_.load(std::memory_order_relaxed) && !write_out(*current_)) failed_ = true;
+    if (write_error() == 0) write_out(*current_);
     current_->size = 0;
 }
 
 void StagedWriter::run() {
     while (Block* block = pipe_->full_block()) {
         // After a failure the rest is only given back: the file is dropped.
-        if (!failed_.load(std::memory_order_relaxed) && !write_out(*block)) failed_ = true;
+        if (write_error() == 0) write_out(*block);
         pipe_->give_back(block);
     }
 }
 
-bool StagedWriter::write_out(const Block& block) {
-    if (!file_.write(block.bytes.get(), block.size).ok()) return false;
+void StagedWriter::write_out(const Block& block) {
+    if (const velos::Status wrote = file_.write(block.bytes.get(), block.size); !wrote.ok()) {
+        error_.store(wrote.error() != 0 ? wrote.error() : EIO, std::memory_order_release);
+        return;
+    }
     written_ += block.size;
     if (written_ - started_ >= kWritebackStep) {
         (void)::sync_file_range(file_.fd(), static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
                                 SYNC_FILE_RANGE_WRITE);
         started_ = written_;
     }
-    return true;
 }
 
 }  // namespace velencode

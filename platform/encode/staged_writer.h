@@ -24,15 +24,18 @@ public:
     ~StagedWriter();  // stops the writing thread; an uncommitted file is removed
 
     // The buffers fit `expected_size` bytes, up to a MiB each.
-    [[nodiscard]] bool open(const char* path, std::uint64_t expected_size);
+    [[nodiscard]] velos::Status open(const char* path, std::uint64_t expected_size);
+    [[nodiscard]] int fd() const { return file_.fd(); }
 
     // Free room to write into; empty only once the writer has stopped.
     [[nodiscard]] std::span<char> room();
     // Takes `size` bytes written into room(); false once a write failed.
     [[nodiscard]] bool took(std::size_t size);
+    // The errno of the write that failed; 0 while none has.
+    [[nodiscard]] int write_error() const { return error_.load(std::memory_order_acquire); }
 
     // Everything written and synced to disk, then renamed into place.
-    [[nodiscard]] bool commit();
+    [[nodiscard]] velos::Status commit();
 
 private:
     void run();
@@ -40,14 +43,14 @@ private:
     // Hands the buffer being filled to the writing thread (or writes it).
     void hand_on_current();
     // Writes one buffer out and starts writeback of each full step.
-    [[nodiscard]] bool write_out(const Block& block);
+    void write_out(const Block& block);
 
     velos::StagedFile file_;
     std::optional<BlockPipe> pipe_;
     Block* current_ = nullptr;
     std::thread thread_;
     bool started_thread_ = false;  // tried once
-    std::atomic<bool> failed_{false};
+    std::atomic<int> error_{0};
     std::uint64_t written_ = 0;  // the writing side's own
     std::uint64_t started_ = 0;  // writeback has been started up to here
 };

@@ -14,6 +14,13 @@ constexpr Field element_field(int index) noexcept {
 
 }  // namespace
 
+ProviderId provider_id_from(const char* id) noexcept {
+    ProviderId out{};
+    out.fill(' ');
+    for (std::size_t i = 0; i < out.size() && id[i] != '\0'; ++i) out[i] = id[i];
+    return out;
+}
+
 std::int16_t reduce(std::int32_t value) noexcept {
     // C++ division truncates towards zero, so % keeps the dividend's sign.
     return static_cast<std::int16_t>(value % 10000);

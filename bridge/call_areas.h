@@ -4,6 +4,7 @@
 // type in element 2k-2 and its result code in element 2k-1.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -24,6 +25,12 @@ using ElementsSpan = std::span<unsigned char, kElementsSize>;
 [[nodiscard]] std::int16_t reduce(std::int32_t value) noexcept;
 
 [[nodiscard]] std::int32_t element(ElementsView elements, int index) noexcept;
+
+using ProviderId = std::array<char, kProviderIdSize>;
+
+// The caller's provider ID: at most 8 characters, up to its first NUL (a
+// shorter C string is never read past its end), padded with blanks.
+[[nodiscard]] ProviderId provider_id_from(const char* id) noexcept;
 
 // Provider ID and mode as passed, then the twelve elements reduced, in
 // order, into the six (type, result) pairs. The overall result code is left

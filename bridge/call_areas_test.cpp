@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "bridge/bridge_run.h"
 #include "bridge/call_areas.h"
@@ -95,6 +96,37 @@ TEST(BridgeRun, NegativeResultsAreSignExtendedToFourBytes) {
     StandIn engine;
     (void)run_bridge(std::span<const char, 8>(kProvider, 8), '1', elements, &StandIn::run, &engine);
     for (std::size_t b = 4; b < 8; ++b) EXPECT_EQ(elements[b], 0xFF) << "byte " << b;  // -1 in element 1
+}
+
+TEST(ProviderId, IsReadToItsFirstNulAndPaddedWithBlanks) {
+    const struct {
+        const char* given;
+        std::size_t size;  // bytes of given, its NULs included
+        std::string id;
+    } cases[] = {{"PRV1", 5, "PRV1    "},
+                 {"PR012345", 9, "PR012345"},
+                 {"PR0123456789", 13, "PR012345"},
+                 {"", 1, "        "},
+                 {"AB\0CDEFG", 9, "AB      "}};
+    for (const auto& c : cases) {
+        // Exactly the given bytes, so that ASan sees any read past them.
+        const std::vector<char> area(c.given, c.given + c.size);
+        const ProviderId id = provider_id_from(area.data());
+        EXPECT_EQ(std::string(id.data(), id.size()), c.id) << c.given;
+    }
+}
+
+TEST(BridgeRun, AnUnknownModeGivesBadArgumentAndNeverReachesTheEngine) {
+    auto elements = area3({1, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const auto before = elements;
+    for (const char mode : {'0', '4', '5', '6', '7', 'A', '\0', ' '}) {
+        StandIn engine;
+        EXPECT_EQ(run_bridge(std::span<const char, 8>(kProvider, 8), mode, elements, &StandIn::run, &engine), -98)
+            << static_cast<int>(mode);
+        EXPECT_EQ(engine.calls, 0);
+        EXPECT_EQ(elements, before);
+    }
+    for (const char mode : {'1', '2', '3', '8', '9'}) EXPECT_TRUE(known_mode(mode)) << mode;
 }
 
 TEST(BridgeRun, EngineThatCannotBeBoundGivesMinus99AndWritesNothing) {

@@ -3,6 +3,7 @@
 // the hidden owner panel NOMAIN, binds VELXFR by its program name for the
 // one call and releases it, and closes NOMAIN again.
 #include <cstdio>
+#include <mutex>
 #include <span>
 
 #include "bridge/bridge_run.h"
@@ -15,7 +16,6 @@
 namespace {
 
 using velxfr::bridge::kElementsSize;
-using velxfr::bridge::kProviderIdSize;
 
 bool run_engine(velxfr::callrec::Span record, void* /*context*/) {
     velos::Module engine;
@@ -31,15 +31,36 @@ bool run_engine(velxfr::callrec::Span record, void* /*context*/) {
     return true;
 }
 
+// The name of the first missing area, or nullptr when all three are there.
+const char* missing_area(const char* provider_id, const char* mode, const int* elements) noexcept {
+    if (provider_id == nullptr) return "provider_id";
+    if (mode == nullptr) return "mode";
+    if (elements == nullptr) return "elements";
+    return nullptr;
+}
+
 int run_entry(const char* provider_id, const char* mode, int* elements) noexcept {
     // A missing area is the caller's fault; it must not end the caller's process.
-    if (provider_id == nullptr || mode == nullptr || elements == nullptr) return velxfr::bridge::kEngineNotLoaded;
+    if (const char* missing = missing_area(provider_id, mode, elements)) {
+        std::fprintf(stderr, "XFRCALL: the %s area is NULL; nothing was run\n", missing);
+        return velxfr::bridge::kEngineNotLoaded;
+    }
+    if (!velxfr::bridge::known_mode(*mode)) {
+        std::fprintf(stderr, "XFRCALL: mode 0x%02X is not 1, 2, 3, 8 or 9; nothing was run\n",
+                     static_cast<unsigned>(static_cast<unsigned char>(*mode)));
+        return velxfr::bridge::kBadArgument;
+    }
     return velxfr::guarded_entry(
         "XFRCALL",
         [&] {
+            // One call at a time: the engine, its panels and the FTP library
+            // keep one session's state, and a second thread would share it.
+            static std::mutex one_call;
+            const std::lock_guard<std::mutex> lock(one_call);
+            const velxfr::bridge::ProviderId id = velxfr::bridge::provider_id_from(provider_id);
             gs::OwnerPanel owner;
             return velxfr::bridge::run_bridge(
-                std::span<const char, kProviderIdSize>(provider_id, kProviderIdSize), *mode,
+                id, *mode,
                 std::span<unsigned char, kElementsSize>(reinterpret_cast<unsigned char*>(elements), kElementsSize),
                 run_engine, nullptr);
         },

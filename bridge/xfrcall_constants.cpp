@@ -36,5 +36,6 @@ static_assert(XFRCALL_LOGON_REFUSED_FIRST == result::kLogonRefusedFirst);
 static_assert(XFRCALL_LOGON_REFUSED_LAST == result::kLogonRefusedLast);
 static_assert(XFRCALL_NO_CONNECTION == result::kNoConnection);
 static_assert(XFRCALL_NO_CONNECTION == kEngineNotLoaded);
+static_assert(XFRCALL_BAD_ARGUMENT == kBadArgument);
 
 }  // namespace velxfr::bridge

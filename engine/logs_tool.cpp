@@ -14,10 +14,8 @@ void view_log(Session& s) {
     const velos::Status started = velos::run_and_wait(velos::notepad_command(s.windows_dir, s.history_log), &exit_code);
     // A viewer that cannot start, or gives up (no editor, no desktop), would
     // otherwise leave the user looking at nothing.
-    if (started.ok() && exit_code == 0) return;
-    const std::string why =
-        started.ok() ? "The viewer ended with exit code " + std::to_string(exit_code) + "." : started.text();
-    s.show_error(std::string(kViewFailedText) + "\r\n\r\n" + s.history_log + "\r\n\r\n" + why);
+    const std::string failure = logs::view_failure_text(s.history_log, started.ok(), started.text(), exit_code);
+    if (!failure.empty()) s.show_error(failure);
 }
 
 void clear_log(Session& s) {

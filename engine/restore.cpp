@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "shared/logs.h"
 #include "shared/result_codes.h"
 #include "velencode.h"
 #include "velos/path.h"
@@ -15,23 +16,48 @@ std::string_view download_name(Session& s, int type) {
     return text_to_blank(s.spec_setting(config::spec_field(type, config::kDownloadName)));
 }
 
+// A restore's line goes into the summary text; after Done that text has
+// already gone to the history log, so the line goes there on its own.
+void report(Session& s, const std::string& line) {
+    s.append_summary(line);
+    if (s.transfer_done) (void)logs::append_bytes(s.history_log, line + "\r\n");
+}
+
+// Why the decoder left the target as it was, in the user's words.
+std::string restore_failure(std::int32_t outcome, std::string_view folder, const std::string& target) {
+    switch (outcome) {
+        case VELENCODE_NO_SPACE:
+            return "not enough free disk space in " + std::string(folder);
+        case VELENCODE_WRITE_FAILED:
+            return target + " could not be written";
+        default:
+            return "damaged or not a result backup";
+    }
+}
+
 void decode_into_entry(Session& s, int entry, int type, const std::string& backup_path) {
     const std::string target = settings::download_pc_path(s.specs, type);
     const std::string name(download_name(s, type));
     if (target.empty()) {
-        s.append_summary("No Download PC Folder is set for " + name + " - Restore Aborted!\r\n");
+        report(s, "No Download PC Folder is set for " + name + " - Restore Aborted!\r\n");
         return;
     }
-    // A damaged or foreign backup is refused whole by the decoder, and the
-    // target stays as it was; the type is then not restored.
-    if (velencode_decode_file(backup_path.c_str(), target.c_str()) == 0) {
-        s.append_summary("Backup file could not be restored (damaged or not a result backup) - " + name +
-                         " left unchanged!\r\n");
+    // A damaged or foreign backup is refused whole by the decoder, as is one
+    // the disk has no room for, and the target stays as it was; the type is
+    // then not restored.
+    const std::int32_t outcome = velencode_restore_file(backup_path.c_str(), target.c_str());
+    if (outcome != VELENCODE_DONE) {
+        report(s, "Backup file could not be restored (" +
+                      restore_failure(
+                          outcome,
+                          settings::folder_text(s.spec_setting(config::spec_field(type, config::kDownloadFolder))),
+                          target) +
+                      ") - " + name + " left unchanged!\r\n");
         return;
     }
     callrec::set_entry_type(s.call, entry, static_cast<std::int16_t>(type));
     callrec::set_entry_result(s.call, entry, result::kRestored);
-    s.append_summary("Extracted " + name + " file for Update...\r\n");
+    report(s, "Extracted " + name + " file for Update...\r\n");
 }
 
 }  // namespace

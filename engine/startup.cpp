@@ -43,7 +43,9 @@ void read_configuration(Session& s) {
 void check_backup_folder(Session& s) {
     if (!config::flag_on(s.config, config::kBackupFlag)) return;
     const FieldView folder = s.setting(config::kBackupFolder);
-    if (!is_all_nul(folder) && velos::folder_searchable(text_to_nul(folder))) return;
+    // The folder as the writer and the restore use it: a folder typed on
+    // FTPBACKP and left with Exit reaches VELXFR.CFG padded with blanks.
+    if (!is_all_nul(folder) && velos::folder_searchable(settings::folder_text(folder))) return;
     field_span(s.config, config::kBackupFlag)[0] = '0';
     s.backup.fields().set(panels::kBackupFlagField, "0");
     s.save_config();

@@ -10,11 +10,12 @@
  *
  * Calling convention: plain C (extern "C", the platform's C ABI; the caller
  * removes the arguments). The areas belong to the caller; calls are served
- * one at a time.
+ * one at a time: a call made while another thread's call runs waits for it.
  *
  * The three areas:
- *   provider_id  8 characters, the FTP Provider ID, padded with blanks or
- *                NUL bytes; read only.
+ *   provider_id  the FTP Provider ID: at most 8 characters, read up to the
+ *                first NUL (a shorter C string such as "PRV1" is fine) and
+ *                padded with blanks; read only.
  *   mode         1 character; read only. XFRCALL_MODE_SEND and the others
  *                below.
  *   elements     12 signed 4-byte little-endian integers. For entry k (1 to
@@ -62,7 +63,12 @@ extern "C" {
 #define XFRCALL_LOGON_CANCELLED (-5)
 #define XFRCALL_LOGON_REFUSED_FIRST (-21) /* -21 down to -25: the server refused the logon */
 #define XFRCALL_LOGON_REFUSED_LAST (-25)
-#define XFRCALL_NO_CONNECTION (-99) /* also: VELXFR could not be loaded (nothing is written then) */
+/* -99 also when VELXFR could not be loaded or an area is NULL: nothing is
+ * run or written then, and stderr says why. */
+#define XFRCALL_NO_CONNECTION (-99)
+/* The mode is none of the five above: VELXFR is not called, nothing is
+ * written, and stderr says why. */
+#define XFRCALL_BAD_ARGUMENT (-98)
 /* In mode '9' the result is the transaction number (1 to 999999999). */
 
 /* The elements are C ints: 4 bytes on every Linux target. */

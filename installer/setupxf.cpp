@@ -19,6 +19,7 @@ namespace velxfr::installer {
 namespace {
 
 constexpr std::string_view kBrowseTitle = "Please select the Folder where Software should be installed";
+constexpr std::size_t kCompletionFolderChars = 36;
 
 class Setup {
 public:
@@ -71,7 +72,8 @@ void Setup::install() {
     copy_files();
     if (abort_) return;
     (void)convert_config_file(velos::join(path_, config::kFileName));  // true only says it was rewritten
-    (void)ask(fitted("Installation Complete...\r\n\r\nCreate a shortcut to \"XFRMENU\" located\r\nin folder - ", path_),
+    (void)ask(fitted("Installation Complete...\r\n\r\nCreate a shortcut to \"XFRMENU\" located\r\nin folder - ",
+                     std::string_view(path_).substr(0, kCompletionFolderChars)),
               panels::kStylePlainOk);  // its only reply is Ok
 }
 

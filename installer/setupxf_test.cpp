@@ -198,6 +198,17 @@ TEST_F(Install, IntoANewFolderCopiesEveryFileButTheInstallerUnderItsOwnName) {
                             target.string());
 }
 
+TEST_F(Install, TheCompletionMessageShowsAtMost36CharactersOfTheFolder) {
+    target = root / "a-folder-name-that-runs-well-past-forty-characters";
+    ASSERT_GT(target.string().size(), 40u);
+    install(
+        {sc::message(gs::Reply::ok).with_style("22").with_text("The Installation Folder does not exist!"), complete()});
+    const std::vector<std::string> shown = messages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], "00 Installation Complete...\r\n\r\nCreate a shortcut to \"XFRMENU\" located\r\nin folder - " +
+                            target.string().substr(0, 36));
+}
+
 TEST_F(Install, OverAnEarlierInstallationKeepsSettingsHistoryAndTheirBackups) {
     fs::create_directory(target);
     config::Record own = config::default_record();

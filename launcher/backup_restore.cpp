@@ -76,9 +76,14 @@ void restore_backup(Launcher& l) {
     if (source.status != gs::DialogStatus::chosen) return;
     const gs::DialogResult target = choose_target(l, source.path);
     if (target.status != gs::DialogStatus::chosen) return;
-    // A damaged backup leaves the target as it was, and the user is told.
-    if (velencode_decode_file(source.path.c_str(), target.path.c_str()) == 0) {
-        l.show_error(std::string(kExtractFailedText) + "\r\n\r\n\"" + source.path + "\"");
+    // A damaged backup, or one the disk has no room for, leaves the target
+    // as it was, and the user is told which.
+    const std::int32_t outcome = velencode_restore_file(source.path.c_str(), target.path.c_str());
+    if (outcome != VELENCODE_DONE) {
+        std::string why = "\r\n\r\n\"" + source.path + "\"";
+        if (outcome == VELENCODE_NO_SPACE) why += "\r\n\r\nNot enough free disk space for \"" + target.path + "\".";
+        if (outcome == VELENCODE_WRITE_FAILED) why += "\r\n\r\n\"" + target.path + "\" could not be written.";
+        l.show_error(std::string(kExtractFailedText) + why);
         return;
     }
     l.notice(kExtractedText, 2);

@@ -392,6 +392,28 @@ TEST_F(LauncherRun, ClearLogAnsweredNoKeepsTheLogAndYesOnAReadOnlyLogReportsIt) 
     EXPECT_NE(errors()[0].find("File may be Read-Only"), std::string::npos);
 }
 
+TEST_F(LauncherRun, ViewLogWhoseViewerFailsOrIsMissingShowsFtperrorWithTheLogPath) {
+    TempDir windows("launcher-windows");
+    const std::filesystem::path failing = windows.write("NOTEPAD.EXE", "#!/bin/sh\nexit 3\n");
+    std::filesystem::permissions(failing, std::filesystem::perms::owner_all);
+    TempDir empty("launcher-windows-empty");
+    const struct {
+        const TempDir* folder;
+        const char* why;
+    } cases[] = {{&windows, "The viewer ended with exit code 3."}, {&empty, "NOTEPAD.EXE"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        test::EnvGuard windows_dir("VELXFR_WINDOWS_DIR", c.folder->path().string());
+        write_config();
+        run({callscrn().press("&View Log"), sc::panel("FTPERROR").press("&Ok"), callscrn().press("&Exit")});
+        ASSERT_EQ(errors().size(), 1u);
+        const std::string log_path = (std::filesystem::canonical(dir.path()) / "VELXFR-H.LOG").string();
+        EXPECT_EQ(errors()[0].rfind("The Transaction Logfile cannot be shown!\r\n\r\n" + log_path + "\r\n\r\n", 0), 0u)
+            << errors()[0];
+        EXPECT_NE(errors()[0].find(c.why), std::string::npos) << errors()[0];
+    }
+}
+
 TEST_F(LauncherRun, ClearLogYesLeavesAnEmptyLogAndTheDisabledSettingRefuses) {
     write_config();
     ASSERT_TRUE(write_file(dir / "VELXFR-H.LOG", "old entry\r\n"));

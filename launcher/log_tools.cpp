@@ -7,9 +7,12 @@
 namespace velxfr::launcher {
 
 void view_log(Launcher& l) {
-    // Notepad gets the path as one argument, never through a shell.
-    const velos::Status started = velos::run_and_wait(velos::notepad_command(l.windows_dir, l.history_log));
-    if (!started.ok()) l.show_error(std::string(logs::kViewFailedText) + "\r\n\r\n" + started.text());
+    // Notepad gets the path as one argument, never through a shell. A viewer
+    // that cannot start or gives up would leave the user looking at nothing.
+    int exit_code = 0;
+    const velos::Status started = velos::run_and_wait(velos::notepad_command(l.windows_dir, l.history_log), &exit_code);
+    const std::string failure = logs::view_failure_text(l.history_log, started.ok(), started.text(), exit_code);
+    if (!failure.empty()) l.show_error(failure);
 }
 
 void clear_log(Launcher& l) {

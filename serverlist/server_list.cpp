@@ -15,14 +15,6 @@ bool type_defined(config::View record, int type) {
     return !is_all_nul(d) && !is_all_blank(d);
 }
 
-// The name up to its first CR LF. A name longer than the row's 40
-// characters is not listed: cut, it would name another data set.
-std::optional<std::string_view> row_name(std::string_view name) {
-    name = name.substr(0, name.find("\r\n"));
-    if (name.empty() || name.size() > kRowName.width) return std::nullopt;
-    return name;
-}
-
 void add_row(const gs::ListArea& lists, int row, int type, std::string_view name, config::View record,
              const SentAt& at) {
     const std::span<char> text = lists.row(1, row);
@@ -46,7 +38,7 @@ int list_type(const gs::ListArea& lists, int rows, velftp_handle handle, config:
     while (velftp_next_entry(handle) == 0) {
         if (velftp_entry_name(handle, buffer.data(), static_cast<std::int32_t>(buffer.size())) <= 0 || rows >= kMaxRows)
             continue;
-        const std::optional<std::string_view> name = row_name(buffer.data());
+        const std::optional<std::string_view> name = listed_name(buffer.data());
         const std::optional<SentAt> at = name ? sent_at(*name, today.day_of_year, today.year) : std::nullopt;
         if (at) add_row(lists, ++rows, type, *name, record, *at);
     }
@@ -55,6 +47,21 @@ int list_type(const gs::ListArea& lists, int rows, velftp_handle handle, config:
 }
 
 }  // namespace
+
+std::optional<std::string_view> listed_name(std::string_view name) {
+    name = name.substr(0, name.find("\r\n"));
+    if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'') name = name.substr(1, name.size() - 2);
+    if (name.empty() || name.size() > kRowName.width) return std::nullopt;
+    const bool quotable = std::ranges::all_of(name, [](char c) { return c > ' ' && c < 0x7F && c != '\''; });
+    if (!quotable) return std::nullopt;
+    return name;
+}
+
+std::string delete_name(config::View record, int type, std::string_view name) {
+    const std::optional<std::string> pattern = listing_pattern(record, type);
+    if (!pattern || !pattern->starts_with('\'')) return std::string(name);
+    return "'" + std::string(name) + "'";
+}
 
 std::optional<std::string> listing_pattern(config::View record, int type) {
     const std::string_view name = text_to_nul(field_view(record, config::spec_field(type, config::kUploadServerName)));

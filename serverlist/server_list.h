@@ -22,6 +22,19 @@ inline constexpr std::size_t kMaxPatternLength = 34;
 // pattern would be longer than 34 characters.
 [[nodiscard]] std::optional<std::string> listing_pattern(config::View record, int type);
 
+// A listed name as a data set name: up to its first CR LF, without the
+// quotes a server puts around a fully qualified name. Nothing for a name
+// longer than the row's 44 characters (cut, it would name another data
+// set) or one that could not be given back in quotes (a blank, a quote or a
+// control character inside).
+[[nodiscard]] std::optional<std::string_view> listed_name(std::string_view name);
+
+// The name DELE gets for a listed name of `type`: in single quotes when the
+// type's pattern is quoted, so a z/OS server takes it as fully qualified
+// and not behind the user's prefix, as the send path's names are; as
+// listed otherwise (an unquoted pattern lists names behind that prefix).
+[[nodiscard]] std::string delete_name(config::View record, int type, std::string_view name);
+
 struct Today {
     int day_of_year = 1;
     int year = 1970;

@@ -60,7 +60,7 @@ void delete_selected(View& v) {
     (void)v.warning.show();  // a warning: its only reply is Ok
     v.list.set_message(kSureText, panels::kStyleQuestionYesNo);
     if (v.list.refresh() != gs::kReplyYesOfYesNo) return;
-    if (velftp_delete_file(v.handle, file.name.c_str()) < 0) {
+    if (velftp_delete_file(v.handle, delete_name(v.record, file.type, file.name).c_str()) < 0) {
         v.list.set_message(kDeleteFailedText, panels::kStyleWarningOk);
         return;
     }

@@ -12,13 +12,16 @@
 namespace velxfr::srvlist {
 
 // A list row as the runtime keeps it after its 4-byte row header: type
-// number, server file name, description, date sent, time sent, unused.
+// number, server file name, description, date sent, time sent, unused. The
+// name holds a whole data set name (44 characters), so the two fields after
+// it sit 4 bytes further on than a 40-character name would put them.
 inline constexpr Field kRowType{0, 2};
-inline constexpr Field kRowName{2, 40};
-inline constexpr Field kRowDescription{42, 30};
-inline constexpr Field kRowDate{72, 8};  // YYYYMMDD
-inline constexpr Field kRowTime{80, 4};  // HHMM
+inline constexpr Field kRowName{2, 44};
+inline constexpr Field kRowDescription{46, 30};
+inline constexpr Field kRowDate{76, 8};  // YYYYMMDD
+inline constexpr Field kRowTime{84, 4};  // HHMM
 inline constexpr std::size_t kRowWidth = 90;
+static_assert(kRowTime.end() <= kRowWidth);
 inline constexpr int kMaxRows = 100;
 
 inline constexpr int kSelectionField = 1;
@@ -32,6 +35,8 @@ inline constexpr gs::Column kListColumns[] = {
     {"FileType", static_cast<std::uint16_t>(kRowDescription.offset), static_cast<std::uint16_t>(kRowDescription.width)},
     {"Date Transferred", static_cast<std::uint16_t>(kRowDate.offset), static_cast<std::uint16_t>(kRowDate.width)},
     {"Time Transferred", static_cast<std::uint16_t>(kRowTime.offset), static_cast<std::uint16_t>(kRowTime.width)},
+    // Which file a row is: two of one type sent in the same minute differ only here.
+    {"FTP Server Filename", static_cast<std::uint16_t>(kRowName.offset), static_cast<std::uint16_t>(kRowName.width)},
 };
 
 inline constexpr gs::Control kHstVfympControls[] = {

@@ -118,6 +118,13 @@ WriteResult append_connection_failure(const std::string& history_path) {
     return append_bytes(history_path, entry);
 }
 
+std::string view_failure_text(std::string_view log_path, bool started, std::string_view start_error, int exit_code) {
+    if (started && exit_code == 0) return {};
+    const std::string why =
+        started ? "The viewer ended with exit code " + std::to_string(exit_code) + "." : std::string(start_error);
+    return std::string(kViewFailedText) + "\r\n\r\n" + std::string(log_path) + "\r\n\r\n" + why;
+}
+
 std::string deletion_entry_text(const Deletion& d) {
     std::string text;
     text += cut_line("Transaction: DELETION       Date: " + std::string(d.date) + "  Time: " + std::string(d.time));

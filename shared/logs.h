@@ -50,6 +50,13 @@ inline constexpr std::string_view kClearFailedText =
     "File may be Read-Only or User has insufficient rights!";
 inline constexpr std::string_view kViewFailedText = "The Transaction Logfile cannot be shown!";
 
+// What FTPERROR says when View Log's viewer did not show the log: it could
+// not be started (start_error says why) or it ended with a non-zero
+// exit_code. The log's path comes with it, so the user can open it another
+// way. Empty when the viewer did its work.
+[[nodiscard]] std::string view_failure_text(std::string_view log_path, bool started, std::string_view start_error,
+                                            int exit_code);
+
 inline constexpr std::string_view kTranTypeSend = "SEND";
 inline constexpr std::string_view kTranTypeReceive = "RECV";
 

@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "velos/disk_space.h"
 #include "velos/staged_file.h"
 
 namespace {
@@ -22,6 +24,16 @@ constexpr std::size_t kChunk = std::size_t{1} << 20;
 // Written stretches of this size are handed to the disk at once, so the sync
 // before the rename finds little left to do.
 constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
+// Free disk space is looked at before the first write and every this much.
+constexpr std::uint64_t kSpaceStep = std::uint64_t{4} << 20;
+
+// Why an operation failed, for the callers that tell the user.
+enum class Outcome : std::int32_t {
+    done = VELENCODE_DONE,
+    damaged = VELENCODE_DAMAGED,
+    no_space = VELENCODE_NO_SPACE,
+    write_failed = VELENCODE_WRITE_FAILED,
+};
 
 struct CCtxFree {
     void operator()(ZSTD_CCtx* c) const { ZSTD_freeCCtx(c); }
@@ -33,7 +45,10 @@ struct DCtxFree {
 // A source file open for reading, closed on every way out.
 class Source {
 public:
-    explicit Source(const char* path) : fd_(path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC) : -1) {
+    // Opened without blocking: a FIFO or device named like a backup would
+    // otherwise hold open() for good; usable() then takes regular files only,
+    // whose reads O_NONBLOCK does not change.
+    explicit Source(const char* path) : fd_(path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1) {
         // Read ahead of us while we compress what came before.
         if (fd_ >= 0) (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
@@ -63,28 +78,66 @@ private:
     int fd_;
 };
 
+bool disk_full(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
+
 // The target, staged beside its final name: zstd writes straight into its
 // buffer, which goes out a MiB at a time with the disk writing behind it.
+// Every write keeps the free disk space a download keeps.
 class Target {
 public:
     Target() : buffer_(kChunk) {}
 
-    bool open(const char* path) { return file_.open(path).ok(); }
+    // Creates the staged file, after removing those a killed process left in
+    // the folder. With the content's size known, a file that would not leave
+    // the reserve free is refused before anything is written.
+    bool open(const char* path, std::optional<std::uint64_t> size = std::nullopt) {
+        const std::string target(path);
+        const std::size_t slash = target.rfind('/');
+        (void)velos::remove_stale_staged_files(slash == std::string::npos ? "." : target.substr(0, slash + 1));
+        if (!file_.open(target).ok()) return fail(Outcome::write_failed);
+        limit_ = size;
+        if (size && !velos::room_for(file_.fd(), *size)) return fail(Outcome::no_space);
+        return true;
+    }
 
     // Free room for zstd to write into.
     ZSTD_outBuffer room() { return {buffer_.data() + used_, buffer_.size() - used_, 0}; }
     // Takes what zstd wrote into room(); writes the buffer out when it is full.
+    // More than the declared size is damage, whatever the frame goes on to say.
     bool took(const ZSTD_outBuffer& out) {
         used_ += out.pos;
+        if (limit_ && written_ + used_ > *limit_) return fail(Outcome::damaged);
         return used_ < buffer_.size() || flush();
     }
 
     // Synced to disk, then renamed into place.
-    bool commit() { return flush() && file_.commit().ok(); }
+    bool commit() {
+        if (!flush()) return false;
+        const velos::Status committed = file_.commit();
+        return committed.ok() || fail(disk_full(committed.error()) ? Outcome::no_space : Outcome::write_failed);
+    }
+
+    // What went wrong on this side; nothing while all went well.
+    [[nodiscard]] std::optional<Outcome> failure() const { return failure_; }
 
 private:
+    bool fail(Outcome why) {
+        failure_ = why;
+        return false;
+    }
+
     bool flush() {
-        if (used_ > 0 && !file_.write(buffer_.data(), used_).ok()) return false;
+        if (used_ > 0 && (!space_known_ || written_ + used_ - space_checked_ >= kSpaceStep)) {
+            if (!velos::room_for(file_.fd(), kSpaceStep)) return fail(Outcome::no_space);
+            space_known_ = true;
+            space_checked_ = written_;
+        }
+        if (used_ > 0) {
+            const velos::Status wrote = file_.write(buffer_.data(), used_);
+            if (!wrote.ok()) return fail(disk_full(wrote.error()) ? Outcome::no_space : Outcome::write_failed);
+        }
         written_ += used_;
         used_ = 0;
         if (written_ - started_ >= kWritebackStep) {
@@ -100,6 +153,10 @@ private:
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;
     std::uint64_t started_ = 0;  // writeback has been started up to here
+    std::optional<std::uint64_t> limit_;
+    bool space_known_ = false;
+    std::uint64_t space_checked_ = 0;  // free space was last looked at here
+    std::optional<Outcome> failure_;
 };
 
 std::unique_ptr<ZSTD_CCtx, CCtxFree> compressor(std::uint64_t size) {
@@ -150,17 +207,40 @@ bool encode(const char* source_path, const char* target_path) {
 // The header decides first whether this is a backup at all: a zstd frame
 // (not a skippable one) whose descriptor says it carries a checksum, so that
 // damage cannot pass unnoticed. The magic number and the descriptor byte that
-// follows it are fixed by the format (RFC 8878).
-bool read_backup_header(const Source& source, std::vector<char>& in) {
-    std::size_t have = 0;
-    while (have < kHeaderStart) {
-        const ssize_t n = source.read(in.data() + have, kHeaderStart - have);
+// follows it are fixed by the format (RFC 8878), and the descriptor says how
+// long the rest of the header is.
+std::size_t header_size(std::uint32_t descriptor) {
+    const bool single_segment = (descriptor & 0x20) != 0;
+    constexpr std::size_t kDictionaryIdSize[] = {0, 1, 2, 4};
+    constexpr std::size_t kContentSizeSize[] = {0, 2, 4, 8};
+    const std::size_t content_size_flag = descriptor >> 6;
+    const std::size_t content_size = content_size_flag == 0 && single_segment ? 1 : kContentSizeSize[content_size_flag];
+    return kHeaderStart + (single_segment ? 0 : 1) + kDictionaryIdSize[descriptor & 0x03] + content_size;
+}
+
+bool read_exactly(const Source& source, std::vector<char>& in, std::size_t& have, std::size_t want) {
+    while (have < want) {
+        const ssize_t n = source.read(in.data() + have, want - have);
         if (n <= 0) return false;  // a read error, or too short to be a frame
         have += static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+// Reads the frame header into in; `have` gets its length and `size` the
+// content size the frame declares, when it declares one.
+bool read_backup_header(const Source& source, std::vector<char>& in, std::size_t& have,
+                        std::optional<std::uint64_t>& size) {
+    have = 0;
+    if (!read_exactly(source, in, have, kHeaderStart)) return false;
     const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])); };
     const std::uint32_t magic = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
-    return magic == ZSTD_MAGICNUMBER && (byte(4) & kChecksumFlag) != 0;
+    if (magic != ZSTD_MAGICNUMBER || (byte(4) & kChecksumFlag) == 0) return false;
+    if (!read_exactly(source, in, have, header_size(byte(4)))) return false;
+    const unsigned long long declared = ZSTD_getFrameContentSize(in.data(), have);
+    if (declared == ZSTD_CONTENTSIZE_ERROR) return false;
+    if (declared != ZSTD_CONTENTSIZE_UNKNOWN) size = declared;
+    return true;
 }
 
 enum class Step { more, frame_done, failed };
@@ -178,30 +258,34 @@ Step decompress(ZSTD_DCtx* dctx, Target& target, ZSTD_inBuffer input) {
     }
 }
 
-bool decode(const char* source_path, const char* target_path) {
-    if (target_path == nullptr) return false;
+Outcome decode(const char* source_path, const char* target_path) {
+    if (target_path == nullptr) return Outcome::write_failed;
     Source source(source_path);
     std::vector<char> in(kChunk);
-    if (!source.usable() || !read_backup_header(source, in)) return false;
+    std::size_t filled = 0;
+    std::optional<std::uint64_t> size;
+    if (!source.usable() || !read_backup_header(source, in, filled, size)) return Outcome::damaged;
     std::unique_ptr<ZSTD_DCtx, DCtxFree> dctx(ZSTD_createDCtx());
     Target target;
-    if (!dctx || !target.open(target_path)) return false;
+    if (!dctx) return Outcome::write_failed;
+    if (!target.open(target_path, size)) return target.failure().value_or(Outcome::write_failed);
 
     Step step = Step::more;
-    std::size_t filled = kHeaderStart;
     for (;;) {
         if (filled == 0) {
             const ssize_t n = source.read(in.data(), in.size());
-            if (n < 0) return false;
+            if (n < 0) return Outcome::damaged;
             if (n == 0) break;
             filled = static_cast<std::size_t>(n);
         }
-        if (step == Step::frame_done) return false;  // bytes after the frame
+        if (step == Step::frame_done) return Outcome::damaged;  // bytes after the frame
         step = decompress(dctx.get(), target, {in.data(), filled, 0});
-        if (step == Step::failed) return false;
+        // Either the frame is damaged, or the target said why it stopped.
+        if (step == Step::failed) return target.failure().value_or(Outcome::damaged);
         filled = 0;
     }
-    return step == Step::frame_done && target.commit();  // else truncated
+    if (step != Step::frame_done) return Outcome::damaged;  // truncated
+    return target.commit() ? Outcome::done : target.failure().value_or(Outcome::write_failed);
 }
 
 }  // namespace
@@ -211,5 +295,9 @@ extern "C" int32_t velencode_encode_file(const char* source_path, const char* ta
 }
 
 extern "C" int32_t velencode_decode_file(const char* source_path, const char* target_path) {
-    return decode(source_path, target_path) ? 1 : 0;
+    return decode(source_path, target_path) == Outcome::done ? 1 : 0;
+}
+
+extern "C" int32_t velencode_restore_file(const char* source_path, const char* target_path) {
+    return static_cast<std::int32_t>(decode(source_path, target_path));
 }

@@ -26,6 +26,18 @@ int32_t velencode_encode_file(const char* source_path, const char* target_path);
    damaged, truncated or foreign backup is a failure. */
 int32_t velencode_decode_file(const char* source_path, const char* target_path);
 
+/* What a restore tells the user: velencode_decode_file's work, with why it
+   failed. The target keeps the free disk space every download keeps (1% of
+   its file system, at least 64 MiB): a backup whose frame declares more than
+   that leaves room for is refused before anything is written, and one that
+   grows past it (or past its declared size) stops there. Sources and backups
+   are opened without blocking, and only regular files are read. */
+#define VELENCODE_DONE 1
+#define VELENCODE_DAMAGED 0         /* damaged, truncated, foreign, or not a regular file */
+#define VELENCODE_NO_SPACE (-1)     /* not enough free disk space for the decoded file */
+#define VELENCODE_WRITE_FAILED (-2) /* the target could not be written (permissions, I/O) */
+int32_t velencode_restore_file(const char* source_path, const char* target_path);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,8 +1,14 @@
 #include "velencode.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <random>
 #include <string>
 
@@ -155,6 +161,73 @@ TEST(Velencode, EncodeReplacesAnExistingBackupWhole) {
     ASSERT_NE(velencode_encode_file((dir.file("IN.TXT")).c_str(), (dir.file("B.RSLT")).c_str()), 0);
     ASSERT_NE(velencode_decode_file((dir.file("B.RSLT")).c_str(), (dir.file("OUT")).c_str()), 0);
     EXPECT_TRUE(read_file(dir.file("OUT")) == sample(5000));
+}
+
+// A FIFO named like a backup or a result: opened for reading it would wait
+// for a writer that never comes. Each call must come back at once, refused.
+TEST(Velencode, AFifoIsRefusedAtOnceAsSourceOrBackup) {
+    TempDir dir;
+    const std::string fifo = dir.file("CASE_01022027@0930.RSLT");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    write_file(dir.file("TARGET.DAT"), "old content");
+    const struct {
+        const char* name;
+        std::int32_t (*call)(const char*, const char*);
+        std::int32_t refused;
+    } cases[] = {{"encode", velencode_encode_file, 0},
+                 {"decode", velencode_decode_file, 0},
+                 {"restore", velencode_restore_file, VELENCODE_DAMAGED}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto call =
+            std::async(std::launch::async, [&] { return c.call(fifo.c_str(), dir.file("TARGET.DAT").c_str()); });
+        if (call.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << "blocked on the FIFO";
+            // A writer lets the blocked open() go, so the test can end.
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        EXPECT_EQ(call.get(), c.refused);
+        EXPECT_EQ(read_file(dir.file("TARGET.DAT")), "old content");
+    }
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"CASE_01022027@0930.RSLT", "TARGET.DAT"}));
+}
+
+// The restore says why it failed; velencode_decode_file only that it did.
+TEST(Velencode, RestoreTellsADamagedBackupFromATargetThatCannotBeWritten) {
+    TempDir dir;
+    const std::string content = sample(300000, 4);
+    write_file(dir.file("IN.TXT"), content);
+    ASSERT_NE(velencode_encode_file(dir.file("IN.TXT").c_str(), dir.file("GOOD.RSLT").c_str()), 0);
+    std::string good = read_file(dir.file("GOOD.RSLT")).value_or("");
+    // The frame declares its content size right after the descriptor (a
+    // single-segment frame has no window byte); one less is a lie.
+    ASSERT_GE(good.size(), 9u);
+    ASSERT_EQ(static_cast<unsigned char>(good[4]) & 0x20, 0x20) << "a single-segment frame";
+    std::string lying = good;
+    lying[5] = static_cast<char>(lying[5] - 1);
+    write_file(dir.file("LYING.RSLT"), lying);
+    write_file(dir.file("TEXT.RSLT"), "CASE RECORD 1\r\n");
+    write_file(dir.file("TARGET.DAT"), "old content");
+
+    const struct {
+        const char* name;
+        std::string backup, target;
+        std::int32_t outcome;
+    } cases[] = {
+        {"whole", dir.file("GOOD.RSLT"), dir.file("OUT.DAT"), VELENCODE_DONE},
+        {"not a backup", dir.file("TEXT.RSLT"), dir.file("TARGET.DAT"), VELENCODE_DAMAGED},
+        {"content past the declared size", dir.file("LYING.RSLT"), dir.file("TARGET.DAT"), VELENCODE_DAMAGED},
+        {"target folder missing", dir.file("GOOD.RSLT"), dir.file("NO/SUCH/OUT.DAT"), VELENCODE_WRITE_FAILED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(velencode_restore_file(c.backup.c_str(), c.target.c_str()), c.outcome);
+    }
+    EXPECT_TRUE(read_file(dir.file("OUT.DAT")) == content);
+    EXPECT_EQ(read_file(dir.file("TARGET.DAT")), "old content");
+    EXPECT_EQ(dir.names(),
+              (std::set<std::string>{"IN.TXT", "GOOD.RSLT", "LYING.RSLT", "TEXT.RSLT", "TARGET.DAT", "OUT.DAT"}));
 }
 
 }  // namespace

@@ -79,8 +79,10 @@ constexpr std::array<gs::Control, kSpecsControlCount> make_specs_controls() {
             c[i++] = gs::text_field(specs_field(type, kSpecsDownloadName), 20, down, 5);
             c[i++] = gs::text_field(specs_field(type, kSpecsDownloadServer), 40, down, 6);
         } else {
-            // Type 6 has no upload part; its 164 bytes keep the record's layout.
-            c[i++] = gs::label_field(kSpecsType6Placeholder, 164, up, 7);
+            // Type 6 has no upload part; its 164 bytes keep the record's
+            // layout. Editable even under the full lock: SRVLIST lists type 6
+            // by the server name at characters 121 to 160 of it.
+            c[i++] = gs::text_field(kSpecsType6Placeholder, 164, up, 7);
             c[i++] = gs::label("Download:", up, 2);
             c[i++] = gs::text_field(kSpecsType6DownloadFolder, 100, up, 3);
             c[i++] = gs::button("v", kSpecsBrowseDownload[6], up, 4);

@@ -41,8 +41,11 @@ ManualOutcome open_manual(std::string_view current_dir, FieldView manual_path) {
     if (!velos::file_exists(document)) document = installed_guide();
     std::string program;
     if (!velos::find_associated_program(document, program).ok()) return ManualOutcome::no_program;
-    const std::string_view argument = manual_argument(manual_path);
-    const std::vector<std::string> argv{program, argument.empty() ? installed_guide() : std::string(argument)};
+    std::string manual(manual_argument(manual_path));
+    if (manual.empty()) manual = installed_guide();
+    // A relative path starting with "-" would reach the opener as an option.
+    if (manual.starts_with('-')) manual.insert(0, "./");
+    const std::vector<std::string> argv{program, manual};
     return velos::start_program(argv).ok() ? ManualOutcome::started : ManualOutcome::no_program;
 }
 

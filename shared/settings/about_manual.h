@@ -38,7 +38,8 @@ enum class ManualOutcome { started, no_program };
 // Starts, without waiting, the desktop's program for ftpmanual.html (in
 // `current_dir`, else the installed guide) with the configuration's manual
 // path (manual_argument), or the installed guide when it is blank, as its
-// one argument. No shell is involved. no_program when no opener is found or
+// one argument ("./-x" for a path "-x", so that it can never be taken for
+// an option). No shell is involved. no_program when no opener is found or
 // it cannot be started: the caller shows kNoApplicationText.
 [[nodiscard]] ManualOutcome open_manual(std::string_view current_dir, FieldView manual_path);
 

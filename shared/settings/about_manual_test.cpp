@@ -58,6 +58,14 @@ TEST(Manual, TheOpenerGetsTheManualPathAsOneArgument) {
     std::copy(given.begin(), given.end(), manual.begin());
     EXPECT_EQ(settings::open_manual(dir.path().string(), manual), settings::ManualOutcome::started);
     EXPECT_EQ(wait_for(args).value_or("(nothing)"), "1|" + given + "\n");
+
+    // A relative path starting with "-" is no option to the opener.
+    std::filesystem::remove(args);
+    manual.fill('\0');
+    const std::string dash = "--help.html";
+    std::copy(dash.begin(), dash.end(), manual.begin());
+    EXPECT_EQ(settings::open_manual(dir.path().string(), manual), settings::ManualOutcome::started);
+    EXPECT_EQ(wait_for(args).value_or("(nothing)"), "1|./--help.html\n");
 }
 
 TEST(Manual, APathOfBlanksOrNulsIsNoManual) {

@@ -50,6 +50,16 @@ TEST_F(SettingsPanels, SpecsSaveWritesTheBlockWithFoldersNulPaddedAndLeavesTheLo
     EXPECT_EQ(shows("FTPSPECS").size(), 1u);
 }
 
+TEST_F(SettingsPanels, TypeSixsPlaceHolderTakesTheServerListPatternAndSaveStoresIt) {
+    // Characters 121 to 160 of the place holder are where the other types
+    // keep their upload server name.
+    const std::string typed = std::string(120, ' ') + "'AGENCY.T6.@.#'";
+    run({sc::panel("FTPSPECS").set(pn::kSpecsType6Placeholder, typed).press(pn::kSpecsSave)},
+        [&] { settings::run_file_settings(panels, host); });
+    const Field pattern = config::spec_field(6, config::kUploadServerName);
+    EXPECT_EQ(saved().substr(pattern.offset, pattern.width), padded("'AGENCY.T6.@.#'", 40, ' '));
+}
+
 TEST_F(SettingsPanels, SpecsExitOrCloseWritesNothingButTheEditStaysInForce) {
     for (const bool close : {false, true}) {
         SCOPED_TRACE(close ? "close" : "Exit");

@@ -5,7 +5,9 @@
  *   xfrcall_probe FOLDER LIBRARY ENTRY MODE PROVIDER E0 ... E11
  *
  * Runs in FOLDER. ENTRY is RunTransferA or DLLCALL; PROVIDER is padded with
- * blanks to 8 characters. Prints "result R" (RunTransferA only), then
+ * blanks to 8 characters, except "cstr:ID", passed as the C string ID as it
+ * lies among the arguments (what follows its NUL is the next argument), and
+ * "null", passed as a NULL pointer. Prints "result R" (RunTransferA only), then
  * "elements E0 ... E11" and "areas kept" or "areas written". Exit status 0
  * after the call, 2 for bad arguments, 3 when the library or entry is missing.
  */
@@ -43,6 +45,7 @@ static void print_elements(const int* elements) {
 int main(int argc, char** argv) {
     char provider[XFRCALL_PROVIDER_ID_SIZE];
     char provider_before[XFRCALL_PROVIDER_ID_SIZE];
+    const char* provider_area = provider;
     char mode;
     char mode_before;
     int elements[XFRCALL_ELEMENT_COUNT];
@@ -62,6 +65,8 @@ int main(int argc, char** argv) {
     n = strlen(argv[5]);
     memcpy(provider, argv[5], n < sizeof provider ? n : sizeof provider);
     memcpy(provider_before, provider, sizeof provider);
+    if (strncmp(argv[5], "cstr:", 5) == 0) provider_area = argv[5] + 5;
+    if (strcmp(argv[5], "null") == 0) provider_area = NULL;
     mode = mode_before = argv[4][0];
 
     library = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
@@ -77,11 +82,11 @@ int main(int argc, char** argv) {
     if (strcmp(argv[3], "DLLCALL") == 0) {
         dllcall_fn* call;
         *(void**)(&call) = entry;
-        call(provider, &mode, elements);
+        call(provider_area, &mode, elements);
     } else {
         run_transfer_fn* call;
         *(void**)(&call) = entry;
-        printf("result %d\n", call(provider, &mode, elements));
+        printf("result %d\n", call(provider_area, &mode, elements));
     }
     print_elements(elements);
     printf("areas %s\n",

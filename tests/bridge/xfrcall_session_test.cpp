@@ -34,10 +34,10 @@ struct ProgramRun {
     bool areas_kept = false;
 };
 
-ProgramRun run_and_read(const std::vector<std::string>& argv) {
+ProgramRun run_and_read(const std::vector<std::string>& argv, const std::string& stderr_file = {}) {
     ProgramRun run;
     ChildProcess child;
-    EXPECT_TRUE(child.start(argv));
+    EXPECT_TRUE(child.start(argv, stderr_file));
     while (auto line = child.read_line(std::chrono::seconds(60))) {
         run.lines.push_back(*line);
         std::istringstream in(*line);
@@ -58,9 +58,9 @@ ProgramRun run_and_read(const std::vector<std::string>& argv) {
 }
 
 std::vector<std::string> probe_args(const fs::path& folder, const fs::path& library, const std::string& entry,
-                                    char mode, const Elements& elements) {
+                                    char mode, const Elements& elements, const std::string& provider = kProvider) {
     std::vector<std::string> argv{XFRCALL_PROBE, folder.string(),      library.string(),
-                                  entry,         std::string(1, mode), kProvider};
+                                  entry,         std::string(1, mode), provider};
     for (int e : elements) argv.push_back(std::to_string(e));
     return argv;
 }
@@ -84,15 +84,18 @@ protected:
         ASSERT_TRUE(write_file(dir / "data" / "CASE.DAT", content));
     }
 
-    ProgramRun call(char mode, const Elements& elements, const std::string& steps) {
+    ProgramRun call(char mode, const Elements& elements, const std::string& steps,
+                    const std::string& provider = kProvider) {
         EXPECT_TRUE(write_file(dir / "VELXFR.CFG", std::string(cfg.data(), cfg.size())));
         const fs::path steps_file = dir.write("steps.txt", steps);
         EnvGuard panels("VELXFR_PANELS", "script:" + steps_file.string());
         EnvGuard transcript_file("VELXFR_PANELS_TRANSCRIPT", (dir / "transcript.txt").string());
         EnvGuard now("VELXFR_FAKE_NOW", "2024-12-31T10:30");
-        ProgramRun run =
-            run_and_read(probe_args(dir.path(), fs::path(VELXFR_DIST_DIR) / "XFRCALL.SO", GetParam(), mode, elements));
+        ProgramRun run = run_and_read(
+            probe_args(dir.path(), fs::path(VELXFR_DIST_DIR) / "XFRCALL.SO", GetParam(), mode, elements, provider),
+            (dir / "stderr.txt").string());
         transcript = read_or_empty(dir / "transcript.txt");
+        errors = read_or_empty(dir / "stderr.txt");
         return run;
     }
     bool returns_result() const { return GetParam() == "RunTransferA"; }
@@ -104,6 +107,7 @@ protected:
     std::unique_ptr<VelsimServer> sim;
     config::Record cfg{};
     std::string transcript;
+    std::string errors;  // the probe's stderr
 };
 
 TEST_P(XfrcallCall, ModeNineHandsBackTheTransactionNumberAndTheReducedResults) {
@@ -146,6 +150,42 @@ TEST_P(XfrcallCall, SendWithAllZerosCallsTheEngineWithNoEntries) {
     EXPECT_TRUE(transfer_commands(*sim).empty());
     // The engine ran its send transaction, over nothing.
     EXPECT_EQ(saved_transaction_number(), "000000043");
+}
+
+TEST_P(XfrcallCall, AShortProviderIdIsReadToItsNulAndPaddedWithBlanks) {
+    // "PRV1" lies among the arguments: past its NUL come the next one's digits.
+    const ProgramRun run = call('9', Elements{70000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "", "cstr:PRV1");
+    ASSERT_TRUE(run.elements.has_value()) << testing::PrintToString(run.lines) << errors;
+    EXPECT_EQ(read_or_empty(dir / "VELXFR.CFG").substr(config::kProviderId.offset, 8), "PRV1    ");
+    if (returns_result()) {
+        EXPECT_EQ(run.result, 42);
+    }
+}
+
+TEST_P(XfrcallCall, AnUnknownModeGivesBadArgumentWithoutCallingTheEngine) {
+    const Elements in{1, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (const char mode : {'5', '0', 'A'}) {
+        SCOPED_TRACE(std::string("mode ") + mode);
+        const ProgramRun run = call(mode, in, "");
+        ASSERT_TRUE(run.elements.has_value()) << testing::PrintToString(run.lines);
+        EXPECT_EQ(*run.elements, in);
+        if (returns_result()) {
+            EXPECT_EQ(run.result, -98);
+        }
+        EXPECT_NE(errors.find("is not 1, 2, 3, 8 or 9; nothing was run"), std::string::npos) << errors;
+        EXPECT_EQ(transcript.find("NOMAIN"), std::string::npos) << transcript;
+    }
+    EXPECT_TRUE(log_of(*sim, "USER").empty()) << "the engine never connected";
+}
+
+TEST_P(XfrcallCall, ANullAreaSaysWhyOnStderrAndRunsNothing) {
+    const ProgramRun run = call('9', Elements{}, "", "null");
+    ASSERT_TRUE(run.elements.has_value()) << testing::PrintToString(run.lines);
+    if (returns_result()) {
+        EXPECT_EQ(run.result, -99);
+    }
+    EXPECT_NE(errors.find("XFRCALL: the provider_id area is NULL; nothing was run"), std::string::npos) << errors;
+    EXPECT_EQ(saved_transaction_number(), "000000042");
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, XfrcallCall, ::testing::Values("RunTransferA", "DLLCALL"),

@@ -5,6 +5,7 @@
 //   crash_child get PORT USER PASSWORD SERVER_NAME TARGET   binary get through libvelftp
 //   crash_child save FILE OLD NEW COUNT                      COUNT saves of VELXFR.CFG, NEW, OLD, NEW ...
 //   crash_child fileaud FOLDER CALL_RECORD                   one FILEAUD.SO call in FOLDER
+//   crash_child encode SOURCE BACKUP                         one result backup written by velencode
 //
 // The configuration saves alternate, so that a kill at any point of any save
 // must leave one of the two records whole.
@@ -20,6 +21,7 @@
 #include "shared/config_record.h"
 #include "shared/verify_record.h"
 #include "support/temp_dir.h"
+#include "velencode.h"
 #include "velftp.h"
 #include "velftp_options.h"
 #include "velos/clock.h"
@@ -96,14 +98,23 @@ int fileaud(const std::vector<std::string>& a) {
     return 0;
 }
 
+int encode(const std::vector<std::string>& a) {
+    if (a.size() != 2) return fail("encode SOURCE BACKUP");
+    say("start");
+    if (velencode_encode_file(a[0].c_str(), a[1].c_str()) == 0) return fail("the backup failed");
+    say("done");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return fail("get | save | fileaud ...");
+    if (argc < 2) return fail("get | save | fileaud | encode ...");
     const std::string what = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (what == "get") return get(args);
     if (what == "save") return save(args);
     if (what == "fileaud") return fileaud(args);
+    if (what == "encode") return encode(args);
     return fail("unknown operation " + what);
 }

@@ -1,5 +1,5 @@
-// Crash safety: a child doing a 256 MiB get, a run of VELXFR.CFG saves or a
-// FILEAUD rewrite is killed with SIGKILL at random points of the operation
+// Crash safety: a child doing a 256 MiB get, a run of VELXFR.CFG saves, a
+// FILEAUD rewrite or a 128 MiB result backup is killed with SIGKILL at random points of the operation
 // (a random delay within its measured duration). After every kill the target
 // must be the old file or the new one, whole; the temporary file a killed
 // child left may live only until the next child has staged its own, and a
@@ -187,6 +187,29 @@ TEST(CrashSafety, KilledConfigurationSavesLeaveOneWholeRecord) {
     std::cout << kSaves << " saves took " << whole.took.count() << " ms\n";
     EXPECT_GT(report(loop.run(30, whole.took)), 0) << "no kill hit a save: the cleanup went untested";
     finish_and_check_clean(loop, {std::string(config::kFileName)});
+}
+
+TEST(CrashSafety, KilledResultBackupLeavesTheOldOrTheNewBackupWhole) {
+    TempDir inputs("crash-backup-in");
+    TempDir folder("crash-backup");
+    inputs.write("OLD.TXT", pattern_bytes(1u << 20, 5));
+    inputs.write("RESULTS.TXT", pattern_bytes(128u << 20, 7));
+    const auto target = folder / "RESULTS_01022027@0930.RSLT";
+    // The two backups a whole run leaves: yesterday's and today's.
+    ASSERT_TRUE(run_child({"encode", inputs.file("OLD.TXT"), target.string()}).finished);
+    const auto old_backup = read_file(target);
+    std::string new_backup;
+    KillLoop loop{folder.path(),
+                  {"encode", inputs.file("RESULTS.TXT"), target.string()},
+                  [&] { ASSERT_TRUE(write_file(target, *old_backup)); },
+                  [&] { EXPECT_TRUE(is_one_of(read_file(target), *old_backup, new_backup)) << "backup cut or mixed"; }};
+    const ChildRun whole = run_child(loop.args);
+    ASSERT_TRUE(whole.finished);
+    new_backup = read_file(target).value_or("");
+    ASSERT_TRUE(old_backup && *old_backup != new_backup);
+    std::cout << "a backup of 128 MiB took " << whole.took.count() << " ms\n";
+    EXPECT_GT(report(loop.run(20, whole.took)), 0) << "no kill hit the backup: the cleanup went untested";
+    finish_and_check_clean(loop, {target.filename().string()});
 }
 
 // FFS PROV details dated `date`, with their trailer.

@@ -317,6 +317,20 @@ TEST_F(Receive, InvalidBackupFolderIsSwitchedOffOnceAndSaved) {
     run(second, {logon, sc::panel("FTPSCRN").press(kMainExit)});
 }
 
+TEST_F(Receive, ABackupFolderPaddedWithBlanksIsTheFolderItNames) {
+    // As a Process after Backup Settings, a typed folder and Exit stores it.
+    verify_files(false);
+    backups_on();
+    set_text(field_span(cfg, config::kBackupFolder), (dir / "backups").string(), ' ');
+    result_type(1, "CASE.RES");
+    put_result(1, "x\r\n");
+    CallRecord call = make_call(kProvider, '2', {{1, 0}});
+    receive(call);
+    EXPECT_TRUE(waits("FTPERROR").empty());
+    EXPECT_EQ(saved_config()[config::kBackupFlag.offset], '1');
+    EXPECT_TRUE(zstd_decodes_to(backup_of("CASE"), "x\r\n", dir / "check.out"));
+}
+
 TEST_F(Receive, RestoreOfATypeReceivedInThisCallIsRefused) {
     verify_files(false);
     backups_on();
@@ -348,6 +362,11 @@ TEST_F(Receive, RestoreOfATypeWithoutResultsGivesRestored) {
     EXPECT_EQ(callrec::entry_result(call, 1), 2);
     EXPECT_EQ(read_or_empty(result("CASE.RES")), "from an earlier run\r\n");
     EXPECT_TRUE(shown.ends_with("Extracted CASE.RES file for Update...\r\n")) << shown;
+    // After Done the session's transcript is in the history log already:
+    // the restore's line follows it there.
+    EXPECT_TRUE(history().ends_with(
+        "Select \"Exit\" to begin update... \r\n\r\n\r\n\r\nExtracted CASE.RES file for Update...\r\n\r\n"))
+        << history();
     // The dialog opens on the backup folder.
     bool dialog_seen = false;
     for (const sc::Entry& e : panel_record)

@@ -1,8 +1,9 @@
-// The get's free-space rule on a small real file system: a 96 MiB tmpfs,
-// mounted in a private mount namespace of a forked child (so nothing of it
-// is seen outside and it goes when the child does). A download that fits
-// with the reserve kept lands; one larger than the file system stops with
-// a clear message, keeps the old target and leaves no temporary file.
+// The free-space rule of a get and of a backup's restore on a small real
+// file system: a 96 MiB tmpfs, mounted in a private mount namespace of a
+// forked child (so nothing of it is seen outside and it goes when the child
+// does). A download or restore that fits with the reserve kept lands; one
+// larger than the file system stops with a clear result, keeps the old
+// target and leaves no temporary file.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -19,8 +21,10 @@
 
 #include "support/temp_dir.h"
 #include "support/vsftpd_server.h"
+#include "velencode.h"
 #include "velftp.h"
 #include "velftp_options.h"
+#include "velos/process.h"
 
 namespace velxfr::test {
 namespace {
@@ -87,6 +91,15 @@ bool mount_small_tmpfs(const std::string& dir, Seen& seen) {
     return true;
 }
 
+// What the operation left in dir: the target's size, whether it is the old
+// one, and every name.
+void look_at(const std::string& dir, const std::string& target, Seen& seen) {
+    const auto now = read_file(target);
+    seen.target_size = now ? now->size() : 0;
+    seen.old_target_kept = now == kOldTarget;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) seen.names += e.path().filename().string() + " ";
+}
+
 void get_into(const std::string& dir, const SpaceCase& c, int port, Seen& seen) {
     const std::string target = dir + "/BIG.DAT";
     if (!write_file(target, kOldTarget)) return;
@@ -102,14 +115,11 @@ void get_into(const std::string& dir, const SpaceCase& c, int port, Seen& seen) 
     }
     velftp_disconnect(h);
     velftp_release();
-    const auto now = read_file(target);
-    seen.target_size = now ? now->size() : 0;
-    seen.old_target_kept = now == kOldTarget;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) seen.names += e.path().filename().string() + " ";
+    look_at(dir, target, seen);
 }
 
-// Forks; the child mounts the tmpfs on dir, gets into it and reports.
-Seen run_in_small_file_system(const std::string& dir, const SpaceCase& c, int port) {
+// Forks; the child mounts the tmpfs on dir, runs `work` in it and reports.
+Seen run_in_small_file_system(const std::string& dir, const std::function<void(Seen&)>& work) {
     int fds[2];
     Seen failed;
     failed.skipped = "no pipe to the child";
@@ -118,7 +128,7 @@ Seen run_in_small_file_system(const std::string& dir, const SpaceCase& c, int po
     if (child == 0) {
         ::close(fds[0]);
         Seen seen;
-        if (mount_small_tmpfs(dir, seen)) get_into(dir, c, port, seen);
+        if (mount_small_tmpfs(dir, seen)) work(seen);
         const std::string text = serialise(seen);
         (void)!::write(fds[1], text.data(), text.size());
         ::_exit(0);
@@ -143,7 +153,8 @@ TEST_P(FreeSpace, GetKeepsTheReserveFree) {
     const std::string content = pattern_bytes(c.download, 9);
     ASSERT_TRUE(write_file(ftp.root() / "BIG", content));
     TempDir mount_point("freespace");
-    const Seen seen = run_in_small_file_system(mount_point.path().string(), c, ftp.port());
+    const std::string dir = mount_point.path().string();
+    const Seen seen = run_in_small_file_system(dir, [&](Seen& s) { get_into(dir, c, ftp.port(), s); });
     if (!seen.skipped.empty()) GTEST_SKIP() << seen.skipped;
     EXPECT_TRUE(mount_point.names().empty()) << "the tmpfs was seen outside its namespace";
     EXPECT_EQ(seen.names, "BIG.DAT ") << "a temporary file was left";
@@ -169,6 +180,63 @@ INSTANTIATE_TEST_SUITE_P(Downloads, FreeSpace,
                                            SpaceCase{"TooLargeBinary", 128u << 20, VELFTP_TYPE_BINARY, false},
                                            SpaceCase{"TooLargeAscii", 128u << 20, VELFTP_TYPE_ASCII, false}),
                          case_name);
+
+// A backup restored into the small file system: its frame declares the
+// content size, or (written by the zstd tool from a stream) does not.
+struct RestoreCase {
+    const char* name;
+    std::size_t content;
+    bool declares_size;
+    std::int32_t outcome;
+};
+
+void PrintTo(const RestoreCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FreeSpaceRestore : public ::testing::TestWithParam<RestoreCase> {};
+
+TEST_P(FreeSpaceRestore, KeepsTheReserveFree) {
+    const RestoreCase& c = GetParam();
+    TempDir backups("freespace-backup");
+    // Zeros: a 128 MiB content is a backup of a few KiB, as a hostile one is.
+    backups.write("BIG.TXT", std::string(c.content, '\0'));
+    const std::string backup = backups.file("BIG.RSLT");
+    if (c.declares_size) {
+        ASSERT_NE(velencode_encode_file(backups.file("BIG.TXT").c_str(), backup.c_str()), 0);
+    } else {
+        int code = -1;
+        ASSERT_TRUE(
+            velos::run_and_wait({"zstd", "-q", "-f", "--no-content-size", backups.file("BIG.TXT"), "-o", backup}, &code)
+                .ok());
+        ASSERT_EQ(code, 0);
+    }
+    TempDir mount_point("freespace");
+    const std::string dir = mount_point.path().string();
+    const Seen seen = run_in_small_file_system(dir, [&](Seen& s) {
+        const std::string target = dir + "/BIG.DAT";
+        if (!write_file(target, kOldTarget)) return;
+        s.rc = velencode_restore_file(backup.c_str(), target.c_str());
+        look_at(dir, target, s);
+    });
+    if (!seen.skipped.empty()) GTEST_SKIP() << seen.skipped;
+    EXPECT_EQ(seen.rc, c.outcome);
+    EXPECT_EQ(seen.names, "BIG.DAT ") << "a temporary file was left";
+    if (c.outcome == VELENCODE_DONE) {
+        EXPECT_EQ(seen.target_size, c.content);
+    } else {
+        EXPECT_TRUE(seen.old_target_kept);
+    }
+}
+
+// 96 MiB hold 8 MiB with the 64 MiB reserve kept, but not 128 MiB: refused
+// before a byte is written when the frame says so, stopped at the reserve
+// when it does not.
+INSTANTIATE_TEST_SUITE_P(Restores, FreeSpaceRestore,
+                         ::testing::Values(RestoreCase{"Fits", 8u << 20, true, VELENCODE_DONE},
+                                           RestoreCase{"DeclaredTooLarge", 128u << 20, true, VELENCODE_NO_SPACE},
+                                           RestoreCase{"UndeclaredTooLarge", 128u << 20, false, VELENCODE_NO_SPACE}),
+                         [](const ::testing::TestParamInfo<RestoreCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace velxfr::test

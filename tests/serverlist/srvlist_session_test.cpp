@@ -1,6 +1,8 @@
 // SRVLIST against velsim: the module loaded from the distribution folder by
 // its program name, called with a logged-on handle in a folder holding
-// VELXFR.CFG, its panels answered by the scripted back end.
+// VELXFR.CFG, its panels answered by the scripted back end. velsim lists and
+// resolves names as z/OS does: a quoted pattern's names come back bare, and
+// a bare name is taken behind the user's prefix.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -81,15 +83,15 @@ protected:
     }
     std::string history() const { return read_file(dir / "VELXFR-H.LOG").value_or(""); }
 
-    VelsimServer sim{{"--user", "VELP001:SECRET1"}};
+    VelsimServer sim{{"--user", "VELP001:SECRET1", "--zos-prefix"}};
     TempDir dir{"srvlist"};
     config::Record record{};
     std::vector<sc::Entry> seen;
 };
 
-std::string row(const char* description, const char* date, const char* time) {
+std::string row(const char* description, const char* date, const char* time, const std::string& name) {
     // Columns as the transcript shows them: trailing blanks cut.
-    return std::string(description) + " | " + date + " | " + time;
+    return std::string(description) + " | " + date + " | " + time + " | " + name;
 }
 
 TEST_F(ServerList, NoFilesGiveAnEmptyListAndDeleteWithoutASelectionIsRefused) {
@@ -106,8 +108,9 @@ TEST_F(ServerList, ListsTimestampedFilesWithTheYearRuleAndSkipsNamesWithoutU) {
     seed("AGENCY.T2.OTHER001.U0050815");  // another provider's
     seed("AGENCY.T6.ABCD1234.U0010000");  // type 6 through its place holder
     call({sc::panel("HSTVFYMP").press(kExit)});
-    EXPECT_EQ(rows(), (std::vector<std::string>{row("Case", "20250105", "0815"), row("Case", "20241225", "1200"),
-                                                row("Results", "20250101", "0000")}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{row("Case", "20250105", "0815", "AGENCY.T1.ABCD1234.U0050815"),
+                                                row("Case", "20241225", "1200", "AGENCY.T1.ABCD1234.U3601200"),
+                                                row("Results", "20250101", "0000", "AGENCY.T6.ABCD1234.U0010000")}));
 }
 
 TEST_F(ServerList, Day60OfALeapYearIsFebruary29AndImpossibleDaysAreBlank) {
@@ -115,8 +118,9 @@ TEST_F(ServerList, Day60OfALeapYearIsFebruary29AndImpossibleDaysAreBlank) {
     seed("AGENCY.T1.ABCD1234.U0001000");
     seed("AGENCY.T1.ABCD1234.U3671000");
     call({sc::panel("HSTVFYMP").press(kExit)}, "2024-06-01T10:00");
-    EXPECT_EQ(rows(), (std::vector<std::string>{row("Case", "", "1000"), row("Case", "20240229", "1000"),
-                                                row("Case", "", "1000")}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{row("Case", "", "1000", "AGENCY.T1.ABCD1234.U0001000"),
+                                                row("Case", "20240229", "1000", "AGENCY.T1.ABCD1234.U0601000"),
+                                                row("Case", "", "1000", "AGENCY.T1.ABCD1234.U3671000")}));
 }
 
 TEST_F(ServerList, OnlyTheFirstHundredFilesAreListed) {
@@ -134,7 +138,7 @@ TEST_F(ServerList, ABlankTypeThreeDescriptionStopsTheWalk) {
     seed("AGENCY.T2.ABCD1234.U0010000");
     seed("AGENCY.T4.ABCD1234.U0010000");
     call({sc::panel("HSTVFYMP").press(kExit)});
-    EXPECT_EQ(rows(), (std::vector<std::string>{row("Service", "20250101", "0000")}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{row("Service", "20250101", "0000", "AGENCY.T2.ABCD1234.U0010000")}));
 }
 
 TEST_F(ServerList, ADeletionRemovesTheDataSetLogsItAndRebuildsTheList) {
@@ -145,11 +149,23 @@ TEST_F(ServerList, ADeletionRemovesTheDataSetLogsItAndRebuildsTheList) {
           sc::panel("HSTVFYMP").press(kExit)});
     EXPECT_FALSE(std::filesystem::exists(sim.root() / "AGENCY.T1.ABCD1234.U3601200"));
     EXPECT_TRUE(std::filesystem::exists(sim.root() / "AGENCY.T2.ABCD1234.U0010000"));
-    EXPECT_EQ(rows(1), (std::vector<std::string>{row("Service", "20250101", "0000")}));
+    EXPECT_EQ(rows(1), (std::vector<std::string>{row("Service", "20250101", "0000", "AGENCY.T2.ABCD1234.U0010000")}));
     EXPECT_EQ(history(),
               "Transaction: DELETION       Date: 01/05/2025  Time: 09:30\r\n"
               "  Case file submitted on 12/25/2024 at 12:00\r\n"
               "  deleted from FTP Server!\r\n\r\n\r\n");
+}
+
+TEST_F(ServerList, AFortyFourCharacterNameIsListedWholeAndDeleted) {
+    // 44 characters, the most a data set name holds; 46 with its quotes.
+    const std::string name = "AGENCY.T1.ABCD1234.U0021030.SECOND.PART.XYZ1";
+    ASSERT_EQ(name.size(), 44u);
+    seed(name);
+    call({sc::panel("HSTVFYMP").select(1, 1).press(kDelete), sc::panel("HSTDELMP").press("&Ok"),
+          sc::message(gs::Reply::yes), sc::panel("HSTVFYMP").press(kExit)});
+    EXPECT_EQ(rows(0), (std::vector<std::string>{row("Case", "20250102", "1030", name)}));
+    EXPECT_TRUE(rows(1).empty());
+    EXPECT_FALSE(std::filesystem::exists(sim.root() / name));
 }
 
 TEST_F(ServerList, AnswerNoOrARefusedDeletionChangesNothing) {
@@ -158,7 +174,7 @@ TEST_F(ServerList, AnswerNoOrARefusedDeletionChangesNothing) {
           sc::message(gs::Reply::no), sc::panel("HSTVFYMP").press(kExit)});
     EXPECT_TRUE(std::filesystem::exists(sim.root() / "AGENCY.T1.ABCD1234.U0010000"));
 
-    VelsimServer refusing{{"--user", "VELP001:SECRET1", "--refuse", "DELE:550"}};
+    VelsimServer refusing{{"--user", "VELP001:SECRET1", "--zos-prefix", "--refuse", "DELE:550"}};
     ASSERT_TRUE(refusing.ok()) << refusing.error();
     ASSERT_TRUE(write_file(refusing.root() / "AGENCY.T1.ABCD1234.U0010000", "data\r\n"));
     call_on(refusing,

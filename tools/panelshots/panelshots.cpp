@@ -193,7 +193,7 @@ std::vector<Entry> catalogue() {
                  }});
     e.push_back({&vp::kFtpAbout, "FTPABOUT", [](gs::Panel& p) { p.fields().set(vp::kAboutVersionField, "2.60"); }});
     e.push_back({&velxfr::srvlist::kHstVfymp, "HSTVFYMP", [](gs::Panel& p) {
-                     const char* rows[] = {"01'AGENCY.DATA.ABCD1234.U3601200'", "02'AGENCY.SERV.ABCD1234.U0050815'"};
+                     const char* rows[] = {"01AGENCY.DATA.ABCD1234.U3601200", "02AGENCY.SERV.ABCD1234.U0050815"};
                      const char* desc[] = {"VEL Case", "VEL Service/Billing"};
                      const char* when[] = {"202412251200", "202501050815"};
                      const gs::ListArea lists = p.lists();

@@ -473,6 +473,18 @@ class FaultTest(unittest.TestCase):
         self.assertEqual(fetch(ftp, "RETR 'VELP.BIG'")[0], b"R" * 5000)
         self.assertEqual([r.get("fault") for r in sim.records("RETR")], ["dropped", None])
 
+    def test_zos_prefix_lists_bare_names_that_only_quoted_names_reach(self):
+        sim = self.start("--zos-prefix")
+        sim.put_dataset("VELP.LIST.ID1.U0011200", b"x")
+        sim.put_dataset("ALICE.LIST.MINE", b"x")
+        ftp = sim.connect()
+        self.addCleanup(ftp.close)
+        self.assertEqual(ftp.nlst("'VELP.LIST.ID1.*'"), ["VELP.LIST.ID1.U0011200"])
+        self.assertEqual(ftp.nlst("LIST.*"), ["LIST.MINE"])
+        # The bare name is taken behind ALICE.; only the quoted one deletes.
+        self.assertIn("not found", error_text(ftp.delete, "VELP.LIST.ID1.U0011200"))
+        self.assertEqual(ftp.delete("'VELP.LIST.ID1.U0011200'"), "250 VELP.LIST.ID1.U0011200 deleted.")
+
     def test_short_transfers_are_not_dropped(self):
         sim = self.start("--drop-data-after", "10")
         ftp = sim.connect()

@@ -926,6 +926,10 @@ class SessionMixin:
             self.respond('501 Invalid data set name "%s". Use MVS Dsname conventions.' % text)
             return None
         names = [n for n in self.sim.datasets() if rx.match(n)]
+        if quoted and self.sim.opts.zos_prefix:
+            # As z/OS lists them: fully qualified but bare, so a name given
+            # back as it stands lands behind the working prefix.
+            return [(n, n) for n in names]
         if quoted:
             # Fully qualified in, fully qualified (and quoted) out, so that
             # a name from the list can be given back as it stands.
@@ -1096,6 +1100,8 @@ def parse_args(argv):
                    help="close the control connection instead of answering the first CMD")
     p.add_argument("--missing-reply", type=parse_reply, metavar="REPLY",
                    help="answer a RETR of a missing data set with REPLY (e.g. '550 Data set Not Found')")
+    p.add_argument("--zos-prefix", action="store_true",
+                   help="list a quoted pattern's names fully qualified without quotes, as z/OS does")
     p.add_argument("--keep-running", action="store_true",
                    help="do not stop when the parent process ends")
     p.add_argument("--verbose", action="store_true")

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <algorithm>
 #include <cerrno>
 
 #include "socket.h"
@@ -56,11 +55,6 @@ Status SourceFile::read(char* buf, std::size_t len, std::size_t& got) {
         }
         if (errno != EINTR) return file_error("Cannot read", path_, errno);
     }
-}
-
-bool leaves_enough_space(std::uint64_t avail, std::uint64_t total, std::uint64_t more) {
-    const std::uint64_t reserve = std::max<std::uint64_t>(total / 100, 64u << 20);
-    return avail >= reserve && avail - reserve >= more;
 }
 
 Status PartialFile::check_space() {

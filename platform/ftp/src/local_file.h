@@ -8,6 +8,7 @@
 #include <string>
 
 #include "status.h"
+#include "velos/disk_space.h"
 #include "velos/staged_file.h"
 
 namespace velftp {
@@ -30,10 +31,9 @@ private:
     std::string path_;
 };
 
-// Whether a file system with avail of total bytes free can take `more`
-// bytes and still keep 1% or 64 MiB free, whichever is more: a download
-// must not fill the disk the rest of the system needs.
-bool leaves_enough_space(std::uint64_t avail, std::uint64_t total, std::uint64_t more);
+// A download must not fill the disk the rest of the system needs: it keeps
+// the free space every write of ours keeps.
+using velos::leaves_enough_space;
 
 // The target of a get: a velos::StagedFile, so that it is renamed over the
 // target only once complete and on disk, and removed otherwise.

@@ -114,6 +114,8 @@ The provider's own software can drive it through the bridge XFRCALL.SO
 in ~/.local/share/velxfr, which removing the package leaves alone.")
 set(CPACK_PACKAGE_CONTACT "${VELXFR_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
+# Both packages come from one source, so lintian checks them as one group.
+set(CPACK_DEBIAN_PACKAGE_SOURCE velxfr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Our own libraries sit beside the programs ($ORIGIN); dpkg-shlibdeps finds them there.
@@ -121,10 +123,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${VELXFR_DIST_DIR})
 # View Log opens the history log through NOTEPAD.EXE: a desktop's text editor, else xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, mousepad | gnome-text-editor | gedit | kate")
 # Stripped programs, their symbols in velxfr-dbgsym; CPack's debug package
-# is then put right (packaging/dbgsym.cmake says what it lacks).
+# is then put right (packaging/dbgsym.cmake says what it lacks), and the
+# programs lose their .comment section first (packaging/comment_section.cmake).
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 find_program(VELXFR_DPKG_DEB dpkg-deb)
 set(CPACK_VELXFR_DPKG_DEB ${VELXFR_DPKG_DEB})
+set(CPACK_VELXFR_OBJCOPY ${CMAKE_OBJCOPY})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/comment_section.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/dbgsym.cmake)
 if(VELXFR_TEST_HOOKS)
   message(STATUS "package: this build has test hooks; ship the package of preset `package`")

@@ -82,12 +82,20 @@ void fill_verify_record(Session& s, const ResultFile& f, std::uint64_t size, ver
     field_span(record, verifyrec::kResult)[0] = verifyrec::kResultVerified;
 }
 
-// True when the module found the file good.
-bool verify_received(Session& s, const ResultFile& f, std::uint64_t size, verifyrec::Span record) {
+// True when the module found the file good; `reason` says why not, when the module tells.
+bool verify_received(Session& s, const ResultFile& f, std::uint64_t size, verifyrec::Span record, std::string& reason) {
     fill_verify_record(s, f, size, record);
-    const std::string problem = call_verification_module(s, record);
+    const std::string problem = call_verification_module(s, record, reason);
     if (!problem.empty()) s.append_summary("     " + problem + "\r\n");
     return problem.empty() && record[verifyrec::kResult.offset] == verifyrec::kResultVerified;
+}
+
+// The verification error lines, with the module's reason under them (before
+// the empty line that ends them).
+std::string verify_error_text(std::string_view reason) {
+    if (reason.empty()) return std::string(kVerifyErrorText);
+    return std::string(kVerifyErrorText.substr(0, kVerifyErrorText.size() - 2)) + " " +
+           verification_reason_line(reason) + "\r\n";
 }
 
 void delete_on_server(Session& s, const ResultFile& f) {
@@ -120,11 +128,12 @@ void handle_received(Session& s, const ResultFile& f) {
     std::array<char, verifyrec::kSize> record{};
     bool rejected = false;
     if (s.spec_setting(config::kVerifyFiles)[0] == '1') {
-        rejected = !verify_received(s, f, size, record);
+        std::string reason;
+        rejected = !verify_received(s, f, size, record, reason);
         if (rejected) {
             callrec::set_entry_result(s.call, f.entry, result::kVerifyError);
             s.set_overall(result::kSomeFailed);
-            s.append_summary(kVerifyErrorText);
+            s.append_summary(verify_error_text(reason));
             (void)velos::delete_file(f.local_path);  // the entry's -2 stands whether or not the file goes
         } else if (!keep) {
             s.append_summary(kVerifiedOkText);

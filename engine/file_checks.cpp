@@ -13,10 +13,21 @@
 namespace velxfr::engine {
 namespace {
 
-// The verification module's entry: call record, status record, summary text.
+// The verification module's entry: call record, status record, summary text;
+// and the same with room for the reason a file failed.
 using VerifyEntry = void(char* call_record, char* status_record, char* summary_text);
+using VerifyReasonEntry = void(char* call_record, char* status_record, char* summary_text, char* reason,
+                               int reason_size);
 
 inline constexpr std::size_t kMessageNameWidth = 120;
+
+// The module's text as one line: a line break in it would break the summary's layout.
+std::string one_line(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return out;
+}
 
 // The path as the notices show it, also when the settings leave the folder
 // or the name empty (the check then finds no file).
@@ -80,7 +91,8 @@ void check_entry(Session& s, int entry, int type, SendChecks& out) {
     s.append_summary("Verifying - " + name + "   Size: " + size_text(size) + "\r\n");
     std::array<char, verifyrec::kSize> record{};
     fill_verify_record(s, type, size, record);
-    const std::string problem = call_verification_module(s, record);
+    std::string reason;
+    const std::string problem = call_verification_module(s, record, reason);
     const char result = problem.empty() ? record[verifyrec::kResult.offset] : verifyrec::kResultError;
     if (!problem.empty()) s.append_summary("     " + problem + "\r\n");
 
@@ -96,7 +108,7 @@ void check_entry(Session& s, int entry, int type, SendChecks& out) {
     } else {
         // 'E', or a module that left no verdict: the file is not known to be good.
         fail_entry(s, entry, result::kVerifyError);
-        s.append_summary("     (Error)\r\n");
+        s.append_summary("     (Error)\r\n" + verification_reason_line(reason));
     }
 
     const char digit = static_cast<char>('0' + type);
@@ -148,16 +160,31 @@ FoundFile lookup_file_size(Session& s, const std::string& path, std::string_view
     return found;
 }
 
-std::string call_verification_module(Session& s, verifyrec::Span record) {
+std::string call_verification_module(Session& s, verifyrec::Span record, std::string& reason) {
+    reason.clear();
     const std::string name = velos::to_ascii_upper(text_trimmed(s.spec_setting(config::kVerifyModule)));
     const std::string shown = name.empty() ? std::string("(none)") : name;
     velos::Module module;
     if (name.empty() || !module.load(name).ok()) return "Verification module " + shown + " cannot be loaded!";
-    auto* entry = module.entry<VerifyEntry>(name.c_str());
-    if (entry == nullptr) return "Verification module " + shown + " has no entry " + name + "!";
-    entry(record.data(), s.status_record.data(), s.summary().data());
+    const std::string reason_entry_name = name + std::string(verifyrec::kReasonEntrySuffix);
+    if (auto* with_reason = module.entry<VerifyReasonEntry>(reason_entry_name.c_str())) {
+        std::array<char, verifyrec::kReasonSize> why{};
+        with_reason(record.data(), s.status_record.data(), s.summary().data(), why.data(),
+                    static_cast<int>(why.size()));
+        why.back() = '\0';  // whatever the module wrote, the text ends inside the buffer
+        reason = one_line(why.data());
+    } else if (auto* entry = module.entry<VerifyEntry>(name.c_str())) {
+        entry(record.data(), s.status_record.data(), s.summary().data());
+    } else {
+        return "Verification module " + shown + " has no entry " + name + "!";
+    }
     take_identity_from_file(s);
     return {};
+}
+
+std::string verification_reason_line(std::string_view reason) {
+    if (reason.empty()) return {};
+    return "       " + std::string(reason) + "\r\n";
 }
 
 void check_files(Session& s, SendChecks& out) {

@@ -70,8 +70,13 @@ FoundFile lookup_file_size(Session& s, const std::string& path, std::string_view
 // Why the verification module could not check a file; empty when it ran.
 // The module is bound by the name in the settings (up to 9 characters,
 // trailing blanks and NULs not part of it), called with the verification
-// call record, the status record and the summary text, and released.
-[[nodiscard]] std::string call_verification_module(Session& s, verifyrec::Span record);
+// call record, the status record and the summary text, and released. A
+// module that offers the entry NAME_WITH_REASON is called through it, and
+// `reason` then says why a file failed (empty otherwise).
+[[nodiscard]] std::string call_verification_module(Session& s, verifyrec::Span record, std::string& reason);
+
+// The line under a failed file's "(Error)": the module's reason, indented.
+[[nodiscard]] std::string verification_reason_line(std::string_view reason);
 
 // Runs the checks over entries 1 to the file type count. Entries after a
 // failed one are still checked.

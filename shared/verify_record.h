@@ -44,6 +44,13 @@ inline constexpr char kModeAfterDownload = '2';
 // The two flag characters the engine puts in for every file it hands over.
 inline constexpr std::string_view kEngineFlagValues = "22";
 
+// A verification module may offer, beside its entry NAME, the entry
+// NAME_WITH_REASON: the same three areas and a fourth of kReasonSize bytes
+// that receives why a file failed, one NUL-terminated line. The record
+// itself has no room for it, and keeps its layout.
+inline constexpr std::string_view kReasonEntrySuffix = "_WITH_REASON";
+inline constexpr std::size_t kReasonSize = 400;
+
 inline constexpr char kResultVerified = ' ';
 inline constexpr char kResultRewritten = 'U';  // folder and file name now name the rewritten file
 inline constexpr char kResultError = 'E';

@@ -12,6 +12,13 @@
 //   status record the engine's transfer status area; not used here.
 //   summary text  the engine's 5000-character, NUL-terminated report; FILEAUD
 //                 appends its summary lines after the first NUL, never clears it.
+//                 Before an upload, the lines of a file that failed say
+//                 "found, not submitted, dated" instead of "submitted to VEL on".
+//
+// FILEAUD_WITH_REASON is the same call with a fourth area that receives why
+// the file failed, in one line with its numbers (which check, what was
+// expected and found, the record where the pass stopped); FILEAUD's error
+// panel shows the file's path and the same line under its message.
 //
 // Every call starts from nothing: no state is kept between calls, nothing is
 // thrown, and the entry always returns normally.
@@ -80,6 +87,20 @@ extern "C" {
 #endif
 
 typedef void fileaud_entry(char* call_record, char* status_record, char* summary_text);
+
+/* The same call with room for why a file failed, for callers that show it
+   (the engine puts it under "(Error)" in its summary text): `reason` gets one
+   line without a line end, NUL-terminated and cut to reason_size - 1 bytes;
+   it is empty when the result code is not 'E'. The call record keeps its
+   layout, so callers of the plain entry see no difference. A verification
+   module named otherwise offers it as its entry name followed by
+   FILEAUD_REASON_SUFFIX; the engine calls the plain entry when it has none. */
+typedef void fileaud_reason_entry(char* call_record, char* status_record, char* summary_text, char* reason,
+                                  int reason_size);
+
+#define FILEAUD_REASON_SUFFIX "_WITH_REASON"
+#define FILEAUD_REASON_ENTRY_NAME "FILEAUD_WITH_REASON"
+#define FILEAUD_REASON_SIZE 400
 
 #define FILEAUD_ENTRY_NAME "FILEAUD"
 #define FILEAUD_PROGRAM_NAME "FILEAUD"

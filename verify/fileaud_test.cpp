@@ -66,11 +66,41 @@ TEST_F(Entry, TwoCallsInARowShareNoState) {
     EXPECT_EQ(record[verifyrec::kResult.offset], ' ');
     EXPECT_EQ(verifyrec::entries_in_use(view), 1);
     EXPECT_EQ(record.substr(verifyrec::count_entry_field(1).offset, 17), "03/16/2010M000001");
+    // The file that failed before its upload is not sent, and its lines say so.
     EXPECT_EQ(up_to_nul(summary),
               "Start\n"
-              "  (     3 Demographic records submitted to VEL on 03/15/2010)\r\n"
-              "  (     1 Guardian records submitted to VEL on 03/15/2010)\r\n"
+              "  (     3 Demographic records found, not submitted, dated 03/15/2010)\r\n"
+              "  (     1 Guardian records found, not submitted, dated 03/15/2010)\r\n"
               "  (     1 MH records submitted to VEL on 03/16/2010)\r\n");
+}
+
+// The entry with room for the reason: one line, cut to the room given, and
+// empty for a file that passed.
+TEST_F(Entry, ReasonEntryTellsWhyInTheRoomGiven) {
+    h_.write("BAD.DAT", file(1, "header marker\nA date=20100315 marker\ntrailer count=7 marker"));
+    h_.write("GOOD.DAT", file(1, "header marker\nA date=20100315 marker\ntrailer count=3 marker"));
+    velos::Module module;
+    ASSERT_TRUE(module.load_path(std::string(VELXFR_DIST_DIR) + "/FILEAUD.SO").ok());
+    auto* entry = module.entry<fileaud_reason_entry>(FILEAUD_REASON_ENTRY_NAME);
+    ASSERT_NE(entry, nullptr);
+    const std::string full =
+        "Trailer count check failed: the trailer (record 3) counts 7 records, the file holds 3; the pass ran to the "
+        "last record, record 3.";
+    const struct {
+        const char* file;
+        int room;
+        std::string reason;
+    } cases[] = {{"BAD.DAT", FILEAUD_REASON_SIZE, full}, {"BAD.DAT", 12, full.substr(0, 11)}, {"GOOD.DAT", 400, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.room));
+        std::string record = call_record('2', 1, h_.dir().string(), c.file, fs::file_size(h_.dir() / c.file));
+        std::string summary(FILEAUD_SUMMARY_SIZE, '\0');
+        std::string status(FILEAUD_STATUS_RECORD_SIZE, ' ');
+        std::string reason(static_cast<std::size_t>(c.room) + 1, 'x');
+        entry(record.data(), status.data(), summary.data(), reason.data(), c.room);
+        EXPECT_EQ(up_to_nul(reason), c.reason);
+        EXPECT_EQ(reason[static_cast<std::size_t>(c.room)], 'x') << "nothing written past the room given";
+    }
 }
 
 TEST_F(Entry, RewriteNamesTheNewFileForTheEngine) {

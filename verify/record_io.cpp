@@ -64,9 +64,18 @@ FileStatus RecordReader::open(const std::string& path) {
     begin_ = end_ = checked_end_ = 0;
     eof_ = false;
     status_ = kStatusOk;
+    fault_ = RecordFault::none;
+    fault_length_ = 0;
     record_ = {};
     line_ = {};
     return kStatusOk;
+}
+
+ReadResult RecordReader::record_fault(RecordFault fault, std::size_t length) {
+    status_ = kStatusOther;
+    fault_ = fault;
+    fault_length_ = length;
+    return ReadResult::failure;
 }
 
 void RecordReader::close() {
@@ -130,10 +139,7 @@ std::optional<ReadResult> RecordReader::take_buffered_line() {
     char* start = buffer_.data() + begin_;
     const auto* lf = static_cast<const char*>(std::memchr(start, '\n', std::min(avail, window)));
     if (lf != nullptr) return take_line(start, lf);
-    if (avail >= window) {
-        status_ = kStatusOther;  // a line longer than a record
-        return ReadResult::failure;
-    }
+    if (avail >= window) return record_fault(RecordFault::too_long, 0);  // no line end within a record
     if (eof_) return avail == 0 ? ReadResult::end : take_last_line(start, avail);
     return std::nullopt;
 }
@@ -142,10 +148,7 @@ ReadResult RecordReader::take_line(char* start, const char* lf) {
     auto line = static_cast<std::size_t>(lf - start);
     begin_ += line + 1;
     if (line > 0 && start[line - 1] == '\r') --line;
-    if (line > length_) {
-        status_ = kStatusOther;
-        return ReadResult::failure;
-    }
+    if (line > length_) return record_fault(RecordFault::too_long, line);
     if (line == length_) {
         record_ = {start, length_};
         if (lf == start + length_ + 1) line_ = {start, length_ + 2};
@@ -160,10 +163,7 @@ ReadResult RecordReader::take_line(char* start, const char* lf) {
 ReadResult RecordReader::take_last_line(const char* start, std::size_t size) {
     begin_ = end_;
     if (start[size - 1] == '\r') --size;
-    if (size != length_) {
-        status_ = kStatusOther;  // a truncated record
-        return ReadResult::failure;
-    }
+    if (size != length_) return record_fault(size < length_ ? RecordFault::cut_short : RecordFault::too_long, size);
     record_ = {start, length_};
     return ReadResult::record;
 }

@@ -42,6 +42,13 @@ inline constexpr FileStatus kStatusNoPermission{{'3', '7'}};
 
 enum class ReadResult { record, end, failure };
 
+// Why a read failed when the file itself is at fault rather than the disk.
+enum class RecordFault {
+    none,
+    too_long,   // a line longer than a record
+    cut_short,  // the last line is shorter than a record and has no line end
+};
+
 class RecordReader {
 public:
     explicit RecordReader(std::size_t record_length, std::size_t buffer_size = 1 << 20);
@@ -76,9 +83,14 @@ public:
     // holds; a writer that refers to the buffer writes it out here.
     void on_refill(std::function<void()> hook) { on_refill_ = std::move(hook); }
     [[nodiscard]] FileStatus status() const { return status_; }
+    // After a failure: the record fault, if that was the cause, and the
+    // characters its line held (0 when more than could be counted).
+    [[nodiscard]] RecordFault fault() const { return fault_; }
+    [[nodiscard]] std::size_t fault_length() const { return fault_length_; }
 
 private:
     [[nodiscard]] bool fill();  // false on a read error (status_ set)
+    [[nodiscard]] ReadResult record_fault(RecordFault fault, std::size_t length);
     [[nodiscard]] ReadResult next_line();
     // The line at begin_ when the buffer holds all of it (or the file ends
     // there); nothing when more must be read first.
@@ -104,6 +116,8 @@ private:
     std::span<char> line_;
     std::function<void()> on_refill_;
     FileStatus status_ = kStatusOk;
+    RecordFault fault_ = RecordFault::none;
+    std::size_t fault_length_ = 0;
 };
 
 class RecordWriter {

@@ -63,6 +63,18 @@ void add_count_entries(const Layout& layout, const PassState& state, verifyrec::
         if (state.classes[i] > 0) add(classes[i].letter, state.classes[i]);
 }
 
+void mark_not_submitted(std::span<char> summary, std::size_t from) {
+    if (from >= summary.size()) return;
+    constexpr std::string_view kSent = " submitted to VEL on ";
+    constexpr std::string_view kNotSent = " found, not submitted, dated ";
+    std::string lines(velxfr::summary::text(summary.subspan(from)));
+    if (lines.find(kSent) == std::string::npos) return;
+    for (std::size_t at = lines.find(kSent); at != std::string::npos; at = lines.find(kSent, at + kNotSent.size()))
+        lines.replace(at, kSent.size(), kNotSent);
+    summary[from] = '\0';
+    (void)velxfr::summary::append(summary, lines, velxfr::summary::Ending::may_fill);
+}
+
 void summarise_group(const Layout& layout, PassState& state, std::span<char> summary, verifyrec::Span call) {
     // A full summary keeps what fits.
     (void)velxfr::summary::append(summary, group_lines(layout, state), velxfr::summary::Ending::may_fill);

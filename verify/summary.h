@@ -55,6 +55,10 @@ inline constexpr DateKey kBlankDate{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 // are in use).
 void add_count_entries(const Layout& layout, const PassState& state, verifyrec::Span call);
 
+// A file that failed before an upload is not sent: in the lines appended
+// from `from` on, "submitted to VEL on" becomes "found, not submitted, dated".
+void mark_not_submitted(std::span<char> summary, std::size_t from);
+
 // Lines, entries, then the group counters back to 0. The lines go after the
 // summary text's first NUL; what does not fit is cut at its end.
 void summarise_group(const Layout& layout, PassState& state, std::span<char> summary, verifyrec::Span call);

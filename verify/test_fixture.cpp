@@ -155,11 +155,28 @@ std::vector<std::string> Outcome::count_table() const {
     return out;
 }
 
+namespace {
+constexpr std::string_view kFileLine = "\r\n\r\nFile: ";
+}
+
 std::vector<std::string> Outcome::errors() const {
     std::vector<std::string> out;
     for (const auto& e : panels)
-        if (e.kind == gs::script::EntryKind::show && e.panel == "FTPERROR" && e.function == 0)
-            out.push_back(e.field(1));
+        if (e.kind == gs::script::EntryKind::show && e.panel == "FTPERROR" && e.function == 0) {
+            const std::string text = e.field(1);
+            out.push_back(text.substr(0, text.find(kFileLine)));
+        }
+    return out;
+}
+
+std::vector<std::string> Outcome::error_details() const {
+    std::vector<std::string> out;
+    for (const auto& e : panels)
+        if (e.kind == gs::script::EntryKind::show && e.panel == "FTPERROR" && e.function == 0) {
+            const std::string text = e.field(1);
+            const auto at = text.find(kFileLine);
+            out.push_back(at == std::string::npos ? std::string() : text.substr(at + 4));
+        }
     return out;
 }
 
@@ -228,8 +245,8 @@ Outcome Harness::run_record(std::string call, std::vector<gs::script::Step> step
     std::copy(summary_before.begin(), summary_before.end(), summary.begin());
     {
         gs::script::Session session(std::move(steps));
-        verify_file(verifyrec::Span(call.data(), verifyrec::kSize), std::span<char>(summary),
-                    Environment{dir_.string()});
+        o.reason = verify_file(verifyrec::Span(call.data(), verifyrec::kSize), std::span<char>(summary),
+                               Environment{dir_.string()});
         o.panels = session.record();
         o.script_failed = session.failed();
         o.script_error = session.error();

@@ -56,8 +56,12 @@ struct Outcome {
     [[nodiscard]] std::string folder() const;  // up to the first NUL
     [[nodiscard]] std::string name() const;    // up to the first NUL
     [[nodiscard]] std::vector<std::string> count_table() const;
-    // Messages shown in FTPERROR, in order.
+    std::string reason;  // why the file failed, as the call returned it
+    // Messages shown in FTPERROR, in order, each without the lines under it
+    // that name the file and the reason.
     [[nodiscard]] std::vector<std::string> errors() const;
+    // Those lines of each message: "File: PATH", CR LF, the reason.
+    [[nodiscard]] std::vector<std::string> error_details() const;
     // Every TRANSDLG refresh: gauge, line 1, line 2.
     struct Progress {
         std::string gauge, line1, line2;

@@ -18,6 +18,7 @@
 #include "velpanels/areas.h"
 #include "verify/fileaud_panels.h"
 #include "verify/layouts.h"
+#include "verify/reasons.h"
 #include "verify/record_io.h"
 #include "verify/summary.h"
 
@@ -60,8 +61,9 @@ public:
     Call(verifyrec::Span call, std::span<char> summary, const Environment& env)
         : rec_(call), summary_(summary), env_(env) {}
 
-    void run() {
-        if (!start_up()) return;
+    // Why the file failed (empty when it did not).
+    std::string run() {
+        if (!start_up()) return reason_;
         const char type = verifyrec::file_type(rec_);
         if (type >= '1' && type <= '5') {
             record_pass();
@@ -69,6 +71,10 @@ public:
             voucher_pass();
         }
         if (!stopped_) close_all();
+        // A file that failed before an upload is not sent: its lines must not say it was submitted.
+        if (verifyrec::result(rec_) == verifyrec::kResultError && verifyrec::mode(rec_) == verifyrec::kModeBeforeUpload)
+            mark_not_submitted(summary_, summary_start_);
+        return reason_;
     }
 
 private:
@@ -108,7 +114,7 @@ private:
         const bool fits = !cwd.empty() && cwd.size() <= kMaxCurrentDirectory && upload_.size() <= kFolderWidth;
         if (fits) (void)velos::create_folder(upload_);  // checked just below
         if (!fits || !velos::folder_searchable(upload_)) {
-            fail(kUploadFolderMessage);
+            fail(kUploadFolderMessage, "The folder " + upload_ + " could not be made or searched.");
             return false;
         }
         if (download_.size() <= kFolderWidth) (void)velos::create_folder(download_);  // made without a check
@@ -123,7 +129,7 @@ private:
         gs::Panel panel(kFtpIdSet);
         const std::uint16_t event = panel.show();
         if (event == kIdCancel || gs::is_close_event(event)) {
-            fail(kIdentityMessage);
+            fail(kIdentityMessage, "The FTP Provider ID and the primary e-mail address were not entered.");
             return false;
         }
         if (event == kIdSave) store_identity(panel.fields());
@@ -160,8 +166,9 @@ private:
         state_.reset_group();
         state_.date_key = kBlankDate;
         reader_.emplace(L.record_length);
-        if (const FileStatus s = reader_->open(input_path()); !s.ok()) {
-            stop(L.opening_message, s);
+        input_ = input_path();
+        if (const FileStatus s = reader_->open(input_); !s.ok()) {
+            stop(L.opening_message, s, opening_reason(s));
             return false;
         }
         set_refresh_step(refresh_step(verifyrec::file_size(rec_), L.record_length));
@@ -182,7 +189,9 @@ private:
         if (const FileStatus s = writer_.commit(); !s.ok()) {
             if (summary_start_ < summary_.size()) summary_[summary_start_] = '\0';
             verifyrec::set_entries_in_use(rec_, 0);
-            stop(L.writing_message, s);
+            stop(L.writing_message, s,
+                 "Putting " + std::string(L.output_name) + " in place in " + upload_ + " failed: " + status_words(s) +
+                     ".");
         }
         state_.output_open = false;
     }
@@ -192,10 +201,10 @@ private:
             case ReadResult::record:
                 return true;
             case ReadResult::end:
-                stop(L.eof_message, kStatusAtEnd);
+                stop(L.eof_message, kStatusAtEnd, "The file holds no records.");
                 return false;
             case ReadResult::failure:
-                stop(L.reading_message, reader_->status());
+                stop_reading(L);
                 return false;
         }
         return false;
@@ -205,7 +214,7 @@ private:
     bool read_next(const Layout& L, bool& more) {
         const ReadResult r = reader_->next();
         if (r == ReadResult::failure) {
-            stop(L.reading_message, reader_->status());
+            stop_reading(L);
             return false;
         }
         more = r == ReadResult::record;
@@ -218,7 +227,7 @@ private:
         const std::size_t out_line = L.record_length + L.output_pad + 2;
         const std::uint64_t out_size = in_size / (L.record_length + 2) * out_line + out_line;
         if (const FileStatus s = writer_.open(velos::join(upload_, L.output_name), out_size); !s.ok()) {
-            stop(L.writing_message, s);
+            stop(L.writing_message, s, writing_reason(L, s));
             return false;
         }
         // Lines handed to the writer in place go out before the buffer moves on.
@@ -277,7 +286,7 @@ private:
         if (out.empty()) return stop_writing(L);
         copy_field(field_span(out, L.marker), marker_);
         if (trailer && state_.header_inserted && !raise_trailer_count(L, out)) {
-            stop(L.reading_message, kStatusOther);
+            stop(L.reading_message, kStatusOther, trailer_count_reason(L, rec, input_records()));
             return false;
         }
         if (!writer_.write_edited()) return stop_writing(L);
@@ -286,8 +295,30 @@ private:
     }
 
     bool stop_writing(const Layout& L) {
-        stop(L.writing_message, writer_.status());
+        stop(L.writing_message, writer_.status(), writing_reason(L, writer_.status()));
         return false;
+    }
+
+    void stop_reading(const Layout& L) {
+        stop(L.reading_message, reader_->status(), read_failure_reason(L, *reader_, input_records() + 1));
+    }
+
+    std::string opening_reason(FileStatus s) const { return "The file cannot be opened: " + status_words(s) + "."; }
+
+    std::string writing_reason(const Layout& L, FileStatus s) const {
+        return "Writing " + std::string(L.output_name) + " in " + upload_ + " failed after record " +
+               std::to_string(input_records()) + ": " + status_words(s) + ".";
+    }
+
+    // The records of the data file read so far (a generated header is not one).
+    std::uint64_t input_records() const { return state_.records_read - (state_.header_inserted ? 1 : 0); }
+
+    // The trailer count does not match: why, in the data file's own numbers.
+    std::string count_reason(const Layout& L) const {
+        if (trailer_at_ == 0) return no_trailer_reason(L, input_records());
+        // A trailer raised for an inserted header is shown as the file has it.
+        const std::uint64_t counts = state_.trailer_count - (state_.header_inserted && state_.output_open ? 1 : 0);
+        return count_mismatch_reason(counts, trailer_at_, input_records());
     }
 
     bool verify_loop(const Layout& L) {
@@ -327,7 +358,8 @@ private:
         const Layout& L = *layout_;
         state_.records_read = 0;
         reader_.emplace(L.record_length);
-        if (const FileStatus s = reader_->open(input_path()); !s.ok()) return stop(L.opening_message, s);
+        input_ = input_path();
+        if (const FileStatus s = reader_->open(input_); !s.ok()) return stop(L.opening_message, s, opening_reason(s));
         set_refresh_step(refresh_step(verifyrec::file_size(rec_), L.record_length));
         if (!first_read(L)) return;
         for (bool more = true; more;) {
@@ -340,14 +372,18 @@ private:
         report_progress(true);
         velos::pause_seconds(kPassEndPause);
         // The engine reports a voucher file that does not add up.
-        if (state_.trailer_count != state_.records_read) verifyrec::set_result(rec_, verifyrec::kResultError);
+        if (state_.trailer_count != state_.records_read) {
+            reason_ = count_reason(L);
+            verifyrec::set_result(rec_, verifyrec::kResultError);
+        }
     }
 
     void end_of_pass(const Layout& L) {
         report_progress(true);
         velos::pause_seconds(kPassEndPause);
         if (state_.trailer_count != state_.records_read) {
-            if (verifyrec::mode(rec_) == verifyrec::kModeBeforeUpload) report_error(L.count_message);
+            reason_ = count_reason(L);
+            if (verifyrec::mode(rec_) == verifyrec::kModeBeforeUpload) report_error(with_reason(L.count_message));
             verifyrec::set_result(rec_, verifyrec::kResultError);
         }
     }
@@ -355,10 +391,11 @@ private:
     bool take_trailer_count(const Layout& L, std::span<const char> rec) {
         const auto count = trailer_count(L, rec);
         if (!count) {
-            stop(L.reading_message, kStatusOther);
+            stop(L.reading_message, kStatusOther, trailer_count_reason(L, rec, input_records()));
             return false;
         }
         state_.trailer_count = *count;
+        trailer_at_ = input_records();
         return true;
     }
 
@@ -412,14 +449,21 @@ private:
     }
 
     // A stopping error with the file status of the failed operation.
-    void stop(std::string_view message, FileStatus status) {
+    void stop(std::string_view message, FileStatus status, std::string reason) {
         std::string text(message);
         text.append("\r\n\r\nReturn Code: ").append(status.text());
-        fail(text);
+        fail(text, std::move(reason));
     }
 
-    void fail(std::string_view text) {
-        report_error(text);
+    // The panel names the file and says why, under the message.
+    std::string with_reason(std::string_view message) const {
+        // The data file, also once the call record names its rewritten copy.
+        return std::string(message) + "\r\n\r\nFile: " + (input_.empty() ? input_path() : input_) + "\r\n" + reason_;
+    }
+
+    void fail(std::string_view text, std::string reason) {
+        reason_ = std::move(reason);
+        report_error(with_reason(text));
         close_all();
         verifyrec::set_result(rec_, verifyrec::kResultError);
         stopped_ = true;
@@ -451,6 +495,9 @@ private:
     const Layout* layout_ = nullptr;
     PassState state_;
     std::size_t summary_start_ = 0;  // the summary text's first NUL when the call began
+    std::uint64_t trailer_at_ = 0;   // the data file's record number of the last trailer read
+    std::string input_;              // the data file being read
+    std::string reason_;
     std::optional<RecordReader> reader_;
     RecordWriter writer_;
     std::uint64_t refresh_step_ = kRefreshEvery;
@@ -460,8 +507,8 @@ private:
 
 }  // namespace
 
-void verify_file(verifyrec::Span call, std::span<char> summary, const Environment& env) {
-    Call(call, summary, env).run();
+std::string verify_file(verifyrec::Span call, std::span<char> summary, const Environment& env) {
+    return Call(call, summary, env).run();
 }
 
 }  // namespace velxfr::fileaud

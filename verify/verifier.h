@@ -15,7 +15,8 @@ struct Environment {
 };
 
 // Runs one call on the engine's areas. `summary` is the engine's summary
-// text (5000 characters) or empty when there is none to extend.
-void verify_file(verifyrec::Span call, std::span<char> summary, const Environment& env);
+// text (5000 characters) or empty when there is none to extend. Returns why
+// the file failed (one line with its numbers), empty when it did not.
+std::string verify_file(verifyrec::Span call, std::span<char> summary, const Environment& env);
 
 }  // namespace velxfr::fileaud

@@ -518,6 +518,7 @@ struct BadInput {
     char mode;
     std::string content;
     std::string message;
+    std::string reason = {};
 };
 
 class BadInputs : public ::testing::TestWithParam<BadInput> {};
@@ -529,6 +530,10 @@ TEST_P(BadInputs, EndWithTheirMessageAndNoOutput) {
     const Outcome o = h.run(c.mode, c.type, "IN.DAT", {error_ok()});
     EXPECT_EQ(o.result(), 'E');
     EXPECT_EQ(o.errors(), std::vector<std::string>{c.message});
+    // The panel names the file and says why, with the numbers the engine gets too.
+    EXPECT_EQ(o.reason, c.reason);
+    EXPECT_EQ(o.error_details(),
+              std::vector<std::string>{"File: " + (h.dir() / "IN.DAT").string() + "\r\n" + c.reason});
     EXPECT_FALSE(fs::exists(h.dir() / "UPLOAD" / "VELCASE.TRN"));
     EXPECT_EQ(std::distance(fs::directory_iterator(h.dir() / "UPLOAD"), {}), 0);
 }
@@ -544,21 +549,46 @@ const std::string kCaseCount = "CASE record count in trailer does not equal \r\n
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadInputs,
-    ::testing::Values(BadInput{"binary", 1, '1', binary(), kReadCase},
-                      BadInput{"empty", 1, '1', "",
-                               "VERIFICATION ERROR: EOF upon Opening Case Input file\r\n\r\nReturn Code: 10"},
-                      BadInput{"empty_voucher", 6, '2', "",
-                               "VERIFICATION ERROR: EOF upon Opening FFS VOUCHER Input file\r\n\r\nReturn Code: 10"},
-                      BadInput{"no_trailer", 1, '1', file(1, "header\nA date=20100315 *3"), kCaseCount},
-                      BadInput{"only_one_record", 1, '1', file(1, "A date=20100315"), kCaseCount},
-                      BadInput{"truncated_last_record", 1, '1',
-                               file(1, "header\nA\ntrailer count=3").substr(0, 3 * 452 - 100), kReadCase},
-                      BadInput{"line_too_long", 1, '1', file(1, "header") + std::string(451, 'A') + "\r\n", kReadCase},
-                      BadInput{"count_not_digits", 1, '1', file(1, "header\nA\ntrailer count=00000O3"), kReadCase},
-                      BadInput{"count_blank", 3, '2', file(3, "header\ntrailer"),
-                               "VERIFICATION ERROR: Reading FFS PROV Input file\r\n\r\nReturn Code: 30"},
-                      BadInput{"voucher_count_not_digits", 6, '2', file(6, "trailer count=1X"),
-                               "VERIFICATION ERROR: Reading FFS VOUCHER Input file\r\n\r\nReturn Code: 30"}),
+    ::testing::Values(
+        BadInput{"binary", 1, '1', binary(), kReadCase,
+                 "Record length check failed: record 9 holds only 13 of the 450 characters of a Case record and has no "
+                 "line end: the file is cut short; the pass stopped at record 9."},
+        BadInput{"empty", 1, '1', "", "VERIFICATION ERROR: EOF upon Opening Case Input file\r\n\r\nReturn Code: 10",
+                 "The file holds no records."},
+        BadInput{"empty_voucher", 6, '2', "",
+                 "VERIFICATION ERROR: EOF upon Opening FFS VOUCHER Input file\r\n\r\nReturn Code: 10",
+                 "The file holds no records."},
+        BadInput{"wrong_trailer_count", 1, '1', file(1, "header\nA date=20100315 *2\ntrailer count=5"), kCaseCount,
+                 "Trailer count check failed: the trailer (record 4) counts 5 records, the file holds 4; the pass ran "
+                 "to the last record, record 4."},
+        BadInput{"trailer_of_wrong_record_type", 1, '1', file(1, "header\nA date=20100315 *2\nX @24=00000004"),
+                 kCaseCount,
+                 "Trailer count check failed: no trailer record (a Case trailer has \"T\" in position 23) among the "
+                 "file's 4 records; the pass ran to the last record, record 4."},
+        BadInput{"no_trailer", 1, '1', file(1, "header\nA date=20100315 *3"), kCaseCount,
+                 "Trailer count check failed: no trailer record (a Case trailer has \"T\" in position 23) among the "
+                 "file's 4 records; the pass ran to the last record, record 4."},
+        BadInput{"only_one_record", 1, '1', file(1, "A date=20100315"), kCaseCount,
+                 "Trailer count check failed: no trailer record (a Case trailer has \"T\" in position 23) among the "
+                 "file's 1 record; the pass ran to the last record, record 1."},
+        BadInput{"truncated_last_record", 1, '1', file(1, "header\nA\ntrailer count=3").substr(0, 3 * 452 - 100),
+                 kReadCase,
+                 "Record length check failed: record 3 holds only 352 of the 450 characters of a Case record and has "
+                 "no line end: the file is cut short; the pass stopped at record 3."},
+        BadInput{"line_too_long", 1, '1', file(1, "header") + std::string(451, 'A') + "\r\n", kReadCase,
+                 "Record length check failed: record 2 is longer than the 450 characters of a Case record; the pass "
+                 "stopped at record 2."},
+        BadInput{"count_not_digits", 1, '1', file(1, "header\nA\ntrailer count=00000O3"), kReadCase,
+                 "Trailer check failed: the trailer (record 3) holds \"00000O3 \" where its record count belongs "
+                 "(positions 24-31); the pass stopped at record 3."},
+        BadInput{"count_blank", 3, '2', file(3, "header\ntrailer"),
+                 "VERIFICATION ERROR: Reading FFS PROV Input file\r\n\r\nReturn Code: 30",
+                 "Trailer check failed: the trailer (record 2) holds \"       \" where its record count belongs "
+                 "(positions 31-37); the pass stopped at record 2."},
+        BadInput{"voucher_count_not_digits", 6, '2', file(6, "trailer count=1X"),
+                 "VERIFICATION ERROR: Reading FFS VOUCHER Input file\r\n\r\nReturn Code: 30",
+                 "Trailer check failed: the trailer (record 1) holds \"1X     \" where its record count belongs "
+                 "(positions 23-29); the pass stopped at record 1."}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(BadInput, InterruptedGroupGetsNoEntryButEarlierLinesStay) {

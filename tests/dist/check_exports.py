@@ -16,7 +16,7 @@ import sys
 
 MODULE_ENTRIES = {
     "VELXFR.SO": {"VELXFR"},
-    "FILEAUD.SO": {"FILEAUD"},
+    "FILEAUD.SO": {"FILEAUD", "FILEAUD_WITH_REASON"},
     "SRVLIST.SO": {"SRVLIST"},
     "TLSCHK.SO": {"TLSCHK"},
     "XFRGAUGE.SO": {"TRANSINIT"},

@@ -265,10 +265,14 @@ TEST_F(Receive, VerificationErrorKeepsServerCopyAndDeletesLocalOne) {
 
     EXPECT_EQ(callrec::entry_result(call, 1), -2);
     EXPECT_EQ(callrec::overall_result(call), -1);
+    // FILEAUD's reason, with its numbers, closes the lines of the error.
     EXPECT_TRUE(has(shown,
                     "      Record count Verification Error - Deleting local file!\r\n"
-                    "      (Call \"Provider Claims\" for assistance!)\r\n\r\n"))
+                    "      (Call \"Provider Claims\" for assistance!)\r\n"
+                    "        Trailer count check failed: the trailer (record 4) counts 5 records, the file holds 4; "
+                    "the pass ran to the last record, record 4.\r\n\r\n"))
         << shown;
+    EXPECT_TRUE(has(history(), "the file holds 4; the pass ran to the last record, record 4.\r\n")) << history();
     EXPECT_FALSE(fs::exists(result("CASE.RES")));
     EXPECT_EQ(read_or_empty(data_set(1)), case_results(5));
     EXPECT_TRUE(commands("DELE").empty());

@@ -341,6 +341,39 @@ TEST_F(Send, OneMissingFileAmongThreeSendsNothing) {
     EXPECT_EQ(transaction_number(), "000000043");
 }
 
+// A file that fails its check says why, with its numbers, under "(Error)",
+// on FILEAUD's panel and in the history log; its lines do not claim it was
+// submitted, and nothing is sent.
+TEST_F(Send, FileWithAWrongTrailerCountSaysWhyAndIsNotSubmitted) {
+    three_verified_types();
+    std::string bad = case_file_without_header();
+    bad.replace(bad.rfind("00000004"), 8, "00000009");
+    ASSERT_TRUE(write_file(data("CASE.DAT"), bad));
+    const std::string reason =
+        "Trailer count check failed: the trailer (record 4) counts 9 records, the file holds 4; the pass ran to "
+        "the last record, record 4.";
+    CallRecord call = make_call(kProvider, '1', {{1, 0}, {3, 0}});
+    send(call, {error_panel("CASE record count in trailer does not equal \r\nthe number of records written!\r\n\r\n"
+                            "File: " +
+                            data("CASE.DAT").string() + "\r\n" + reason)});
+
+    EXPECT_EQ(callrec::entry_result(call, 1), -2);
+    EXPECT_EQ(callrec::entry_result(call, 2), 0);
+    EXPECT_EQ(callrec::overall_result(call), -1);
+    EXPECT_TRUE(has(shown,
+                    "  (     2 Demographic records found, not submitted, dated 12/30/2024)\r\n"
+                    "  (     1 Guardian records found, not submitted, dated 12/30/2024)\r\n"
+                    "     (Error)\r\n"
+                    "       " +
+                        reason + "\r\nVerifying - PROV.DAT"))
+        << shown;
+    EXPECT_FALSE(has(shown, "Demographic records submitted")) << shown;
+    EXPECT_TRUE(has(shown, "data records submitted to VEL on 12/30/2024)\r\n   (Ok)\r\n")) << shown;
+    EXPECT_TRUE(shown.ends_with("Transfer aborted due to Errors!\r\n\r\n")) << shown;
+    EXPECT_TRUE(transfer_commands().empty());
+    EXPECT_EQ(history(), shown + "\r\n\r\n");
+}
+
 TEST_F(Send, EmptyFileAndFolderNamedLikeTheFileCountAsMissing) {
     verify_files(true);
     file_type(1, "CASE.DAT", "0450", "CASE");

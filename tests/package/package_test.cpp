@@ -170,6 +170,7 @@ TEST_F(Package, ProgramsAreStrippedAndTheirSymbolsAreInTheDebugPackage) {
         ++programs;
         const std::string name = fs::relative(e.path(), root).string();
         EXPECT_FALSE(elf->sections.contains(".symtab")) << name << " keeps its symbol table";
+        EXPECT_FALSE(elf->sections.contains(".comment")) << name;
         for (const std::string& s : elf->sections) EXPECT_FALSE(s.starts_with(".debug_")) << name << " keeps " << s;
         EXPECT_TRUE(elf->sections.contains(".gnu_debuglink")) << name;
         ASSERT_GT(elf->build_id.size(), 2U) << name << " has no build ID";

@@ -30,7 +30,7 @@ void report_outcome(Launcher& l, const ImportOutcome& o) {
     if (!o.skipped.empty()) text += "\r\nNot copied, a newer file is here already:\r\n" + lines(o.skipped);
     if (!o.problems.empty()) text += "\r\n" + lines(o.problems);
     if (o.skipped.empty() && o.problems.empty()) {
-        l.notice(kImportedText, 2);
+        l.notice(kImportedText, 1);
         return;
     }
     l.show_error(std::string(kImportedText) + "\r\n\r\n" + text);
@@ -53,7 +53,7 @@ void copy_site_settings(Launcher& l) {
         return;
     }
     plan.copies.clear();  // the site folder holds settings, not a user's history
-    const ImportOutcome o = apply_import(plan, l.config_file);
+    const ImportOutcome o = apply_import(plan, l.config_file, false);
     if (!o.saved || !o.problems.empty()) {
         l.show_error("VEL's settings file " + site + " could not be copied into this data folder:\r\n" +
                      lines(o.problems));
@@ -87,16 +87,16 @@ bool import_from(Launcher& l, const std::string& path) {
     const std::uint16_t event = preview.show();
     preview.close();
     if (event != kImportGo) return false;
-    if (velos::file_exists(l.config_file) &&
-        l.ask(kReplaceQuestion, panels::kStyleQuestionYesNo) != gs::kReplyYesOfYesNo)
-        return false;
-    const ImportOutcome o = apply_import(plan, l.config_file);
+    const bool keep_old = velos::file_exists(l.config_file) && !l.config_is_fresh_default;
+    if (keep_old && l.ask(kReplaceQuestion, panels::kStyleQuestionYesNo) != gs::kReplyYesOfYesNo) return false;
+    const ImportOutcome o = apply_import(plan, l.config_file, keep_old);
     if (!o.saved) {
         l.show_error("The settings were not imported; the settings in use are unchanged.\r\n\r\n" + lines(o.problems));
         return false;
     }
     l.config = plan.record;
     l.config_readable = true;
+    l.config_is_fresh_default = false;
     load_from_config(l);
     report_outcome(l, o);
     return true;

@@ -36,6 +36,9 @@ struct Launcher {
     // False when VELXFR.CFG was there but could not be read: the defaults in
     // memory must not replace it.
     bool config_readable = true;
+    // This start wrote the default VELXFR.CFG: an import replaces it without
+    // a question or a kept copy, as there are no settings to lose.
+    bool config_is_fresh_default = false;
 
     std::string windows_dir;
     std::string current_dir;

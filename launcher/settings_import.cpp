@@ -142,7 +142,8 @@ std::string describe_plan(const ImportPlan& plan) {
     std::string out = "Settings file: " + plan.source_config + "\r\n";
     const auto number = config::transaction_number(plan.record);
     out += "FTP Provider ID: " + std::string(text_trimmed(field_view(plan.record, config::kProviderId))) +
-           "   Server: " + std::string(text_to_blank(field_view(plan.record, config::kHostName))) +
+           "   Server: " + std::string(text_to_blank(field_view(plan.record, config::kHostName))) + ", port " +
+           std::string(text_trimmed(field_view(plan.record, config::kPort))) +
            "   Next transaction #: " + std::to_string(number.value_or(0)) + "\r\n";
     const std::string mapping = describe_mapping(plan.mapping);
     if (!mapping.empty()) out += "\r\n" + mapping;
@@ -150,12 +151,13 @@ std::string describe_plan(const ImportPlan& plan) {
         out += "\r\nCopied too (never over a newer file):\r\n";
         for (const FileCopy& c : plan.copies) out += "  " + c.from + "  ->  " + c.to + "\r\n";
     }
+    out += "\r\nImport uses these settings from now on; Cancel keeps the settings in use.\r\n";
     return out;
 }
 
-ImportOutcome apply_import(const ImportPlan& plan, const std::string& config_file) {
+ImportOutcome apply_import(const ImportPlan& plan, const std::string& config_file, bool keep_old) {
     ImportOutcome out;
-    if (velos::file_exists(config_file)) {
+    if (keep_old && velos::file_exists(config_file)) {
         out.kept_as = before_import_name(config_file);
         const velos::Status kept = velos::copy_file(config_file, out.kept_as, true);
         if (!kept.ok()) {

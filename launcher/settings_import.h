@@ -54,9 +54,9 @@ struct ImportOutcome {
     std::vector<std::string> skipped;   // files not copied because a newer one is here
 };
 
-// Keeps the old settings file aside, makes the mapped folders, saves the
-// record to `config_file` and copies the logs and backups.
-[[nodiscard]] ImportOutcome apply_import(const ImportPlan& plan, const std::string& config_file);
+// Keeps the old settings file aside (when `keep_old`), makes the mapped
+// folders, saves the record to `config_file` and copies the logs and backups.
+[[nodiscard]] ImportOutcome apply_import(const ImportPlan& plan, const std::string& config_file, bool keep_old = true);
 
 // A settings file's name with ".before-import-" and the time (UTC).
 [[nodiscard]] std::string before_import_name(const std::string& file);

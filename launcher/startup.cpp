@@ -14,6 +14,7 @@ namespace {
 void read_configuration(Launcher& l) {
     const config::LoadResult loaded = config::read_config(l.config_file, l.config);
     l.config_readable = loaded.status != config::LoadStatus::unreadable;
+    l.config_is_fresh_default = loaded.status == config::LoadStatus::created;
     // A damaged file has been kept aside and the defaults are in use: the
     // user is told, never left with settings silently gone.
     if (loaded.has_message()) l.show_error(loaded.message);

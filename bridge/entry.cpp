@@ -7,9 +7,8 @@
 #include <span>
 
 #include "bridge/bridge_run.h"
-#include "engine/velxfr.h"
+#include "engine/engine_module.h"
 #include "shared/module_entry.h"
-#include "velos/module.h"
 #include "velpanels/nomain.h"
 #include "xfrcall.h"
 
@@ -18,17 +17,9 @@ namespace {
 using velxfr::bridge::kElementsSize;
 
 bool run_engine(velxfr::callrec::Span record, void* /*context*/) {
-    velos::Module engine;
-    const velos::Status loaded = engine.load(VELXFR_PROGRAM_NAME);
-    auto* entry = loaded.ok() ? engine.entry<velxfr_entry>(VELXFR_ENTRY_NAME) : nullptr;
-    if (entry == nullptr) {
-        std::fprintf(stderr, "XFRCALL: VELXFR cannot be run: %s\n",
-                     loaded.ok() ? "the module has no entry VELXFR" : loaded.text().c_str());
-        return false;
-    }
-    entry(record.data());
-    engine.release();
-    return true;
+    const velos::Status called = velxfr::call_velxfr(record);
+    if (!called.ok()) std::fprintf(stderr, "XFRCALL: VELXFR cannot be run: %s\n", called.text().c_str());
+    return called.ok();
 }
 
 // The name of the first missing area, or nullptr when all three are there.

@@ -1,6 +1,6 @@
 #include "launcher/engine_binding.h"
 
-#include "engine/velxfr.h"
+#include "engine/engine_module.h"
 #include "velos/directories.h"
 #include "velos/module.h"
 
@@ -17,20 +17,9 @@ std::string not_loaded_text(const std::string& reason) {
 }  // namespace
 
 bool call_velxfr(callrec::Span record, std::string& why) {
-    velos::Module engine;
-    const velos::Status loaded = engine.load(VELXFR_PROGRAM_NAME);
-    if (!loaded.ok()) {
-        why = not_loaded_text(loaded.text());
-        return false;
-    }
-    auto* entry = engine.entry<velxfr_entry>(VELXFR_ENTRY_NAME);
-    if (entry == nullptr) {
-        why = not_loaded_text(engine.path() + " has no entry " VELXFR_ENTRY_NAME ".");
-        return false;
-    }
-    entry(record.data());
-    engine.release();
-    return true;
+    const velos::Status called = velxfr::call_velxfr(record);
+    if (!called.ok()) why = not_loaded_text(called.text());
+    return called.ok();
 }
 
 }  // namespace velxfr::launcher

@@ -17,11 +17,10 @@
 #include <fstream>
 #include <string>
 
-#include "engine/velxfr.h"
+#include "engine/engine_module.h"
 #include "shared/call_record.h"
 #include "shared/config_record.h"
 #include "shared/fixed_width.h"
-#include "velos/module.h"
 #include "velpanels/script.h"
 
 namespace {
@@ -70,10 +69,8 @@ int main(int argc, char** argv) {
         settings(folder, std::atoi(argv[2]), argv[5], std::string(argv[6]) == "1", std::string(argv[7]) == "1");
     if (!prepare(folder, cfg)) return 2;
 
-    velos::Module engine;
+    EngineModule engine;
     if (!engine.load_path(std::string(VELXFR_DIST_DIR) + "/VELXFR.SO").ok()) return 3;
-    auto* entry = engine.entry<velxfr_entry>(VELXFR_ENTRY_NAME);
-    if (entry == nullptr) return 3;
 
     std::array<char, callrec::kSize> call{};
     std::copy_n("PR012345", 8, call.begin());
@@ -83,7 +80,7 @@ int main(int argc, char** argv) {
                         sc::panel("FTPSCRN").press(1), sc::panel("FTPSCRN").press(2)});
     fs::current_path(folder);
     const auto start = std::chrono::steady_clock::now();
-    entry(call.data());
+    engine.call(call);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     std::string summary;

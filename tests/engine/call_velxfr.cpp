@@ -15,8 +15,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/velxfr.h"
-#include "velos/module.h"
+#include "engine/engine_module.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -38,15 +37,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    velos::Module engine;
-    const velos::Status loaded = engine.load(VELXFR_PROGRAM_NAME);
-    auto* entry = loaded.ok() ? engine.entry<velxfr_entry>(VELXFR_ENTRY_NAME) : nullptr;
-    if (entry == nullptr) {
-        std::fprintf(stderr, "VELXFR: %s\n", loaded.ok() ? "no entry VELXFR" : loaded.text().c_str());
+    if (const velos::Status called = velxfr::call_velxfr(record); !called.ok()) {
+        std::fprintf(stderr, "VELXFR: %s\n", called.text().c_str());
         return 3;
     }
-    entry(record.data());
-    engine.release();
 
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     out.write(record.data(), static_cast<std::streamsize>(record.size()));

@@ -10,10 +10,9 @@
 #include <cstdlib>
 #include <random>
 
-#include "engine/velxfr.h"
+#include "engine/engine_module.h"
 #include "shared/fixed_width.h"
 #include "shared/logs.h"
-#include "velos/module.h"
 
 namespace velxfr::test {
 
@@ -97,14 +96,12 @@ void copy_dist_without(const std::filesystem::path& to, std::string_view left_ou
 }
 
 void call_engine(const std::filesystem::path& folder, CallRecord& record, const std::filesystem::path& modules) {
-    velos::Module engine;
+    EngineModule engine;
     const velos::Status loaded = engine.load_path((modules / "VELXFR.SO").string());
     ASSERT_TRUE(loaded.ok()) << loaded.text();
-    auto* entry = engine.entry<velxfr_entry>(VELXFR_ENTRY_NAME);
-    ASSERT_NE(entry, nullptr);
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder);
-    entry(record.data());
+    engine.call(record);
     std::filesystem::current_path(before);
 }
 

@@ -18,13 +18,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/velxfr.h"
+#include "engine/engine_module.h"
 #include "shared/call_record.h"
 #include "shared/config_file.h"
 #include "shared/config_record.h"
 #include "shared/fixed_width.h"
 #include "shared/result_codes.h"
-#include "velos/module.h"
 #include "velpanels/nomain.h"
 
 namespace {
@@ -130,11 +129,9 @@ int main(int argc, char** argv) {
     record[callrec::kMode.offset] = mode;
     const int entries = fill_entries(record, cfg, mode);
 
-    velos::Module engine;
-    const velos::Status loaded = engine.load(VELXFR_PROGRAM_NAME);
-    auto* entry = loaded.ok() ? engine.entry<velxfr_entry>(VELXFR_ENTRY_NAME) : nullptr;
-    if (entry == nullptr) {
-        std::fprintf(stderr, "xfrdemo: VELXFR: %s\n", loaded.ok() ? "no entry VELXFR" : loaded.text().c_str());
+    EngineModule engine;
+    if (const velos::Status loaded = engine.load(); !loaded.ok()) {
+        std::fprintf(stderr, "xfrdemo: VELXFR: %s\n", loaded.text().c_str());
         return 3;
     }
     const std::string id(text_trimmed(provider_id));
@@ -144,9 +141,8 @@ int main(int argc, char** argv) {
     {
         // The hidden owner panel the launcher keeps open while it calls the engine.
         gs::OwnerPanel owner;
-        entry(call.data());
+        engine.call(call);
     }
-    engine.release();
 
     std::printf("VELXFR returned:\n");
     const bool sending = mode == callrec::kModeSend;

@@ -152,6 +152,8 @@ TEST_F(LauncherRun, FirstStartCreatesTheConfigurationAndShowsEveryTypeAsBlank) {
     EXPECT_TRUE(errors().empty());
 }
 
+// The test program has no ftpmanual.html beside it, so a blank manual path
+// leaves nothing to open (an installed guide is tests/package's case).
 TEST_F(LauncherRun, TheManualItemIsDisabledForAPathWithNothingBeforeItsFirstNul) {
     struct Case {
         const char* name;

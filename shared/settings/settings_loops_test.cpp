@@ -220,6 +220,19 @@ TEST_F(SettingsPanels, EmailIsLoadedFromTheRecordAtEveryOpening) {
     EXPECT_EQ(saved(), as_string(record));
 }
 
+// A Save that cannot reach the file says so; the edit holds for the run.
+TEST_F(SettingsPanels, ASaveThatCannotBeWrittenIsShown) {
+    ASSERT_TRUE(write_file(dir / "VELXFR.CFG", as_string(record)));
+    ASSERT_EQ(::chmod((dir / "VELXFR.CFG").c_str(), 0444), 0);
+    run({sc::panel("FTPSPECS").press(pn::kSpecsMenuEmail),
+         sc::panel("FTPEMAIL").set(1, "new@agency.example").press("&Save"),
+         sc::panel("FTPERROR").expect(1, "could not be saved").expect(1, "read-only").press("&Ok"),
+         sc::panel("FTPSPECS").press(pn::kSpecsExit)},
+        [&] { settings::run_file_settings(panels, host); });
+    EXPECT_EQ(text_of(record, config::kPrimaryEmail), padded("new@agency.example", 40, ' '));
+    EXPECT_TRUE(is_all_blank(field_view(config::View(saved().data(), config::kSize), config::kPrimaryEmail)));
+}
+
 TEST_F(SettingsPanels, ConnectionSaveWritesHostPortAndSslAndCancelWritesNothing) {
     run({sc::panel("FTPSPECS").press(pn::kSpecsMenuConnection),
          sc::panel("FTP-IP").set(1, "ftp.vel.example").press("&Cancel"), sc::panel("FTPSPECS").press(pn::kSpecsExit)},

@@ -63,7 +63,7 @@ inline constexpr gs::Control kFtpScrnControls[] = {
     gs::menu_item("&About", kMainAbout, 1),
     gs::shortcut(kToggleSettingsLockKeys, kMainToggleSettingsLock),
 };
-inline constexpr gs::PanelDef kFtpScrn{"FTPSCRN", "VEL FTP Connectivity", kFtpScrnControls};
+inline constexpr gs::PanelDef kFtpScrn{"FTPSCRN", "VEL FTP Connectivity", kFtpScrnControls, gs::WindowKind::main};
 static_assert(gs::check(kFtpScrn).empty());
 
 inline constexpr std::string_view kTitleSend = "Transfer Data to VEL via FTP";

@@ -6,12 +6,16 @@
 #include "shared/config_file.h"
 #include "velos/file_ops.h"
 #include "velos/process.h"
+#include "velpanels/gs.h"
 
 namespace velxfr::engine {
 
 void view_log(Session& s) {
     int exit_code = 0;
-    const velos::Status started = velos::run_and_wait(velos::notepad_command(s.windows_dir, s.history_log), &exit_code);
+    // The transfer window stays drawn, and takes no input, until the viewer returns.
+    gs::OutsideWait busy;
+    const velos::Status started =
+        velos::run_and_wait(velos::notepad_command(s.windows_dir, s.history_log), &exit_code, [&] { busy.tick(); });
     // A viewer that cannot start, or gives up (no editor, no desktop), would
     // otherwise leave the user looking at nothing.
     const std::string failure = logs::view_failure_text(s.history_log, started.ok(), started.text(), exit_code);
@@ -24,7 +28,9 @@ void clear_log(Session& s) {
         (void)s.ask_on_main(kClearDisabledText, panels::kStyleWarningOk);  // its only reply is Ok
         return;
     }
-    if (s.ask_on_main(kClearQuestionText, panels::kStyleQuestionYesNo) != gs::kReplyYesOfYesNo) return;
+    // Yes deletes the history: Enter alone keeps it.
+    if (s.ask_on_main(kClearQuestionText, panels::kStyleQuestionYesNo, gs::DefaultReply::no) != gs::kReplyYesOfYesNo)
+        return;
     if (!velos::delete_file(s.history_log).ok()) {
         s.show_error(kClearFailedText);
         return;

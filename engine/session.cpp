@@ -42,8 +42,8 @@ void Session::show_error(std::string_view message) {
     panels::show_error(error, message);
 }
 
-std::uint16_t Session::ask_on_main(std::string_view text, std::string_view style) {
-    main.set_message(text, style);
+std::uint16_t Session::ask_on_main(std::string_view text, std::string_view style, gs::DefaultReply default_reply) {
+    main.set_message(text, style, default_reply);
     return main.refresh();
 }
 

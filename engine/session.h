@@ -142,7 +142,8 @@ struct Session {
     void show_error(std::string_view message);
 
     // A message box over the main panel; returns the reply's event.
-    std::uint16_t ask_on_main(std::string_view text, std::string_view style);
+    std::uint16_t ask_on_main(std::string_view text, std::string_view style,
+                              gs::DefaultReply default_reply = gs::DefaultReply::first);
 
     // Rewrites VELXFR.CFG from the record in memory. The first failed save
     // of the call is shown in FTPERROR; the call goes on with the settings

@@ -122,7 +122,8 @@ constexpr std::array<gs::Control, kCallScrnControlCount> make_callscrn_controls(
 }  // namespace detail
 
 inline constexpr auto kCallScrnControls = detail::make_callscrn_controls();
-inline constexpr gs::PanelDef kCallScrn{"CALLSCRN", "FTP Transfer to/from VEL", kCallScrnControls};
+inline constexpr gs::PanelDef kCallScrn{"CALLSCRN", "FTP Transfer to/from VEL", kCallScrnControls,
+                                        gs::WindowKind::main};
 static_assert(gs::check(kCallScrn).empty());
 static_assert(gs::field_count(kCallScrn) == kFieldCount);
 static_assert(gs::field_area_size(kCallScrn) == 6 + 45 + 8 + 40 + 40 + 6 * 50 + 6 * 30);

@@ -23,8 +23,8 @@ void Launcher::show_error(std::string_view message) {
     precheck_flag = true;
 }
 
-std::uint16_t Launcher::ask(std::string_view text, std::string_view style) {
-    main.set_message(text, style);
+std::uint16_t Launcher::ask(std::string_view text, std::string_view style, gs::DefaultReply default_reply) {
+    main.set_message(text, style, default_reply);
     return main.refresh();
 }
 

@@ -69,7 +69,8 @@ struct Launcher {
 
     void show_error(std::string_view message);
     // A message box over CALLSCRN; the reply.
-    std::uint16_t ask(std::string_view text, std::string_view style);
+    std::uint16_t ask(std::string_view text, std::string_view style,
+                      gs::DefaultReply default_reply = gs::DefaultReply::first);
     void notice(std::string_view text, int notice_style);
     // A save that fails is shown in FTPERROR; the launcher carries on with
     // its record. False when nothing was written.

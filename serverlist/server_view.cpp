@@ -58,7 +58,8 @@ void delete_selected(View& v) {
     const Selected file = selected_file(v.list);
     if (file.type < 1 || file.type > config::kMaxFileTypes || file.name.empty()) return;
     (void)v.warning.show();  // a warning: its only reply is Ok
-    v.list.set_message(kSureText, panels::kStyleQuestionYesNo);
+    // Yes deletes a file VEL has not processed yet: Enter alone keeps it.
+    v.list.set_message(kSureText, panels::kStyleQuestionYesNo, gs::DefaultReply::no);
     if (v.list.refresh() != gs::kReplyYesOfYesNo) return;
     if (velftp_delete_file(v.handle, delete_name(v.record, file.type, file.name).c_str()) < 0) {
         v.list.set_message(kDeleteFailedText, panels::kStyleWarningOk);

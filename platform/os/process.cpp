@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "velos/path.h"
 
@@ -107,17 +109,35 @@ std::string find_in_path(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+constexpr auto kWaitTick = std::chrono::milliseconds(20);
+
+int exit_code_of(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+}  // namespace
+
 Status run_and_wait(const std::vector<std::string>& argv, int* exit_code) {
+    return run_and_wait(argv, exit_code, nullptr);
+}
+
+Status run_and_wait(const std::vector<std::string>& argv, int* exit_code, const std::function<void()>& while_waiting) {
     reap_finished();
     pid_t pid = 0;
     if (Status s = spawn(argv, pid); !s) return s;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return Status::failure(errno, "wait for " + argv[0]);
+    for (;;) {
+        const pid_t r = ::waitpid(pid, &status, while_waiting ? WNOHANG : 0);
+        if (r == pid) break;
+        if (r < 0 && errno != EINTR) return Status::failure(errno, "wait for " + argv[0]);
+        if (r == 0) {
+            while_waiting();
+            std::this_thread::sleep_for(kWaitTick);
+        }
     }
-    if (exit_code != nullptr) {
-        *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
-    }
+    if (exit_code != nullptr) *exit_code = exit_code_of(status);
     return {};
 }
 

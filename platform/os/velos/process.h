@@ -10,6 +10,7 @@
 //    by $VELXFR_OPENER when set.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ inline constexpr const char* kOpenerEnv = "VELXFR_OPENER";
 // end. exit_code receives its exit status (128 + signal when killed). Fails
 // only when the program cannot be started.
 Status run_and_wait(const std::vector<std::string>& argv, int* exit_code = nullptr);
+// The same, calling while_waiting about every 20 ms until the program ends:
+// a caller with windows on screen keeps them drawn meanwhile.
+Status run_and_wait(const std::vector<std::string>& argv, int* exit_code, const std::function<void()>& while_waiting);
 
 // Starts argv[0] and returns at once. Children started so are reaped later,
 // never left behind for the caller to collect.

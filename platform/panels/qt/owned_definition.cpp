@@ -28,7 +28,7 @@ private:
 std::uint64_t signature(const PanelDef& def) {
     Hash h;
     h.bytes(def.name);
-    h.number(def.hidden ? 1 : 0);
+    h.number(static_cast<std::uint64_t>(def.window));
     h.number(def.controls.size());
     for (const Control& c : def.controls) {
         h.number(static_cast<std::uint64_t>(c.kind) | std::uint64_t{c.field} << 8 | std::uint64_t{c.width} << 24 |
@@ -69,7 +69,7 @@ OwnedDefinition::OwnedDefinition(const PanelDef& source) {
     def_.name = keep(source.name);
     def_.title = keep(source.title);
     def_.controls = controls_;
-    def_.hidden = source.hidden;
+    def_.window = source.window;
     signature_ = qt::signature(def_);
 }
 

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <time.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -37,6 +38,14 @@
 #include <algorithm>
 #include <map>
 #include <utility>
+
+#include "accelerators.h"
+#include "accessible_names.h"
+#include "app_icon.h"
+#include "colours.h"
+#include "focus_frame.h"
+#include "screen_fit.h"
+#include "status_text.h"
 
 namespace gs::qt {
 
@@ -81,15 +90,6 @@ std::string_view trim_right(std::string_view s) {
 
 bool is_field_input(Kind k) {
     return k == Kind::text || k == Kind::password || k == Kind::check_box || k == Kind::list;
-}
-
-// The sixteen colours of the palette characters '0' to 'F'.
-QColor palette_colour(char c) {
-    static constexpr unsigned kRgb[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0xA00000, 0x800080,
-                                          0x808000, 0xC0C0C0, 0x808080, 0x0000FF, 0x00C000, 0x00FFFF,
-                                          0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
-    const int i = c >= '0' && c <= '9' ? c - '0' : c - 'A' + 10;
-    return QColor::fromRgb(kRgb[i]);
 }
 
 bool is_colour(char c) {
@@ -227,10 +227,25 @@ public:
 
 PanelWindow::PanelWindow(const PanelDef& def, std::uint32_t handle)
     : def_(def), handle_(handle), last_source_(&def), title_(def.title) {
-    setWindowTitle(field_text(def_.def().title));
+    setWindowTitle(window_title(def_.def().title));
+    setWindowIcon(application_icon());
     setWindowModality(Qt::ApplicationModal);
     setObjectName(field_text(def_.def().name));
+    QPalette readable = palette();
+    make_readable(readable);
+    setPalette(readable);
     build();
+}
+
+QString PanelWindow::window_title(std::string_view title) const {
+    // A task bar shows which program a main window belongs to.
+    QString text = field_text(title);
+    if (def_.def().window == WindowKind::main && !text.isEmpty()) text += QStringLiteral(" - VELXFR");
+    return text;
+}
+
+QString PanelWindow::panel_title() const {
+    return field_text(title_);
 }
 
 PanelWindow::~PanelWindow() {
@@ -289,6 +304,7 @@ QWidget* make_label(const Control& c) {
     }
     label->setTextFormat(Qt::PlainText);  // a field's value is never markup
     label->setTextInteractionFlags(Qt::NoTextInteraction);
+    if (c.has_field()) mark_status_text(*label);
     if (!c.has_field() && c.caption.size() > kWrapCaptionsOver) {
         label->setWordWrap(true);
         label->setFixedWidth(char_width(label, kWrappedCaptionChars));
@@ -315,10 +331,20 @@ QWidget* make_edit(const Control& c) {
     return edit;
 }
 
+// A heading nobody gave: blank, or the name a grid gives an unnamed column
+// ("Col-01").
+bool unnamed_heading(std::string_view heading) {
+    heading = trim_right(heading);
+    if (heading.empty()) return true;
+    if (heading.substr(0, 4) != "Col-" || heading.size() == 4) return false;
+    return std::all_of(heading.begin() + 4, heading.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
 void add_headings(QTreeWidget& tree, const Control& c) {
     QStringList headings;
     for (const Column& col : c.columns) headings << field_text(col.heading);
-    if (headings.isEmpty()) {
+    // One unnamed column is the whole row: a header would only say "Col-01".
+    if (headings.isEmpty() || (c.columns.size() == 1 && unnamed_heading(c.columns.front().heading))) {
         tree.setColumnCount(1);
         tree.setHeaderHidden(true);
         return;
@@ -351,7 +377,7 @@ QTreeWidget* make_list(const Control& c) {
     add_headings(*tree, c);
     const int visible = c.lines > 1 ? c.lines : std::min<int>(c.rows, kListRowsShown);
     const int row_h = tree->fontMetrics().height() + kListRowPadding;
-    const int header_h = c.columns.empty() ? kListRowPadding : row_h + kListRowPadding;
+    const int header_h = tree->isHeaderHidden() ? kListRowPadding : row_h + kListRowPadding;
     tree->setMinimumHeight(row_h * visible + header_h);
     tree->setMinimumWidth(
         std::max(char_width(tree, std::min<int>(c.row_width, kWidestListChars)), columns_width(*tree)));
@@ -376,6 +402,10 @@ QWidget* make_gauge() {
 QWidget* make_text_view(const Control& c) {
     auto* view = new QPlainTextEdit();
     view->setReadOnly(true);
+    // Read line by line with the keyboard: a cursor that moves, Tab to leave.
+    view->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    view->setTabChangesFocus(true);
+    view->setFocusPolicy(Qt::StrongFocus);
     view->setUndoRedoEnabled(false);
     if (c.wraps) {
         // A message is read whole: words wrap, and a long word (a fingerprint) breaks anywhere.
@@ -536,27 +566,76 @@ void PanelWindow::place(QWidget* w, const Control& c) {
     }
 }
 
-void PanelWindow::name_inputs() {
-    // An input is known by the text left of it (screen readers say it).
-    for (const Bound& b : bound_) {
-        const Control& c = def_.control(b.index);
-        if (!b.widget || !(is_field_input(c.kind) || c.kind == Kind::text_view)) continue;
-        for (const Bound& l : bound_) {
-            const Control& lc = def_.control(l.index);
-            if (lc.kind == Kind::label && !lc.caption.empty() && lc.row == c.row && lc.column + 1 == c.column) {
-                b.widget->setAccessibleName(multi_line(lc.caption).simplified());
-                break;
-            }
+void PanelWindow::name_controls() {
+    const std::vector<AccessibleText> texts = accessible_texts(def_.def());
+    for (Bound& b : bound_) {
+        const AccessibleText& t = texts[b.index];
+        if (!b.widget) continue;
+        if (!t.name.isEmpty()) b.widget->setAccessibleName(t.name);
+        if (t.name_field != 0 || !t.description_fields.empty())
+            named_by_fields_.push_back({static_cast<std::size_t>(&b - bound_.data()), t});
+    }
+    name_from_fields();
+}
+
+void PanelWindow::name_from_fields() {
+    // A check box named by the label field beside it (a type's caption) and
+    // described by the ones after it (its result line).
+    auto shown = [this](int field) {
+        for (const Bound& b : bound_)
+            if (b.widget && def_.control(b.index).field == field && def_.control(b.index).kind == Kind::label)
+                return multi_line(b.shown).simplified();
+        return QString();
+    };
+    for (const NamedByFields& n : named_by_fields_) {
+        QWidget* w = bound_[n.bound].widget;
+        if (n.text.name_field != 0) {
+            const QString name = shown(n.text.name_field);
+            const QString wanted = name.isEmpty() ? n.text.name : name;
+            if (w->accessibleName() != wanted) w->setAccessibleName(wanted);
         }
+        QStringList description;
+        for (const int field : n.text.description_fields)
+            if (const QString line = shown(field); !line.isEmpty()) description << line;
+        const QString joined = description.join(QStringLiteral(". "));
+        if (w->accessibleDescription() != joined) w->setAccessibleDescription(joined);
+    }
+}
+
+void PanelWindow::assign_accelerators() {
+    // The menu bar comes first in reading order, then the grid row by row.
+    MnemonicSet window;
+    if (menu_bar_) {
+        for (QAction* a : menu_bar_->actions()) a->setText(window.claim(a->text()));
+        for (QMenu* menu : menu_bar_->findChildren<QMenu*>()) {
+            MnemonicSet items;
+            for (QAction* a : menu->actions()) a->setText(items.claim(a->text()));
+        }
+    }
+    std::vector<const Bound*> order;
+    for (const Bound& b : bound_)
+        if (qobject_cast<QAbstractButton*>(b.widget)) order.push_back(&b);
+    std::stable_sort(order.begin(), order.end(), [this](const Bound* x, const Bound* y) {
+        const Control& a = def_.control(x->index);
+        const Control& b = def_.control(y->index);
+        return std::pair(a.row, a.column) < std::pair(b.row, b.column);
+    });
+    for (const Bound* b : order) {
+        auto* button = static_cast<QAbstractButton*>(b->widget);
+        button->setText(window.claim(button->text()));
     }
 }
 
 void PanelWindow::build() {
-    auto* root = new QVBoxLayout(this);
-    grid_ = new QGridLayout();
+    root_ = new QVBoxLayout(this);
+    // The contents in a widget of their own, which a scroll area can take
+    // over on a screen too small for the panel.
+    body_ = new QWidget();
+    grid_ = new QGridLayout(body_);
+    grid_->setContentsMargins(0, 0, 0, 0);
     grid_->setHorizontalSpacing(kColumnGap);
     grid_->setVerticalSpacing(kRowGap);
-    root->addLayout(grid_);
+    root_->addWidget(body_);
     scan_controls();
     set_window_kind();
     for (std::size_t i = 0; i < def_.size(); ++i) {
@@ -571,7 +650,7 @@ void PanelWindow::build() {
         }
         bound_.push_back(std::move(b));
     }
-    name_inputs();
+    name_controls();
     // The text area and lists take the room a larger window gives.
     for (const Bound& b : bound_) {
         const Control& c = def_.control(b.index);
@@ -580,10 +659,13 @@ void PanelWindow::build() {
     if (has_menu_) {
         build_menus();
         // Every drop-down of the menu bar stays in view.
-        root->addItem(new QSpacerItem(menu_bar_width(*menu_bar_), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
+        menu_room_ = new QSpacerItem(menu_bar_width(*menu_bar_), 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+        root_->addItem(menu_room_);
     }
+    assign_accelerators();
+    frame_focused_views(*this);
     // A dialog keeps the size its contents need; a main panel may grow.
-    root->setSizeConstraint(is_main_panel() ? QLayout::SetMinimumSize : QLayout::SetFixedSize);
+    root_->setSizeConstraint(is_main_panel() ? QLayout::SetMinimumSize : QLayout::SetFixedSize);
     cells_.clear();
     shared_cells_.clear();
 }
@@ -591,7 +673,7 @@ void PanelWindow::build() {
 void PanelWindow::build_menus() {
     menu_bar_ = new QMenuBar(this);
     menu_bar_->setNativeMenuBar(false);
-    layout()->setMenuBar(menu_bar_);
+    root_->setMenuBar(menu_bar_);
     QMenu* menus[2] = {nullptr, nullptr};  // the open drop-down at levels 1 and 2
     for (Bound& b : bound_) {
         const Control& c = def_.control(b.index);
@@ -715,11 +797,13 @@ void PanelWindow::load_deferred() {
 
 namespace {
 
-void load_label(PanelWindow::Shown& shown, QLabel& label, const Control& c, const FieldArea& fields) {
+// True when the label shows something new.
+bool load_label(PanelWindow::Shown& shown, QLabel& label, const Control& c, const FieldArea& fields) {
     const std::string_view value = trim_right(to_nul(fields.bytes(c.field)));
-    if (value == shown) return;
+    if (value == shown) return false;
     shown.assign(value);
     label.setText(c.is_secret() && !value.empty() ? QString(8, QChar(0x25CF)) : multi_line(value));
+    return true;
 }
 
 // A wrapping view grows to show its whole text at the width it keeps (up to
@@ -761,8 +845,8 @@ void PanelWindow::load_edit(Bound& b, const Control& c, const FieldArea& fields,
     const QString value = field_text(fields.text(c.field));
     if (edit->text() != value) edit->setText(value);
     b.loaded = value;
+    // Read-only, still reached with Tab so its value can be read out.
     edit->setReadOnly(is_protected);
-    edit->setFocusPolicy(is_protected ? Qt::ClickFocus : Qt::StrongFocus);
 }
 
 void PanelWindow::load_picture_field(Bound& b, const Control& c, const FieldArea& fields) {
@@ -776,8 +860,14 @@ void PanelWindow::load_picture_field(Bound& b, const Control& c, const FieldArea
 void PanelWindow::load_field(Bound& b, const Control& c, const FieldArea& fields, const ListArea* lists,
                              bool is_protected) {
     switch (c.kind) {
-        case Kind::label:
-            return load_label(b.shown, *static_cast<QLabel*>(b.widget), c, fields);
+        case Kind::label: {
+            auto& label = *static_cast<QLabel*>(b.widget);
+            if (!load_label(b.shown, label, c, fields)) return;
+            labels_changed_ = true;
+            // A progress notice changes many times a second: its gauge speaks for it.
+            if (!progress_only_) announce_status_change(label);
+            return;
+        }
         case Kind::text:
         case Kind::password:
             return load_edit(b, c, fields, is_protected);
@@ -808,7 +898,7 @@ void PanelWindow::load_from(const ControlBlock& control, const FieldArea& fields
                             std::string_view title) {
     if (title != title_) {
         title_.assign(title);
-        setWindowTitle(field_text(title));
+        setWindowTitle(window_title(title));
     }
     const PanelDef& def = def_.def();
     for (Bound& b : bound_) {
@@ -824,6 +914,14 @@ void PanelWindow::load_from(const ControlBlock& control, const FieldArea& fields
         load_field(b, c, fields, lists, is_protected);
         apply_colours(b, control, c.field, is_protected);
     }
+    if (labels_changed_) {
+        if (!named_by_fields_.empty()) name_from_fields();
+        // A longer value widens the window now, not after a round of events
+        // from the grid's widget up to the window.
+        grid_->activate();
+        root_->activate();
+    }
+    labels_changed_ = false;
 }
 
 void PanelWindow::load_list(Bound& b, const Control& c, const ListArea& lists, int l) {
@@ -916,9 +1014,13 @@ std::uint16_t PanelWindow::wait(PanelCall& call) {
     loop_ = &loop;
     call_ = &call;
     result_ = kEventClose;
-    // The input focus: the field the caller named, else the first that takes input.
+    // The input focus: the field the caller named; else where the user left
+    // it (a list just picked from, the browse button whose folder dialog has
+    // closed); else the first field that takes input.
     QWidget* focus = nullptr;
     if (call.control.focus != 0) focus = field_widget(call.control.focus);
+    if ((!focus || !focus->isEnabled()) && left_focus_ && left_focus_->isEnabled() && left_focus_->isVisibleTo(this))
+        focus = left_focus_;
     if (!focus || !focus->isEnabled()) {
         focus = nullptr;
         for (const Bound& b : bound_) {
@@ -937,6 +1039,7 @@ std::uint16_t PanelWindow::wait(PanelCall& call) {
     }
     loop.exec();
     loop_ = nullptr;
+    if (QWidget* had = QApplication::focusWidget(); had && isAncestorOf(had)) left_focus_ = had;
     store(call);
     call_ = nullptr;
     return result_;
@@ -975,8 +1078,27 @@ void PanelWindow::closeEvent(QCloseEvent* event) {
 }
 
 void PanelWindow::reject() {
-    // Escape asks to close a dialog panel; on a main panel it does nothing.
-    if (loop_ && !menu_bar_) finish(kEventClose);
+    // Escape is a dialog's Cancel or Exit button, or its close button when it
+    // has neither; on a main window it does nothing.
+    if (!loop_ || def_.def().window == WindowKind::main) return;
+    for (std::size_t n = 0; n < bound_.size(); ++n) {
+        const Control& c = def_.control(bound_[n].index);
+        if (c.kind != Kind::button || !is_cancel_caption(c.caption)) continue;
+        if (bound_[n].widget->isEnabled()) activate(n);
+        return;
+    }
+    finish(kEventClose);
+}
+
+bool PanelWindow::is_cancel_caption(std::string_view caption) {
+    std::string plain;
+    for (const char ch : caption)
+        if (ch != '&') plain += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    return plain == "cancel" || plain == "exit";
+}
+
+void PanelWindow::fit_to(const QRect& available) {
+    if (fit_window(*this, *root_, body_, menu_room_, scroll_, available)) is_scrolled_ = true;
 }
 
 QWidget* PanelWindow::field_widget(int field) const {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "accessible_names.h"
 #include "owned_definition.h"
 #include "velpanels/backend.h"
 
@@ -32,6 +33,9 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTreeWidget;
+class QScrollArea;
+class QSpacerItem;
+class QVBoxLayout;
 
 namespace gs::qt {
 
@@ -85,6 +89,12 @@ public:
     [[nodiscard]] QPushButton* button(std::uint16_t event) const;
     [[nodiscard]] QAction* menu_action(std::uint16_t event) const;
     [[nodiscard]] QMenuBar* menu_bar() const { return menu_bar_; }
+    // The title the table gives (message boxes over the panel carry it).
+    [[nodiscard]] QString panel_title() const;
+    // Before the window is shown: a window larger than the room on its screen
+    // gets scroll bars inside a window that fits.
+    void fit_to(const QRect& available);
+    [[nodiscard]] bool scrolled() const { return is_scrolled_; }
 
     // The bytes a label, text view, list or picture last showed.
     using Shown = std::string;
@@ -119,7 +129,12 @@ private:
     // Puts a control's widget into its grid cell; a second one in the same
     // cell sits beside the first.
     void place(QWidget* w, const Control& c);
-    void name_inputs();
+    // Accessible names and descriptions (accessible_names.h).
+    void name_controls();
+    void name_from_fields();
+    void assign_accelerators();
+    [[nodiscard]] QString window_title(std::string_view title) const;
+    [[nodiscard]] static bool is_cancel_caption(std::string_view caption);
     void build_menus();
     void load_from(const ControlBlock& control, const FieldArea& fields, const ListArea* lists, std::string_view title);
     void load_field(Bound& b, const Control& c, const FieldArea& fields, const ListArea* lists, bool is_protected);
@@ -137,6 +152,18 @@ private:
     const PanelDef* last_source_ = nullptr;  // the table last seen; compared by address only
     std::vector<Bound> bound_;
     QMenuBar* menu_bar_ = nullptr;
+    QVBoxLayout* root_ = nullptr;
+    QWidget* body_ = nullptr;           // the grid's widget
+    QSpacerItem* menu_room_ = nullptr;  // keeps every menu of the bar in view
+    QScrollArea* scroll_ = nullptr;     // once the panel did not fit its screen
+    bool is_scrolled_ = false;
+    QPointer<QWidget> left_focus_;  // where the focus was when the last wait ended
+    struct NamedByFields {
+        std::size_t bound;
+        AccessibleText text;
+    };
+    std::vector<NamedByFields> named_by_fields_;
+    bool labels_changed_ = false;
     bool has_menu_ = false;
     bool has_list_ = false;
     int default_button_ = -1;  // the control index of the button Enter presses

@@ -11,7 +11,10 @@
 
 #include <algorithm>
 
+#include "app_icon.h"
 #include "panel_window.h"
+#include "screen_fit.h"
+#include "status_text.h"
 
 namespace gs::qt {
 
@@ -47,6 +50,23 @@ QMessageBox::Icon box_icon(Icon icon) {
             return QMessageBox::Information;
     }
     return QMessageBox::NoIcon;
+}
+
+// The room on the screen of the window a new one opens over.
+QRect available_area(const QWidget* over) {
+    const QScreen* screen = over && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// A new window: over the window it opens from, and all of it on the screen.
+QPoint first_place(const QSize& size, const QRect& over, const QRect& available) {
+    QRect frame(QPoint(), size + kFrameRoom);
+    frame.moveCenter(over.center());
+    frame.moveRight(std::min(frame.right(), available.right()));
+    frame.moveBottom(std::min(frame.bottom(), available.bottom()));
+    frame.moveLeft(std::max(frame.left(), available.left()));
+    frame.moveTop(std::max(frame.top(), available.top()));
+    return frame.topLeft();
 }
 
 bool is_user_input(QEvent::Type t) {
@@ -85,10 +105,15 @@ std::unique_ptr<QtBackend> QtBackend::create(std::string& error) {
         if (!error.empty()) return nullptr;
         backend->own_app_ = std::make_unique<QApplication>(backend->argc_, backend->argv_);
         QApplication::setQuitOnLastWindowClosed(false);
+        // A Wayland task bar finds the desktop entry, and its icon, by this name.
+        QGuiApplication::setDesktopFileName(QStringLiteral("velxfr"));
     } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         error = "the program runs a Qt application without widgets";
         return nullptr;
     }
+    // Message boxes and file dialogs carry the program's icon too.
+    QApplication::setWindowIcon(application_icon());
+    install_status_text_accessibility();
     // A child of the application: reachable for as long as Qt runs.
     backend->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(backend.get());
@@ -156,15 +181,9 @@ void QtBackend::present(PanelWindow* w) {
     shown_order_.push_back(w->handle());
     if (!w->isVisible()) {
         w->adjustSize();
-        if (first) {
-            const QRect area =
-                over ? over->frameGeometry()
-                     : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                         : QRect(0, 0, 1024, 768));
-            QRect frame(QPoint(), w->size());
-            frame.moveCenter(area.center());
-            w->move(frame.topLeft());
-        }
+        const QRect available = available_area(over);
+        w->fit_to(available);
+        if (first) w->move(first_place(w->size(), over ? over->frameGeometry() : available, available));
         w->winId();
         if (over && w->windowHandle()) {
             over->winId();
@@ -219,7 +238,7 @@ void QtBackend::hide_quiet_progress_panels(const PanelWindow* except) {
 }
 
 std::uint16_t QtBackend::show_and_wait(PanelCall& call) {
-    if (call.definition.hidden) return kEventClose;  // nothing on screen can answer
+    if (call.definition.hidden()) return kEventClose;  // nothing on screen can answer
     draw_deferred();
     PanelWindow* w = ensure(call);
     w->load(call);
@@ -232,7 +251,7 @@ std::uint16_t QtBackend::show_and_wait(PanelCall& call) {
 }
 
 std::uint16_t QtBackend::show_and_return(PanelCall& call) {
-    if (call.definition.hidden) return kEventNone;
+    if (call.definition.hidden()) return kEventNone;
     // The common case, many times a second during a long pass: the same
     // window again, too soon to draw. Keep the areas and return.
     PanelWindow* w = call.window == last_handle_ && last_ ? last_ : window_of(call.window);
@@ -306,12 +325,15 @@ std::uint16_t QtBackend::message(const MessageRequest& request) {
             escape = QMessageBox::No;
             break;
     }
-    const QString title = owner ? owner->windowTitle() : QStringLiteral("VEL");
+    const QString title = owner ? owner->panel_title() : QStringLiteral("VEL");
     QMessageBox box(box_icon(style.icon), title, multi_line(request.text), buttons, parent);
     box.setObjectName(QStringLiteral("message"));
     box.setTextFormat(Qt::PlainText);
     box.setEscapeButton(escape);
-    box.setDefaultButton(buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
+    if (request.default_reply == DefaultReply::no && buttons.testFlag(QMessageBox::No))
+        box.setDefaultButton(QMessageBox::No);
+    else
+        box.setDefaultButton(buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
     box.exec();
     const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
     Reply reply = Reply::ok;
@@ -332,6 +354,19 @@ std::uint16_t QtBackend::message(const MessageRequest& request) {
     if (!reply_allowed(style.buttons, reply)) reply = Reply::ok;
     const std::uint16_t event = reply_event(style.buttons, reply);
     return event == kEventNone ? kReplyOk : event;
+}
+
+void QtBackend::outside_wait(bool ongoing) {
+    if (ongoing == outside_) {
+        if (ongoing) pump();
+        return;
+    }
+    outside_ = ongoing;
+    // Greyed while the program outside runs, so the windows do not look hung
+    // nor as if they took the clicks that are dropped.
+    for (auto& [handle, w] : windows_)
+        if (w->isVisible()) w->setEnabled(!ongoing);
+    pump();
 }
 
 DialogResult QtBackend::dialog(const DialogRequest& request) {

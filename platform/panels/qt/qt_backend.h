@@ -45,6 +45,7 @@ public:
     void close(std::string_view panel, std::uint32_t window, bool requested) override;
     std::uint16_t message(const MessageRequest& request) override;
     DialogResult dialog(const DialogRequest& request) override;
+    void outside_wait(bool ongoing) override;
 
     // The shortest time between two drawn refreshes of one panel.
     void set_frame_interval(std::chrono::nanoseconds interval) { frame_ = interval; }
@@ -82,8 +83,9 @@ private:
     std::vector<std::uint32_t> shown_order_;  // handles, the newest last
     PanelWindow* last_ = nullptr;             // the window of the previous refresh
     std::uint32_t last_handle_ = 0;
-    int deferred_ = 0;   // windows holding a refresh not drawn yet
-    bool gate_ = false;  // user input is dropped while set
+    int deferred_ = 0;      // windows holding a refresh not drawn yet
+    bool gate_ = false;     // user input is dropped while set
+    bool outside_ = false;  // the caller waits for a program outside the panels
     std::chrono::nanoseconds frame_ = kFrameInterval;
     std::chrono::nanoseconds quiet_ = kQuietProgress;
 };

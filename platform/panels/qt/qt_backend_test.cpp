@@ -3,6 +3,7 @@
 // polling timer that acts once the panel (or box) is the modal window.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +35,7 @@
 #include "qt_backend.h"
 #include "support/env_guard.h"
 #include "support/temp_dir.h"
+#include "velos/process.h"
 #include "velpanels/areas.h"
 #include "velpanels/nomain.h"
 
@@ -216,8 +219,9 @@ TEST_F(QtPanels, ClosingTheWindowReturnsTheCloseEvent) {
     EXPECT_EQ(logon.show(), gs::kEventClose);
     ASSERT_NE(backend_->window("FTPLOGON"), nullptr);
     EXPECT_TRUE(backend_->window("FTPLOGON")->isVisible());  // it stays until its caller closes it
+    // Escape is the dialog's Cancel.
     when_waiting("FTPLOGON", [](QWidget& w) { QTest::keyClick(&w, Qt::Key_Escape); });
-    EXPECT_EQ(logon.show(), gs::kEventClose);
+    EXPECT_EQ(logon.show(), 2);
 }
 
 TEST_F(QtPanels, PasswordNeverShowsInClear) {
@@ -636,6 +640,140 @@ TEST_F(QtPanels, FileDialogsCarryTitleFilterAndFolderAndReturnTheChoice) {
 
 // The library the runtime loads: its entry checks the interface number and
 // starts on the application that runs.
+TEST_F(QtPanels, WindowsCarryTheProgramIconAndMainWindowsItsName) {
+    static constexpr gs::PanelDef kMainWindow{"FTPSCRN", "VEL FTP Connectivity", kMainControls, gs::WindowKind::main};
+    gs::Panel main(kMainWindow);
+    gs::Panel logon(kLogon);
+    main.refresh();
+    logon.refresh();
+    EXPECT_FALSE(backend_->window("FTPSCRN")->windowIcon().isNull());
+    EXPECT_FALSE(backend_->window("FTPLOGON")->windowIcon().isNull());
+    EXPECT_EQ(backend_->window("FTPSCRN")->windowTitle(), "VEL FTP Connectivity - VELXFR");
+    EXPECT_EQ(backend_->window("FTPLOGON")->windowTitle(), "Login");
+    // A message box over the main window keeps the panel's own title.
+    main.set_message("Are you sure?", "24");
+    when_waiting("message", [](QWidget& w) {
+        EXPECT_EQ(w.windowTitle(), "VEL FTP Connectivity");
+        static_cast<QMessageBox&>(w).button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(main.refresh(), gs::kReplyNoOfYesNo);
+}
+
+TEST_F(QtPanels, EnterAnswersNoToAQuestionWhoseYesDestroys) {
+    gs::Panel main(kMain);
+    for (const gs::DefaultReply reply : {gs::DefaultReply::first, gs::DefaultReply::no}) {
+        main.set_message("Are you sure you want to delete the \r\nTransaction Logfile?", "24", reply);
+        when_waiting("message", [](QWidget& w) { QTest::keyClick(&w, Qt::Key_Return); });
+        EXPECT_EQ(main.refresh(), reply == gs::DefaultReply::no ? gs::kReplyNoOfYesNo : gs::kReplyYesOfYesNo);
+    }
+    // The request is cleared with its default.
+    EXPECT_EQ(main.control().default_reply, gs::DefaultReply::first);
+}
+
+TEST_F(QtPanels, WindowsRepaintAndTakeNoInputWhileTheCallerWaitsOutside) {
+    gs::Panel main(kMain);
+    main.refresh();
+    PanelWindow* w = backend_->window("FTPSCRN");
+    struct Counter : QObject {
+        int paints = 0;
+        int keys = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            if (e->type() == QEvent::KeyPress) ++keys;
+            return false;
+        }
+    } counter;
+    w->installEventFilter(&counter);
+    bool disabled_meanwhile = false;
+    // What a window system asks while a viewer runs: a repaint, a key press.
+    QTimer::singleShot(30, w, [&] {
+        disabled_meanwhile = !w->isEnabled();
+        w->update();
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    {
+        gs::OutsideWait busy;
+        int code = -1;
+        ASSERT_TRUE(velos::run_and_wait({"sleep", "0.3"}, &code, [&] { busy.tick(); }).ok());
+        EXPECT_EQ(code, 0);
+    }
+    w->removeEventFilter(&counter);
+    EXPECT_TRUE(disabled_meanwhile);
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_EQ(counter.keys, 0);
+    EXPECT_TRUE(w->isEnabled());
+}
+
+// A launcher-like row: a check box named by its caption field, a result line.
+inline constexpr gs::Column kOneColumn[] = {{"Col-01", 0, 20}};
+inline constexpr gs::Control kControls[] = {
+    gs::check_box("", 1, 1, 1),
+    gs::label_field(2, 30, 1, 2),
+    gs::label_field(3, 50, 1, 3),
+    gs::label("Transfer Type:", 2, 1),
+    gs::list(4, 20, 3, 20, 3, 1).with_columns(kOneColumn).on_change(61529),
+    gs::label("Backup folder:", 4, 1),
+    gs::text_field(5, 40, 4, 2),
+    gs::button("v", 3, 4, 3),
+    gs::text_view(6, 200, 5, 1),
+    gs::button("&Exit", 10, 6, 1),
+};
+inline constexpr gs::PanelDef kPanel{"NAMES", "Names", kControls};
+static_assert(gs::check(kPanel).empty());
+
+TEST_F(QtPanels, StatusTextIsAnnouncedAndControlsAreNamedFromTheirLabels) {
+    gs::Panel p(kPanel);
+    p.fields().set(2, "FFS PROV");
+    p.fields().set(3, "Transfer Error...Check Transaction Log!");
+    p.lists().set_row(1, 1, "Send");
+    p.lists().set_count(1, 1);
+    p.protect(5);
+    p.refresh();
+    PanelWindow* w = backend_->window("NAMES");
+    auto name = [](QWidget* x) { return QAccessible::queryAccessibleInterface(x)->text(QAccessible::Name); };
+    EXPECT_EQ(name(w->field_widget(1)), "FFS PROV");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w->field_widget(1))->text(QAccessible::Description),
+              "Transfer Error...Check Transaction Log!");
+    EXPECT_EQ(name(w->field_widget(4)), "Transfer Type");
+    EXPECT_TRUE(static_cast<QTreeWidget*>(w->field_widget(4))->isHeaderHidden());  // "Col-01" names nothing
+    EXPECT_EQ(name(w->field_widget(5)), "Backup folder");
+    EXPECT_EQ(name(w->button(3)), "Browse: Backup folder");
+    EXPECT_EQ(name(w->field_widget(6)), "Names");
+    // A read-only field and the text view are reached with Tab; the view has a cursor.
+    EXPECT_TRUE(w->field_widget(5)->focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(w->field_widget(6)->focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(static_cast<QPlainTextEdit*>(w->field_widget(6))->textInteractionFlags() &
+                Qt::TextSelectableByKeyboard);
+    // A result line is status text (its changes are announced as name
+    // changes, which the offscreen platform does not pass on), and the check
+    // box's description follows it.
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(w->field_widget(3));
+    EXPECT_EQ(line->role(), QAccessible::StatusBar);
+    p.fields().set(3, "Transfer Successful!");
+    p.refresh();
+    EXPECT_EQ(line->text(QAccessible::Name), "Transfer Successful!");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w->field_widget(1))->text(QAccessible::Description),
+              "Transfer Successful!");
+}
+
+TEST_F(QtPanels, FocusStaysWhereTheUserLeftItBetweenWaits) {
+    gs::Panel main(kMain);
+    main.lists().set_count(1, 2);
+    main.lists().set_row(1, 1, "01CASE");
+    main.lists().set_row(1, 2, "02SERVICE");
+    when_waiting("FTPSCRN", [](QWidget& w) {
+        auto* tree = static_cast<QTreeWidget*>(static_cast<PanelWindow&>(w).field_widget(3));
+        tree->setFocus();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(1)).center());
+    });
+    EXPECT_EQ(main.show(), 61529);
+    when_waiting("FTPSCRN", [](QWidget& w) {
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<PanelWindow&>(w).field_widget(3));
+        click(w, 2);
+    });
+    EXPECT_EQ(main.show(), 2);
+}
+
 TEST(QtLibrary, FactoryEntryChecksTheInterfaceAndStarts) {
     void* lib = dlopen(VELXFR_DIST_DIR "/libvelpanels_qt.so", RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();

@@ -40,9 +40,10 @@ std::string_view ControlBlock::panel_name() const {
     return to_nul(panel, kNameWidth);
 }
 
-void ControlBlock::set_message(std::string_view text, std::string_view two_char_style) {
+void ControlBlock::set_message(std::string_view text, std::string_view two_char_style, DefaultReply reply) {
     copy_padded(message, text, '\0');
     copy_padded(style, two_char_style, ' ');
+    default_reply = reply;
 }
 
 void ControlBlock::set_notice(std::string_view text, int notice) {
@@ -54,6 +55,7 @@ void ControlBlock::set_notice(std::string_view text, int notice) {
 void ControlBlock::clear_message() {
     std::fill(std::begin(message), std::end(message), '\0');
     std::fill(std::begin(style), std::end(style), '\0');
+    default_reply = DefaultReply::first;
 }
 
 bool ControlBlock::has_message() const {

@@ -17,6 +17,7 @@ namespace gs {
 
 Backend::~Backend() = default;
 void Backend::fault(std::string_view) {}
+void Backend::outside_wait(bool) {}
 
 const Control* first_refusing_field(const PanelDef& def, const ControlBlock& control, const FieldArea& fields) {
     for (const Control& c : def.controls) {
@@ -80,6 +81,9 @@ public:
         }
         return *current_;
     }
+
+    // The back end in charge, without choosing one: nullptr before the first call.
+    [[nodiscard]] Backend* chosen() const { return current_; }
 
     Backend* replace(Backend* next) {
         Backend* before = current_;
@@ -269,8 +273,12 @@ std::uint16_t run(ControlBlock& control, const PanelDef& def, std::span<char> li
 
     std::uint16_t event = kEventNone;
     if (control.has_message()) {
-        MessageRequest request{def.name, handle, std::string(control.message_text()), style_text(control.style),
-                               decode_style(control.style)};
+        MessageRequest request{def.name,
+                               handle,
+                               std::string(control.message_text()),
+                               style_text(control.style),
+                               decode_style(control.style),
+                               control.default_reply};
         event = backend.show_and_return(call);
         control.clear_message();
         if (event == kEventNone) event = backend.message(request);
@@ -326,6 +334,22 @@ DialogResult guarded_dialog(DialogKind kind, std::uint32_t owner, std::string_vi
     }
 }
 }  // namespace
+
+void outside_wait_tick() noexcept {
+    try {
+        if (Backend* b = runtime().chosen()) b->outside_wait(true);
+    } catch (...) {
+        to_stderr("the panels could not be redrawn");
+    }
+}
+
+void outside_wait_end() noexcept {
+    try {
+        if (Backend* b = runtime().chosen()) b->outside_wait(false);
+    } catch (...) {
+        to_stderr("the panels could not be redrawn");
+    }
+}
 
 DialogResult browse_folder(std::uint32_t owner, std::string_view title, std::string_view initial_folder) noexcept {
     return guarded_dialog(DialogKind::folder, owner, title, initial_folder, nullptr);

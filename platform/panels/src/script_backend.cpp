@@ -501,7 +501,9 @@ std::uint16_t ScriptBackend::message(const MessageRequest& request) {
     e.panel = std::string(request.panel);
     e.text = request.text;
     e.style = request.style;
-    line("message over " + e.panel + " style=" + e.style + " " + quote(e.text));
+    e.default_reply = request.default_reply;
+    const char* no_default = e.default_reply == DefaultReply::no ? " default=no" : "";
+    line("message over " + e.panel + " style=" + e.style + no_default + " " + quote(e.text));
     record_.push_back(e);
     const std::size_t at = record_.size() - 1;
     if (ended_) {

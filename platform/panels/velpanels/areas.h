@@ -115,7 +115,9 @@ public:
     bool disable(std::uint16_t event, bool on = true) { return control_.disable(*def_, event, on); }
     void set_colours(int field, ColourPair pair) { control_.set_colours(field, pair); }
     void set_focus(int field) { control_.focus = static_cast<std::uint16_t>(field); }
-    void set_message(std::string_view text, std::string_view style) { control_.set_message(text, style); }
+    void set_message(std::string_view text, std::string_view style, DefaultReply reply = DefaultReply::first) {
+        control_.set_message(text, style, reply);
+    }
     void set_notice(std::string_view text, int notice) { control_.set_notice(text, notice); }
     [[nodiscard]] std::uint16_t event() const { return control_.event; }
     [[nodiscard]] std::uint32_t window() const { return control_.window; }

@@ -44,6 +44,7 @@ struct MessageRequest {
     std::string text;   // as the caller wrote it, CR LF kept
     std::string style;  // printable form ("24", "notice1")
     Style decoded;
+    DefaultReply default_reply = DefaultReply::first;
 };
 
 enum class DialogKind : std::uint8_t { folder, open_file, save_file };
@@ -86,13 +87,16 @@ public:
     virtual DialogResult dialog(const DialogRequest& request) = 0;
     // A caller's fault the runtime found (already written to stderr).
     virtual void fault(std::string_view text);
+    // The caller waits outside the panels (gs::OutsideWait): `ongoing` at
+    // every tick, false once the wait is over. Nothing by default.
+    virtual void outside_wait(bool ongoing);
 };
 
 // The Qt back end's library exports this C entry:
 //   extern "C" gs::Backend* velpanels_create_backend(int abi, char* error, std::size_t size);
 // It returns nullptr (with a reason in error) when abi differs from its own
 // or when no display can be opened.
-inline constexpr int kBackendAbi = 1;
+inline constexpr int kBackendAbi = 2;
 inline constexpr const char* kBackendFactory = "velpanels_create_backend";
 using BackendFactory = Backend* (*)(int abi, char* error, std::size_t size);
 

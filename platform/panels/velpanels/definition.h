@@ -14,6 +14,7 @@
 //       gs::button("&Cancel", 2, 4, 2),
 //   };
 //   inline constexpr gs::PanelDef kFtpLogon{"FTPLOGON", "Login", kLogonControls};
+//   (a main window: {"FTPSCRN", "Title", kMainControls, gs::WindowKind::main})
 //   static_assert(gs::check(kFtpLogon).empty());
 //
 // Fields are numbered from 1 and lie in the field area in that order, each
@@ -258,11 +259,22 @@ constexpr std::uint16_t u16(int v) {
     return c;
 }
 
+// What kind of window a panel is drawn as.
+enum class WindowKind : std::uint8_t {
+    dialog,  // every panel unless its table says otherwise
+    // A program's main window (the launcher's, the transfer window): its
+    // title names the program on a task bar, and Escape does not close it.
+    main,
+    hidden,  // never drawn (the owner panel NOMAIN)
+};
+
 struct PanelDef {
     std::string_view name;   // at most 8 characters, upper case
     std::string_view title;  // window title
     std::span<const Control> controls{};
-    bool hidden = false;  // never drawn (the owner panel NOMAIN)
+    WindowKind window = WindowKind::dialog;
+
+    [[nodiscard]] constexpr bool hidden() const { return window == WindowKind::hidden; }
 };
 
 // ---- layout of the areas --------------------------------------------------

@@ -80,6 +80,12 @@ struct Attribute {
     ColourPair colours{};  // fields only
 };
 
+// The button Enter presses in a message box: the first (OK or Yes), or No
+// for a question whose Yes destroys something (clearing the history log,
+// deleting a file from the server, replacing settings), so that a hasty Enter
+// keeps what the user has.
+enum class DefaultReply : std::uint8_t { first, no };
+
 struct VELPANELS_API ControlBlock {
     char panel[kNameWidth]{};       // blank-padded; filled from the definition when empty
     std::uint16_t event = 0;        // returned
@@ -87,7 +93,8 @@ struct VELPANELS_API ControlBlock {
     std::uint32_t window = 0;       // returned: the panel's window, 0 while closed
     char message[kMessageWidth]{};  // NUL-ended when shorter; CR LF for line breaks
     char style[kStyleWidth]{};
-    std::uint16_t focus = 0;  // field that gets the input focus; 0 = the first one
+    std::uint16_t focus = 0;                           // field that gets the input focus; 0 = the first one
+    DefaultReply default_reply = DefaultReply::first;  // of the message request
     Attribute attributes[kMaxAttributes]{};
 
     ControlBlock() = default;
@@ -97,7 +104,8 @@ struct VELPANELS_API ControlBlock {
     [[nodiscard]] std::string_view panel_name() const;  // without its padding
 
     // A message box for the next call: style such as "24" (question, Yes/No).
-    void set_message(std::string_view text, std::string_view two_char_style);
+    void set_message(std::string_view text, std::string_view two_char_style,
+                     DefaultReply default_reply = DefaultReply::first);
     // A plain notice: 1 or 2 as a binary number in the whole style field.
     void set_notice(std::string_view text, int notice);
     void clear_message();
@@ -172,6 +180,27 @@ struct Style {
 // Returns the event, which is also left in control.event.
 VELPANELS_API std::uint16_t GS(ControlBlock& control, const PanelDef& definition, std::span<char> list,
                                std::span<char> fields) noexcept;
+
+// ---- waiting outside the panels ---------------------------------------------
+
+// While a caller waits for something outside the panels (a program it started,
+// such as the log viewer), the windows on screen keep repainting, show as
+// disabled and take no input. Call tick() every few tens of milliseconds of
+// the wait; the windows take input again when the OutsideWait ends.
+//
+//   gs::OutsideWait busy;
+//   velos::run_and_wait(command, &code, [&] { busy.tick(); });
+VELPANELS_API void outside_wait_tick() noexcept;
+VELPANELS_API void outside_wait_end() noexcept;
+
+class OutsideWait {
+public:
+    OutsideWait() = default;
+    OutsideWait(const OutsideWait&) = delete;
+    OutsideWait& operator=(const OutsideWait&) = delete;
+    ~OutsideWait() { outside_wait_end(); }
+    void tick() { outside_wait_tick(); }
+};
 
 // ---- file and folder dialogs ------------------------------------------------
 

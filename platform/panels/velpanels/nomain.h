@@ -10,7 +10,7 @@
 
 namespace gs {
 
-inline constexpr PanelDef kNoMain{"NOMAIN", "VEL", {}, true};
+inline constexpr PanelDef kNoMain{"NOMAIN", "VEL", {}, WindowKind::hidden};
 
 class OwnerPanel {
 public:

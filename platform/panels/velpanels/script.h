@@ -158,9 +158,10 @@ struct VELPANELS_API Entry {
     std::uint16_t event = 0;        // returned
 
     // message, refusal, dialog, fault
-    std::string text;   // message text, refusal message, fault or end text
-    std::string style;  // message style; the refusal's title
-    std::string title;  // dialog title
+    std::string text;                                  // message text, refusal message, fault or end text
+    std::string style;                                 // message style; the refusal's title
+    DefaultReply default_reply = DefaultReply::first;  // message: the button Enter presses
+    std::string title;                                 // dialog title
     DialogKind dialog = DialogKind::folder;
     std::string initial;  // dialog: initial folder or name
     std::string answer;   // dialog: chosen path, empty when cancelled

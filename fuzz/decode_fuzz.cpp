@@ -39,10 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string kOld = "the old result file\r\n";
     write_all(backup, data, size);
     write_all(target, kOld.data(), kOld.size());
-    if (velencode_decode_file(backup.c_str(), target.c_str()) == 0 && read_all(target) != kOld) {
-        std::abort();  // a refused backup must not touch the target
+    if (velencode_decode_file(backup.c_str(), target.c_str()) == 0) {
+        if (read_all(target) != kOld) std::abort();  // a refused backup must not touch the target
+        return 0;
     }
-    // A decoded backup encodes and decodes to the same bytes.
+    // A decoded backup encodes and decodes to the same bytes. (A refused one
+    // has nothing to add: the old file's round trip would be the same every time.)
     const std::string decoded = read_all(target);
     const std::string again = folder() + "/AGAIN.RSLT";
     if (velencode_encode_file(target.c_str(), again.c_str()) == 0) std::abort();

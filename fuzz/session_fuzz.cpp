@@ -3,13 +3,16 @@
 // gives each command the next reply from the input (for EPSV and PASV it may
 // instead name its real data port, so transfers happen), sends the input's
 // bytes on the data connection, and hangs up as soon as the client stays
-// quiet, so a reply the client is still waiting on ends the run quickly.
+// quiet, so a reply the client is still waiting on ends the run quickly:
+// the client is quiet once its thread sleeps (waiting for us) with nothing
+// sent, or after kQuietMs at the most.
 //
 // What must hold: no crash, every call returns, a failed get leaves no file
 // and no temporary file, and every listing entry handed out is within the
 // buffer and free of CR, LF and NUL.
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -18,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -32,6 +36,10 @@
 namespace {
 
 constexpr int kQuietMs = 10;  // the client has nothing more to say
+// A client thread seen asleep this many times in a row, a check apart,
+// waits for us: a wake-up of its own would have shown it running.
+constexpr int kAsleepChecks = 3;
+constexpr long kCheckNs = 100'000;
 
 int listen_loopback(std::uint16_t& port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -53,6 +61,35 @@ bool wait_readable(int fd, int ms) {
     return ::poll(&p, 1, ms) > 0;
 }
 
+// Whether thread `tid` of this process sleeps (state S in its stat line).
+bool asleep(pid_t tid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(tid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char line[512];
+    const ssize_t n = ::read(fd, line, sizeof line - 1);
+    ::close(fd);
+    if (n <= 0) return false;
+    line[n] = '\0';
+    const char* end_of_name = std::strrchr(line, ')');
+    return end_of_name != nullptr && end_of_name[1] == ' ' && end_of_name[2] == 'S';
+}
+
+// Waits until fd is readable; false once the client thread has been seen
+// asleep kAsleepChecks times in a row with nothing come, or after kQuietMs.
+bool wait_for_client(int fd, pid_t client) {
+    pollfd p{fd, POLLIN, 0};
+    const timespec check{0, kCheckNs};
+    int sleeping = 0;
+    for (long waited = 0; waited < kQuietMs * 1'000'000L; waited += kCheckNs) {
+        if (::ppoll(&p, 1, &check, nullptr) > 0) return true;
+        sleeping = asleep(client) ? sleeping + 1 : 0;
+        if (sleeping >= kAsleepChecks) return wait_readable(fd, 0);
+    }
+    return false;
+}
+
 void send_all(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -63,7 +100,7 @@ void send_all(int fd, const std::string& bytes) {
 }
 
 // The next command line from the client, or "" when it stays quiet or leaves.
-std::string read_command(int fd, std::string& pending) {
+std::string read_command(int fd, std::string& pending, pid_t client) {
     for (;;) {
         const std::size_t lf = pending.find('\n');
         if (lf != std::string::npos) {
@@ -71,7 +108,7 @@ std::string read_command(int fd, std::string& pending) {
             pending.erase(0, lf + 1);
             return line.empty() ? " " : line;
         }
-        if (!wait_readable(fd, kQuietMs)) return {};
+        if (!wait_for_client(fd, client)) return {};
         char buffer[512];
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0) return {};
@@ -81,7 +118,10 @@ std::string read_command(int fd, std::string& pending) {
 
 class FuzzServer {
 public:
-    explicit FuzzServer(FuzzedDataProvider& input) : in_(input) { listen_ = listen_loopback(port_); }
+    // Made on the client's thread, which it watches.
+    explicit FuzzServer(FuzzedDataProvider& input) : in_(input), client_(::gettid()) {
+        listen_ = listen_loopback(port_);
+    }
     ~FuzzServer() {
         if (thread_.joinable()) thread_.join();
         if (data_listen_ >= 0) ::close(data_listen_);
@@ -94,13 +134,13 @@ public:
 
 private:
     void serve() {
-        if (!wait_readable(listen_, 2000)) return;
+        if (!wait_for_client(listen_, client_)) return;
         const int control = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
         if (control < 0) return;
         send_all(control, in_.ConsumeRandomLengthString(600));
         std::string pending;
         for (int commands = 0; commands < 40; ++commands) {
-            const std::string command = read_command(control, pending);
+            const std::string command = read_command(control, pending, client_);
             if (command.empty() || in_.remaining_bytes() == 0) break;
             answer(control, command);
         }
@@ -119,7 +159,7 @@ private:
         }
         send_all(control, in_.ConsumeRandomLengthString(600));
         const bool transfer = command.rfind("RETR", 0) == 0 || command.rfind("NLST", 0) == 0;
-        if (transfer && data_listen_ >= 0 && wait_readable(data_listen_, kQuietMs)) {
+        if (transfer && data_listen_ >= 0 && wait_for_client(data_listen_, client_)) {
             const int data = ::accept4(data_listen_, nullptr, nullptr, SOCK_CLOEXEC);
             if (data >= 0) {
                 send_all(data, in_.ConsumeRandomLengthString(4096));
@@ -130,6 +170,7 @@ private:
     }
 
     FuzzedDataProvider& in_;
+    pid_t client_;
     int listen_ = -1;
     std::uint16_t port_ = 0;
     int data_listen_ = -1;

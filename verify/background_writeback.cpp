@@ -20,15 +20,18 @@ void BackgroundWriteback::begin(int fd) noexcept {
     fd_ = fd;
     from_ = to_ = 0;
     stopping_ = false;
-    try {
-        thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
-        // No thread to be had: start() then does the work itself.
-    }
+    tried_thread_ = false;
 }
 
 void BackgroundWriteback::start(std::uint64_t from, std::uint64_t to) noexcept {
     if (fd_ < 0 || to <= from) return;
+    if (!std::exchange(tried_thread_, true)) {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the work is done here.
+        }
+    }
     if (!thread_.joinable()) return start_writeback_now(fd_, from, to);
     {
         const std::lock_guard lock(mutex_);

@@ -19,7 +19,9 @@ public:
     BackgroundWriteback& operator=(const BackgroundWriteback&) = delete;
     ~BackgroundWriteback() { stop(); }
 
-    // Starts the thread for `fd`; without one, start() is done in the caller.
+    // Takes `fd`; the thread starts with the first start(), so a file too
+    // small to need writeback runs none. Without one, start() is done in the
+    // caller.
     void begin(int fd) noexcept;
     // Writeback of [from, to) is started soon; never waits for the disk.
     void start(std::uint64_t from, std::uint64_t to) noexcept;
@@ -35,6 +37,7 @@ private:
     std::uint64_t from_ = 0;  // the range not yet handed on
     std::uint64_t to_ = 0;
     bool stopping_ = false;
+    bool tried_thread_ = false;
     std::thread thread_;
 };
 

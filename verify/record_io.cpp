@@ -1,7 +1,9 @@
 #include "verify/record_io.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -42,7 +44,7 @@ FileStatus status_of_errno(int error) noexcept {
 RecordReader::RecordReader(std::size_t record_length, std::size_t buffer_size)
     : length_(record_length),
       // Room for at least one whole line (record, CR, LF) after compaction.
-      buffer_(std::max(buffer_size, record_length + 2)),
+      buffer_(record_length + 2, buffer_size),
       padded_(record_length, ' ') {}
 
 RecordReader::~RecordReader() {
@@ -60,6 +62,7 @@ FileStatus RecordReader::open(const std::string& path) {
         return kStatusOther;
     }
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only
+    buffer_.make_for(static_cast<std::uint64_t>(st.st_size));
     fd_ = fd;
     begin_ = end_ = checked_end_ = 0;
     eof_ = false;
@@ -196,9 +199,18 @@ FileStatus replaceable(const std::string& path) {
     return kStatusOk;
 }
 
+// Whether reserving a file's space up front costs less than allocating it as
+// it is written: so on a disk file system, which only marks the blocks, but
+// not in memory (tmpfs), where every reserved page is zeroed before the
+// records are copied over it.
+bool reserving_is_cheap(int fd) {
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type != TMPFS_MAGIC && fs.f_type != HUGETLBFS_MAGIC;
+}
+
 }  // namespace
 
-RecordWriter::RecordWriter(std::size_t buffer_size) : buffer_(std::max<std::size_t>(buffer_size, 1024)) {}
+RecordWriter::RecordWriter(std::size_t buffer_size) : buffer_(1024, buffer_size) {}
 
 RecordWriter::~RecordWriter() {
     abandon();
@@ -211,14 +223,18 @@ FileStatus RecordWriter::open(const std::string& path, std::uint64_t expected_si
     (void)velos::remove_stale_staged_files(
         std::filesystem::path(path).parent_path().string());  // a killed run's output
     if (const velos::Status opened = file_.open(path); !opened.ok()) return status_ = status_of_errno(opened.error());
+    // Room for the output of a small file at once; a MiB for an unknown size.
+    buffer_.make_for(expected_size > 0 ? expected_size + expected_size / 4 : buffer_.limit());
     used_ = 0;
     written_ = 0;
     writeback_from_ = 0;
     writeback_.begin(file_.fd());
     // Space taken in one go is cheaper than block by block; a file system
     // that cannot reserve it just allocates as the records come.
-    reserved_ =
-        expected_size > 0 && ::fallocate(file_.fd(), 0, 0, static_cast<off_t>(expected_size)) == 0 ? expected_size : 0;
+    reserved_ = expected_size > 0 && reserving_is_cheap(file_.fd()) &&
+                        ::fallocate(file_.fd(), 0, 0, static_cast<off_t>(expected_size)) == 0
+                    ? expected_size
+                    : 0;
     return status_ = kStatusOk;
 }
 

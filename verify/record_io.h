@@ -9,9 +9,11 @@
 // Failures carry the two-character file status shown to the user.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,6 +43,30 @@ inline constexpr FileStatus kStatusNoPermission{{'3', '7'}};
 [[nodiscard]] FileStatus status_of_errno(int error) noexcept;
 
 enum class ReadResult { record, end, failure };
+
+// A buffer of records, made at the first open() no larger than the file
+// needs (up to its limit) and left uninitialised: a pass over a few lines
+// neither allocates nor clears a whole MiB.
+class RecordBuffer {
+public:
+    RecordBuffer(std::size_t least, std::size_t limit) : least_(least), limit_(std::max(limit, least)) {}
+    // Made for a file of about `expected` bytes; kept as it is once made.
+    void make_for(std::uint64_t expected) {
+        if (bytes_) return;
+        size_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(expected + 1, least_, limit_));
+        bytes_.reset(new char[size_]);  // NOLINT(cppcoreguidelines-owning-memory): not zeroed on purpose
+    }
+    [[nodiscard]] char* data() { return bytes_.get(); }
+    [[nodiscard]] const char* data() const { return bytes_.get(); }
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] std::size_t limit() const { return limit_; }
+
+private:
+    std::size_t least_;
+    std::size_t limit_;
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0;
+};
 
 // Why a read failed when the file itself is at fault rather than the disk.
 enum class RecordFault {
@@ -103,7 +129,7 @@ private:
     void check_whole_lines();
 
     std::size_t length_;
-    std::vector<char> buffer_;
+    RecordBuffer buffer_;
     std::vector<char> padded_;
     std::size_t begin_ = 0;  // unread data is buffer_[begin_, end_)
     std::size_t end_ = 0;
@@ -192,7 +218,7 @@ private:
     // One writev of the pieces from `first` on, up to the next chunk boundary.
     [[nodiscard]] ssize_t write_chunk(std::size_t first);
 
-    std::vector<char> buffer_;
+    RecordBuffer buffer_;
     std::vector<iovec> pieces_;
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;

@@ -1,23 +1,24 @@
 // Encodes and decodes a large file with velencode and with the zstd command
-// (one thread, the same level), a few rounds each, on result-like records and
-// on random bytes, and prints the best times and our speed as a share of
-// zstd's (above 1 means we are faster). Our encoder syncs its output before
-// the rename, so zstd's runs end with a sync of their output too; the
-// unsynced zstd time is shown for reference.
+// (one thread, the same level), in interleaved pairs, on result-like records
+// and on random bytes, and prints the median times and our speed as a share
+// of zstd's (above 1 means we are faster) with its spread over the pairs. Our
+// encoder syncs its output before the rename, so zstd's runs end with a sync
+// of their output too.
 //
-//   encode_bench [MiB]     (default 256; the files are made in $TMPDIR or /tmp)
+//   encode_bench [MiB]     (default 256; the files are made in $TMPDIR or /tmp;
+//                           TMPDIR=/dev/shm keeps the disk out of the figures)
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/paired_runs.h"
 #include "velencode.h"
 #include "velos/directories.h"
 #include "velos/file_ops.h"
@@ -25,7 +26,8 @@
 
 namespace {
 
-constexpr int kRounds = 3;
+using velxfr::bench::paired_runs;
+using velxfr::bench::PairedFigures;
 
 // Fixed-width records such as the result files hold: mostly text, with
 // numbers and names that vary.
@@ -71,17 +73,6 @@ bool make_random(const std::string& path, std::size_t bytes) {
     return std::fclose(out) == 0;
 }
 
-double best_seconds(const std::function<bool()>& run) {
-    double best = 1e30;
-    for (int i = 0; i < kRounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!run()) return -1;
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
-
 bool zstd(std::vector<std::string> args) {
     args.insert(args.begin(), {"zstd", "-q", "-f", "--no-progress", "-T1"});
     int code = -1;
@@ -118,26 +109,26 @@ bool run_sample(const Sample& sample, const std::string& dir, std::size_t mib) {
     bool ok = sample.make(in, mib << 20) && synced(true, in);
     if (ok) {
         const std::string level = "-" + std::to_string(VELENCODE_LEVEL);
-        const double enc_ours = best_seconds([&] { return velencode_encode_file(in.c_str(), ours.c_str()) != 0; });
-        const double enc_zstd = best_seconds([&] { return zstd({level, in, "-o", theirs}); });
-        const double enc_sync = best_seconds([&] { return synced(zstd({level, in, "-o", theirs}), theirs); });
-        const double dec_ours =
-            best_seconds([&] { return velencode_decode_file(ours.c_str(), ours_out.c_str()) != 0; });
-        const double dec_zstd = best_seconds([&] { return zstd({"-d", theirs, "-o", theirs_out}); });
-        const double dec_sync = best_seconds([&] {
-            return synced(zstd({"-d", theirs, "-o", theirs_out}), theirs_out);
-        });
-        ok = std::min({enc_ours, enc_zstd, enc_sync, dec_ours, dec_zstd, dec_sync}) >= 0 &&
-             same_content(in, ours_out) && same_content(in, theirs_out);
+        const PairedFigures enc = paired_runs([&] { return velencode_encode_file(in.c_str(), ours.c_str()) != 0; },
+                                              [&] {
+                                                  return synced(zstd({level, in, "-o", theirs}), theirs);
+                                              });
+        const PairedFigures dec =
+            paired_runs([&] { return velencode_decode_file(ours.c_str(), ours_out.c_str()) != 0; },
+                        [&] {
+                            return synced(zstd({"-d", theirs, "-o", theirs_out}), theirs_out);
+                        });
+        ok = enc.ok() && dec.ok() && same_content(in, ours_out) && same_content(in, theirs_out);
         if (ok) {
             const double mb = static_cast<double>(mib << 20) / 1e6;
             std::printf("%s, %zu MiB (backup %llu bytes, zstd's %llu)\n", sample.name, mib,
                         static_cast<unsigned long long>(size_of(ours)),
                         static_cast<unsigned long long>(size_of(theirs)));
-            std::printf("  %-8s %10.3fs %10.3fs %10.3fs %12.2fx   (ours %.0f MB/s)\n", "encode", enc_ours, enc_sync,
-                        enc_zstd, enc_sync / enc_ours, mb / enc_ours);
-            std::printf("  %-8s %10.3fs %10.3fs %10.3fs %12.2fx   (ours %.0f MB/s)\n", "decode", dec_ours, dec_sync,
-                        dec_zstd, dec_sync / dec_ours, mb / dec_ours);
+            for (const auto& [name, f] : {std::pair{"encode", enc}, std::pair{"decode", dec}}) {
+                std::printf("  %-8s %10.3fs %10.3fs   ", name, f.ours, f.peer);
+                velxfr::bench::print_ratio(f);
+                std::printf("   (ours %.0f MB/s)\n", mb / f.ours);
+            }
         }
     }
     for (const std::string& f : {in, ours, theirs, ours_out, theirs_out}) (void)velos::delete_file(f);
@@ -157,9 +148,9 @@ int main(int argc, char** argv) {
         std::perror("mkdtemp");
         return 1;
     }
-    std::printf("in %s; zstd -T1 level %d; best of %d rounds; speed = zstd+sync time / ours\n", dir.c_str(),
-                VELENCODE_LEVEL, kRounds);
-    std::printf("  %-8s %11s %11s %11s %13s\n", "", "velencode", "zstd+sync", "zstd", "speed");
+    std::printf("in %s; zstd -T1 level %d; medians of %d interleaved pairs; speed = zstd+sync time / ours\n",
+                dir.c_str(), VELENCODE_LEVEL, velxfr::bench::kPairs);
+    std::printf("  %-8s %11s %11s   %s\n", "", "velencode", "zstd+sync", "speed (spread)");
     int rc = 0;
     for (const Sample& s : {Sample{"result records", &make_records}, Sample{"random bytes", &make_random}}) {
         if (!run_sample(s, dir, mib)) {

@@ -1,7 +1,7 @@
 // FILEAUD over a large Case file: the verify-only pass (after a download)
 // and the rewrite pass (before an upload, header inserted), next to
 // `cat file > /dev/null`, `cp file copy` and `cp file copy && sync copy` on
-// the same file in the same run. The rewrite syncs its file before the
+// the same file in the same run, in interleaved pairs. The rewrite syncs its file before the
 // rename (and the folder after); plain cp syncs nothing.
 // Panels go to the scripted back end; the clock is fake, so the pause at the
 // end of a pass is not part of the figures.
@@ -25,9 +25,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/paired_runs.h"
 #include "shared/config_record.h"
 #include "shared/fixed_width.h"
 #include "shared/verify_record.h"
@@ -41,8 +43,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace velxfr;
-
-constexpr int kRounds = 5;
+using velxfr::bench::median;
+using velxfr::bench::paired_runs;
+using velxfr::bench::PairedFigures;
 constexpr std::size_t kRecord = 450;
 
 // A Case file without a header (so the rewrite inserts one): details of all
@@ -148,29 +151,45 @@ Run fileaud_pass(const fs::path& folder, const std::string& name, char mode) {
     return run;
 }
 
-double command_seconds(const std::vector<std::string>& argv) {
-    const auto start = std::chrono::steady_clock::now();
+bool command_ok(const std::vector<std::string>& argv) {
     int code = -1;
-    if (!velos::run_and_wait(argv, &code).ok() || code != 0) return -1;
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return took.count();
+    return velos::run_and_wait(argv, &code).ok() && code == 0;
 }
 
-struct Figures {
-    double cat = 1e30, cp = 1e30, cp_sync = 1e30;
-    Run verify, rewrite, verify_small, rewrite_small;
+struct Pass {
+    PairedFigures against;  // the pass next to its peer
+    double user = 0;        // medians over the runs
+    double system = 0;
+    long peak_kib = 0;  // the highest
+    char result = '?';  // of the last run
 };
 
-// Rounds alternate between the peers and the passes, so that a busy machine
-// weighs on both alike; each figure is the best of its rounds.
+struct Figures {
+    Pass verify, rewrite, rewrite_synced;  // against cat, cp and cp + sync
+    Run verify_small, rewrite_small;
+};
+
+// The pass of `mode` in pairs with `peer`, `before` ahead of each run.
+Pass paired_pass(const fs::path& folder, char mode, char expected, const std::vector<std::string>& peer,
+                 const std::function<void()>& before) {
+    Pass p;
+    std::vector<double> user, system;
+    p.against = paired_runs(
+        [&] {
+            const Run r = fileaud_pass(folder, "CASE.DAT", mode);
+            user.push_back(r.user);
+            system.push_back(r.system);
+            p.peak_kib = std::max(p.peak_kib, r.peak_kib);
+            p.result = r.result;
+            return r.result == expected;
+        },
+        [&] { return command_ok(peer); }, before);
+    p.user = median(user);
+    p.system = median(system);
+    return p;
+}
+
 Figures measure(const fs::path& folder, const std::string& big) {
-    Figures f;
-    f.verify.seconds = f.rewrite.seconds = 1e30;
-    auto keep = [](Run& best, const Run& r) {
-        const long peak = std::max(best.peak_kib, r.peak_kib);
-        if (r.seconds < best.seconds) best = r;
-        best.peak_kib = peak;
-    };
     std::error_code ec;
     // Both writers start alike: neither output there, nothing left to write
     // back. (Memory just freed by a deleted output is cheaper to fill again on
@@ -181,17 +200,11 @@ Figures measure(const fs::path& folder, const std::string& big) {
         ::sync();
     };
     const std::string copy = (folder / "COPY.DAT").string();
-    for (int i = 0; i < kRounds; ++i) {
-        f.cat = std::min(f.cat, command_seconds({"/bin/sh", "-c", "cat \"$1\" > /dev/null", "sh", big}));
-        keep(f.verify, fileaud_pass(folder, "CASE.DAT", '2'));
-        clear_outputs();
-        f.cp = std::min(f.cp, command_seconds({"cp", big, copy}));
-        clear_outputs();
-        f.cp_sync =
-            std::min(f.cp_sync, command_seconds({"/bin/sh", "-c", "cp \"$1\" \"$2\" && sync \"$2\"", "sh", big, copy}));
-        clear_outputs();
-        keep(f.rewrite, fileaud_pass(folder, "CASE.DAT", '1'));
-    }
+    Figures f;
+    f.verify = paired_pass(folder, '2', ' ', {"/bin/sh", "-c", "cat \"$1\" > /dev/null", "sh", big}, {});
+    f.rewrite = paired_pass(folder, '1', 'U', {"cp", big, copy}, clear_outputs);
+    f.rewrite_synced = paired_pass(
+        folder, '1', 'U', {"/bin/sh", "-c", "cp \"$1\" \"$2\" && sync \"$2\"", "sh", big, copy}, clear_outputs);
     f.verify_small = fileaud_pass(folder, "SMALL.DAT", '2');
     f.rewrite_small = fileaud_pass(folder, "SMALL.DAT", '1');
     return f;
@@ -199,21 +212,26 @@ Figures measure(const fs::path& folder, const std::string& big) {
 
 void report(const Figures& f, double size_mib) {
     auto mibs = [&](double s) { return s > 0 ? size_mib / s : 0.0; };
-    auto pass = [&](const char* name, const Run& r) {
-        std::printf("%-28s %9.3f %10.0f %12ld %8c %7.3f %7.3f\n", name, r.seconds, mibs(r.seconds), r.peak_kib,
-                    r.result, r.user, r.system);
+    std::printf("medians of %d interleaved pairs; ratio = peer seconds / ours (above 1: FILEAUD is faster)\n",
+                velxfr::bench::kPairs);
+    std::printf("%-28s %9s %8s %9s %8s %10s %7s %7s  %s\n", "", "seconds", "MiB/s", "peer s", "peer", "peak KiB",
+                "user", "system", "ratio (spread)");
+    auto row = [&](const char* name, const char* peer, const Pass& p) {
+        std::printf("%-28s %9.3f %8.0f %9.3f %8s %10ld %7.3f %7.3f  ", name, p.against.ours, mibs(p.against.ours),
+                    p.against.peer, peer, p.peak_kib, p.user, p.system);
+        velxfr::bench::print_ratio(p.against);
+        std::printf("\n");
     };
-    std::printf("%-28s %9s %10s %12s %8s %7s %7s\n", "", "seconds", "MiB/s", "peak KiB", "result", "user", "system");
-    std::printf("%-28s %9.3f %10.0f\n", "cat file > /dev/null", f.cat, mibs(f.cat));
-    std::printf("%-28s %9.3f %10.0f\n", "cp file copy", f.cp, mibs(f.cp));
-    std::printf("%-28s %9.3f %10.0f\n", "cp file copy && sync copy", f.cp_sync, mibs(f.cp_sync));
-    pass("FILEAUD verify-only", f.verify);
-    pass("FILEAUD rewrite", f.rewrite);
-    std::printf("%-28s %9s %10s %12ld\n", "verify-only, 1/8 of the file", "", "", f.verify_small.peak_kib);
-    std::printf("%-28s %9s %10s %12ld\n", "rewrite, 1/8 of the file", "", "", f.rewrite_small.peak_kib);
-    std::printf("verify-only throughput / cat: %.2f   (goal: at least 0.50)\n", f.cat / f.verify.seconds);
-    std::printf("rewrite throughput / cp:      %.2f   (goal: at least 1.00)\n", f.cp / f.rewrite.seconds);
-    std::printf("rewrite throughput / cp+sync: %.2f   (both on disk at the end)\n", f.cp_sync / f.rewrite.seconds);
+    row("FILEAUD verify-only", "cat", f.verify);
+    row("FILEAUD rewrite", "cp", f.rewrite);
+    row("FILEAUD rewrite (durable)", "cp+sync", f.rewrite_synced);
+    std::printf("%-28s %9s %8s %9s %8s %10ld\n", "verify-only, 1/8 of the file", "", "", "", "",
+                f.verify_small.peak_kib);
+    std::printf("%-28s %9s %8s %9s %8s %10ld\n", "rewrite, 1/8 of the file", "", "", "", "", f.rewrite_small.peak_kib);
+    std::printf("verify-only throughput / cat: %.2f   (goal: at least 0.50)\n", f.verify.against.ratio);
+    std::printf("rewrite throughput / cp:      %.2f   (goal: at least 1.00)\n", f.rewrite.against.ratio);
+    std::printf("rewrite throughput / cp+sync: %.2f   (goal: at least 1.00; both on disk at the end)\n",
+                f.rewrite_synced.against.ratio);
     std::printf("peak memory, full file / 1/8: verify %.2f, rewrite %.2f   (goal: no growth)\n",
                 static_cast<double>(f.verify.peak_kib) / static_cast<double>(f.verify_small.peak_kib),
                 static_cast<double>(f.rewrite.peak_kib) / static_cast<double>(f.rewrite_small.peak_kib));
@@ -257,7 +275,7 @@ int main(int argc, char** argv) {
     report(f, size_mib);
     std::error_code ec;
     fs::remove_all(folder, ec);
-    const bool ok = f.verify.result == ' ' && f.rewrite.result == 'U';
+    const bool ok = f.verify.against.ok() && f.rewrite.against.ok() && f.rewrite_synced.against.ok();
     if (!ok) std::fprintf(stderr, "a pass did not end as expected\n");
     return ok ? 0 : 1;
 }

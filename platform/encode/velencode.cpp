@@ -5,25 +5,27 @@
 #include <unistd.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
-#include <vector>
+#include <span>
+#include <string>
 
+#include "read_ahead.h"
+#include "staged_writer.h"
 #include "velos/disk_space.h"
 #include "velos/staged_file.h"
 
 namespace {
 
 constexpr std::size_t kHeaderStart = 5;        // magic number and frame header descriptor
+constexpr std::size_t kLongestHeader = 18;     // with window byte, dictionary id and content size
 constexpr std::uint32_t kChecksumFlag = 0x04;  // descriptor bit: content checksum present
 
-// Reads and writes go a MiB at a time: fewer calls, and zstd's own buffer
-// sizes (128 KiB) would make four times as many.
+// Reads go a MiB at a time: fewer calls, and zstd's own buffer sizes
+// (128 KiB) would make four times as many.
 constexpr std::size_t kChunk = std::size_t{1} << 20;
-// Written stretches of this size are handed to the disk at once, so the sync
-// before the rename finds little left to do.
-constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
 // Free disk space is looked at before the first write and every this much.
 constexpr std::uint64_t kSpaceStep = std::uint64_t{4} << 20;
 
@@ -82,40 +84,48 @@ bool disk_full(int error) {
     return error == ENOSPC || error == EDQUOT;
 }
 
-// The target, staged beside its final name: zstd writes straight into its
-// buffer, which goes out a MiB at a time with the disk writing behind it.
-// Every write keeps the free disk space a download keeps.
+// The target, staged beside its final name: zstd writes straight into the
+// writer's buffers, which a thread of the writer's own writes out with the
+// disk writing behind it. Every write keeps the free disk space a download
+// keeps.
 class Target {
 public:
-    Target() : buffer_(kChunk) {}
-
     // Creates the staged file, after removing those a killed process left in
-    // the folder. With the content's size known, a file that would not leave
-    // the reserve free is refused before anything is written.
-    bool open(const char* path, std::optional<std::uint64_t> size = std::nullopt) {
+    // the folder, with buffers for about `expected` bytes. With the content's
+    // size known, a file that would not leave the reserve free is refused
+    // before anything is written.
+    bool open(const char* path, std::uint64_t expected, std::optional<std::uint64_t> size = std::nullopt) {
         const std::string target(path);
         const std::size_t slash = target.rfind('/');
         (void)velos::remove_stale_staged_files(slash == std::string::npos ? "." : target.substr(0, slash + 1));
-        if (!file_.open(target).ok()) return fail(Outcome::write_failed);
+        if (!writer_.open(path, expected).ok()) return fail(Outcome::write_failed);
         limit_ = size;
-        if (size && !velos::room_for(file_.fd(), *size)) return fail(Outcome::no_space);
+        if (size && !velos::room_for(writer_.fd(), *size)) return fail(Outcome::no_space);
         return true;
     }
 
     // Free room for zstd to write into.
-    ZSTD_outBuffer room() { return {buffer_.data() + used_, buffer_.size() - used_, 0}; }
-    // Takes what zstd wrote into room(); writes the buffer out when it is full.
-    // More than the declared size is damage, whatever the frame goes on to say.
+    ZSTD_outBuffer room() {
+        const std::span<char> free = writer_.room();
+        return {free.data(), free.size(), 0};
+    }
+    // Takes what zstd wrote into room(). More than the declared size is
+    // damage, whatever the frame goes on to say.
     bool took(const ZSTD_outBuffer& out) {
-        used_ += out.pos;
-        if (limit_ && written_ + used_ > *limit_) return fail(Outcome::damaged);
-        return used_ < buffer_.size() || flush();
+        if (out.pos == 0) return writer_.write_error() == 0 || fail(write_failure());
+        if (limit_ && taken_ + out.pos > *limit_) return fail(Outcome::damaged);
+        if (!space_known_ || taken_ + out.pos - space_checked_ >= kSpaceStep) {
+            if (!velos::room_for(writer_.fd(), kSpaceStep)) return fail(Outcome::no_space);
+            space_known_ = true;
+            space_checked_ = taken_;
+        }
+        taken_ += out.pos;
+        return writer_.took(out.pos) || fail(write_failure());
     }
 
     // Synced to disk, then renamed into place.
     bool commit() {
-        if (!flush()) return false;
-        const velos::Status committed = file_.commit();
+        const velos::Status committed = writer_.commit();
         return committed.ok() || fail(disk_full(committed.error()) ? Outcome::no_space : Outcome::write_failed);
     }
 
@@ -127,32 +137,12 @@ private:
         failure_ = why;
         return false;
     }
-
-    bool flush() {
-        if (used_ > 0 && (!space_known_ || written_ + used_ - space_checked_ >= kSpaceStep)) {
-            if (!velos::room_for(file_.fd(), kSpaceStep)) return fail(Outcome::no_space);
-            space_known_ = true;
-            space_checked_ = written_;
-        }
-        if (used_ > 0) {
-            const velos::Status wrote = file_.write(buffer_.data(), used_);
-            if (!wrote.ok()) return fail(disk_full(wrote.error()) ? Outcome::no_space : Outcome::write_failed);
-        }
-        written_ += used_;
-        used_ = 0;
-        if (written_ - started_ >= kWritebackStep) {
-            (void)::sync_file_range(file_.fd(), static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
-                                    SYNC_FILE_RANGE_WRITE);
-            started_ = written_;
-        }
-        return true;
+    Outcome write_failure() const {
+        return disk_full(writer_.write_error()) ? Outcome::no_space : Outcome::write_failed;
     }
 
-    velos::StagedFile file_;
-    std::vector<char> buffer_;
-    std::size_t used_ = 0;
-    std::uint64_t written_ = 0;
-    std::uint64_t started_ = 0;  // writeback has been started up to here
+    velencode::StagedWriter writer_;
+    std::uint64_t taken_ = 0;
     std::optional<std::uint64_t> limit_;
     bool space_known_ = false;
     std::uint64_t space_checked_ = 0;  // free space was last looked at here
@@ -169,9 +159,10 @@ std::unique_ptr<ZSTD_CCtx, CCtxFree> compressor(std::uint64_t size) {
         // backup fails, rather than recording a size that is not its content's.
         ZSTD_isError(ZSTD_CCtx_setPledgedSrcSize(cctx.get(), size)))
         cctx.reset();
-    // As `zstd -T1` does: one worker compresses while this thread reads and
-    // writes. A library built without threads just compresses in turn.
-    if (cctx) (void)ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_nbWorkers, 1);
+    // As `zstd -T1` does: one worker compresses while the other threads read
+    // and write; a file of one chunk has nothing to overlap. A library built
+    // without threads just compresses in turn.
+    if (cctx && size > kChunk) (void)ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_nbWorkers, 1);
     return cctx;
 }
 
@@ -179,6 +170,7 @@ std::unique_ptr<ZSTD_CCtx, CCtxFree> compressor(std::uint64_t size) {
 bool compress(ZSTD_CCtx* cctx, Target& target, ZSTD_inBuffer input, bool last) {
     for (;;) {
         ZSTD_outBuffer output = target.room();
+        if (output.size == 0) return false;
         const std::size_t remaining = ZSTD_compressStream2(cctx, &output, &input, last ? ZSTD_e_end : ZSTD_e_continue);
         if (ZSTD_isError(remaining) || !target.took(output)) return false;
         if (last ? remaining == 0 : input.pos == input.size) return true;
@@ -192,13 +184,16 @@ bool encode(const char* source_path, const char* target_path) {
     if (!source.usable(&size)) return false;
     const auto cctx = compressor(size);
     Target target;
-    if (!cctx || !target.open(target_path)) return false;
-    std::vector<char> in(kChunk);
+    if (!cctx || !target.open(target_path, ZSTD_compressBound(size))) return false;
+    // Three threads in turn: this one reads ahead, zstd's worker
+    // compresses, the target's writes; random data costs zstd next to
+    // nothing, so the reads and writes must not wait for each other.
+    velencode::ReadAhead reader([&source](char* buffer, std::size_t n) { return source.read(buffer, n); }, size);
     for (;;) {
-        const ssize_t n = source.read(in.data(), in.size());
-        if (n < 0) return false;
-        const bool last = n == 0;
-        if (!compress(cctx.get(), target, {in.data(), static_cast<std::size_t>(n), 0}, last)) return false;
+        std::span<const char> in;
+        if (!reader.next(in)) return false;
+        const bool last = in.empty();
+        if (!compress(cctx.get(), target, {in.data(), in.size(), 0}, last)) return false;
         if (last) break;
     }
     return target.commit();
@@ -218,9 +213,9 @@ std::size_t header_size(std::uint32_t descriptor) {
     return kHeaderStart + (single_segment ? 0 : 1) + kDictionaryIdSize[descriptor & 0x03] + content_size;
 }
 
-bool read_exactly(const Source& source, std::vector<char>& in, std::size_t& have, std::size_t want) {
+bool read_exactly(const Source& source, char* in, std::size_t& have, std::size_t want) {
     while (have < want) {
-        const ssize_t n = source.read(in.data() + have, want - have);
+        const ssize_t n = source.read(in + have, want - have);
         if (n <= 0) return false;  // a read error, or too short to be a frame
         have += static_cast<std::size_t>(n);
     }
@@ -229,15 +224,14 @@ bool read_exactly(const Source& source, std::vector<char>& in, std::size_t& have
 
 // Reads the frame header into in; `have` gets its length and `size` the
 // content size the frame declares, when it declares one.
-bool read_backup_header(const Source& source, std::vector<char>& in, std::size_t& have,
-                        std::optional<std::uint64_t>& size) {
+bool read_backup_header(const Source& source, char* in, std::size_t& have, std::optional<std::uint64_t>& size) {
     have = 0;
     if (!read_exactly(source, in, have, kHeaderStart)) return false;
     const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])); };
     const std::uint32_t magic = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
     if (magic != ZSTD_MAGICNUMBER || (byte(4) & kChecksumFlag) == 0) return false;
     if (!read_exactly(source, in, have, header_size(byte(4)))) return false;
-    const unsigned long long declared = ZSTD_getFrameContentSize(in.data(), have);
+    const unsigned long long declared = ZSTD_getFrameContentSize(in, have);
     if (declared == ZSTD_CONTENTSIZE_ERROR) return false;
     if (declared != ZSTD_CONTENTSIZE_UNKNOWN) size = declared;
     return true;
@@ -250,6 +244,7 @@ enum class Step { more, frame_done, failed };
 Step decompress(ZSTD_DCtx* dctx, Target& target, ZSTD_inBuffer input) {
     for (;;) {
         ZSTD_outBuffer output = target.room();
+        if (output.size == 0) return Step::failed;
         const std::size_t ret = ZSTD_decompressStream(dctx, &output, &input);
         if (ZSTD_isError(ret) || !target.took(output)) return Step::failed;
         if (ret == 0) return input.pos < input.size ? Step::failed : Step::frame_done;
@@ -261,25 +256,32 @@ Step decompress(ZSTD_DCtx* dctx, Target& target, ZSTD_inBuffer input) {
 Outcome decode(const char* source_path, const char* target_path) {
     if (target_path == nullptr) return Outcome::write_failed;
     Source source(source_path);
-    std::vector<char> in(kChunk);
+    std::uint64_t backup_size = 0;
+    if (!source.usable(&backup_size)) return Outcome::damaged;
+    // A buffer no larger than the backup, left uninitialised: a small one
+    // touches only the pages it is read into.
+    const std::size_t chunk = static_cast<std::size_t>(std::clamp<std::uint64_t>(backup_size, kLongestHeader, kChunk));
+    const std::unique_ptr<char[]> in(new char[chunk]);  // NOLINT(cppcoreguidelines-owning-memory)
     std::size_t filled = 0;
     std::optional<std::uint64_t> size;
-    if (!source.usable() || !read_backup_header(source, in, filled, size)) return Outcome::damaged;
+    if (!read_backup_header(source, in.get(), filled, size)) return Outcome::damaged;
     std::unique_ptr<ZSTD_DCtx, DCtxFree> dctx(ZSTD_createDCtx());
+    // The target's thread writes block n while this one decodes block n+1;
+    // its buffers fit the declared content.
     Target target;
     if (!dctx) return Outcome::write_failed;
-    if (!target.open(target_path, size)) return target.failure().value_or(Outcome::write_failed);
+    if (!target.open(target_path, size.value_or(kChunk), size)) return target.failure().value_or(Outcome::write_failed);
 
     Step step = Step::more;
     for (;;) {
         if (filled == 0) {
-            const ssize_t n = source.read(in.data(), in.size());
+            const ssize_t n = source.read(in.get(), chunk);
             if (n < 0) return Outcome::damaged;
             if (n == 0) break;
             filled = static_cast<std::size_t>(n);
         }
         if (step == Step::frame_done) return Outcome::damaged;  // bytes after the frame
-        step = decompress(dctx.get(), target, {in.data(), filled, 0});
+        step = decompress(dctx.get(), target, {in.get(), filled, 0});
         // Either the frame is damaged, or the target said why it stopped.
         if (step == Step::failed) return target.failure().value_or(Outcome::damaged);
         filled = 0;

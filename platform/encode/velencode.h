@@ -4,8 +4,9 @@
    stream, so a large file never sits in memory, and both write their target
    through a temporary file beside it that is renamed into place only when it
    is complete and on disk: a failure leaves the target as it was and no
-   temporary file behind. Encoding compresses on one zstd worker thread while
-   the calling thread reads and writes; the worker ends with the call. */
+   temporary file behind. Encoding reads ahead on one thread, compresses on one
+   zstd worker and writes on a third; decoding writes on a thread of its own
+   while the calling thread decompresses. Every thread ends with the call. */
 #ifndef VELENCODE_H
 #define VELENCODE_H
 

@@ -1,12 +1,15 @@
 #include "velencode.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <future>
 #include <random>
@@ -161,6 +164,33 @@ TEST(Velencode, EncodeReplacesAnExistingBackupWhole) {
     ASSERT_NE(velencode_encode_file((dir.file("IN.TXT")).c_str(), (dir.file("B.RSLT")).c_str()), 0);
     ASSERT_NE(velencode_decode_file((dir.file("B.RSLT")).c_str(), (dir.file("OUT")).c_str()), 0);
     EXPECT_TRUE(read_file(dir.file("OUT")) == sample(5000));
+}
+
+// A write that fails part-way (here: the file size limit, as a full disk
+// would) fails the call whichever thread met it, and leaves no target and
+// no temporary file; the calling process goes on.
+TEST(Velencode, WriteFailingPartWayFailsAndLeavesNothing) {
+    TempDir dir;
+    const std::string content = random_bytes(9 * 1024 * 1024 + 3);
+    write_file(dir.file("IN.TXT"), content);
+    ASSERT_NE(velencode_encode_file(dir.file("IN.TXT").c_str(), dir.file("OK.RSLT").c_str()), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{rlim_t{3} << 20, rlim_t{3} << 20};
+        int failures = 0;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) == 0) {
+            failures += velencode_encode_file(dir.file("IN.TXT").c_str(), dir.file("NEW.RSLT").c_str()) == 0;
+            failures += velencode_decode_file(dir.file("OK.RSLT").c_str(), dir.file("OUT.TXT").c_str()) == 0;
+        }
+        ::_exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"IN.TXT", "OK.RSLT"}));
 }
 
 // A FIFO named like a backup or a result: opened for reading it would wait

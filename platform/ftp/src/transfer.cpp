@@ -24,6 +24,9 @@ constexpr std::chrono::milliseconds kSlice{500};
 // Local file reads and network receives move up to this much per call;
 // VELFTP_SET_BUFFER_SIZE sets the TLS records of an upload.
 constexpr std::size_t kFileBlock = std::size_t{256} * 1024;
+// An upload reads less at a time: a block that stays in the CPU's cache
+// between the read and the send costs half the copying of a larger one.
+constexpr std::size_t kUploadBlock = std::size_t{64} * 1024;
 // A listing longer than this is not a list of data set names.
 constexpr std::size_t kMaxListing = 16u << 20;
 // A text get may grow by a CR for every LF (at most twice the stored size);
@@ -158,8 +161,8 @@ Status Session::read_final_reply(Reply& final_reply) {
 
 Status Session::move_upload(Transport& data, SourceFile& source, std::int32_t type_code) {
     const bool ascii = type_code == VELFTP_TYPE_ASCII;
-    std::vector<char> in(kFileBlock);
-    std::vector<char> out(ascii ? 2 * kFileBlock : 0);
+    std::vector<char> in(kUploadBlock);
+    std::vector<char> out(ascii ? 2 * kUploadBlock : 0);
     CrLfEncoder encoder;
     Deadline idle = Deadline::after(timeout_);
     for (;;) {

@@ -38,7 +38,7 @@ Status FileLock::lock(const std::string& path, std::chrono::milliseconds bound) 
         const int err = errno;
         if (err == EINTR) continue;
         if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
-            (void)::close(fd);
+            (void)::close(fd);  // nothing written through it: nothing to lose
             return Status::failure(err, path);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -47,7 +47,7 @@ Status FileLock::lock(const std::string& path, std::chrono::milliseconds bound) 
 
 void FileLock::release() noexcept {
     if (fd_ < 0) return;
-    (void)::close(fd_);
+    (void)::close(fd_);  // the lock goes with it; nothing written to lose
     fd_ = -1;
 }
 

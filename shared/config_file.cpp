@@ -136,10 +136,6 @@ bool write_all(const FileOps& ops, int fd, const char* data, std::size_t size, i
 
 }  // namespace
 
-const FileOps& system_file_ops() noexcept {
-    return kSystemOps;
-}
-
 std::string utc_stamp() {
     using namespace std::chrono;
     const auto now = floor<seconds>(system_clock::now());

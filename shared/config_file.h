@@ -67,7 +67,6 @@ struct FileOps {
     // Like rename, but fails with EEXIST rather than replace `to`.
     int (*rename_noreplace)(const char* from, const char* to);
 };
-[[nodiscard]] const FileOps& system_file_ops() noexcept;
 
 // The time now (UTC) as YYYYMMDD-HHMMSS, for the names of kept copies.
 [[nodiscard]] std::string utc_stamp();

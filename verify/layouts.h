@@ -74,9 +74,6 @@ struct Layout {
     return holds_tag(record, layout.header_field, layout.header_tag) ||
            holds_tag(record, layout.header_also, layout.header_tag);
 }
-[[nodiscard]] inline bool is_detail(const Layout& layout, std::span<const char> record) noexcept {
-    return !is_trailer(layout, record) && !is_header(layout, record);
-}
 
 // Class index of a detail record within classes_of(); -1 when it only counts
 // in the detail count.

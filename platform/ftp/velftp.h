@@ -83,8 +83,11 @@ VELFTP_API void velftp_release(void);
    TLS (the server's certificate must verify against the system trust store
    and name host). Port 0 means 21; timeout_seconds <= 0 means 30. Returns a
    handle even when the connection failed, so that the last reply text can
-   tell why; velftp_is_connected says whether it succeeded. -1 only when no
-   session can be made at all. */
+   tell why: plain sentences naming host and port and what to check (a
+   refused certificate is described with its subject, issuer, validity and
+   SHA-256 fingerprint, which takes more than 500 bytes: read it with a
+   larger buffer). velftp_is_connected says whether it succeeded. -1 only
+   when no session can be made at all. */
 VELFTP_API velftp_handle velftp_connect(const char* host, int32_t port, int32_t reserved1, int32_t reserved2,
                                         int32_t timeout_seconds, int32_t option_flags, int32_t reserved3);
 /* 1 while the control connection is up, else 0 (also for an unknown handle,

@@ -24,6 +24,17 @@ std::string quoted_reply(const std::string& text) {
     return "\"" + one_line(text.substr(0, text.find("\r\n"))) + "\"";
 }
 
+// Never half a UTF-8 character before a "...": a last character whose lead
+// byte asks for more bytes than follow it goes.
+void drop_cut_character(std::string& text) {
+    std::size_t lead = text.size();
+    while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) --lead;
+    if (lead == 0) return;
+    const auto byte = static_cast<unsigned char>(text[lead - 1]);
+    const std::size_t wanted = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    if (text.size() - (lead - 1) < wanted) text.resize(lead - 1);
+}
+
 }  // namespace
 
 std::string one_line(std::string_view text, std::size_t limit) {
@@ -31,6 +42,7 @@ std::string one_line(std::string_view text, std::size_t limit) {
     out.reserve(std::min(text.size(), limit + 3));
     for (const char c : text) {
         if (out.size() >= limit) {
+            drop_cut_character(out);
             out += "...";
             break;
         }

@@ -84,6 +84,8 @@ TEST(ConnectFailure, TlsRefusalTellsNotOfferedFromRefusedAndQuotesOneSafeLine) {
     EXPECT_EQ(one_line("a\r\nb\x1b"
                        "c\x7f"),
               "a  b c ");
+    EXPECT_EQ(one_line("ab\xc3\xa9z", 3), "ab...") << "a character is cut whole or not at all";
+    EXPECT_EQ(one_line("ab\xc3\xa9z", 4), "ab\xc3\xa9...");
 }
 
 }  // namespace

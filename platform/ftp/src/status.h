@@ -19,7 +19,6 @@ public:
         return s;
     }
 
-    bool is_ok() const { return !failed_; }
     explicit operator bool() const { return !failed_; }
     std::int32_t code() const { return code_; }
     const std::string& text() const { return text_; }

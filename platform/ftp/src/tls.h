@@ -32,8 +32,6 @@ public:
     // connection offers the control connection's session for resumption.
     SSL* new_connection(int fd, bool control, std::string& error);
 
-    bool has_session() const { return !sessions_.empty() || last_used_ != nullptr; }
-
     // The host the context checks certificates for.
     const std::string& host() const { return host_; }
     // The server certificate of the last handshake that refused it; nullptr

@@ -807,14 +807,14 @@ bool load_label(PanelWindow::Shown& shown, QLabel& label, const Control& c, cons
 }
 
 // A wrapping view grows to show its whole text at the width it keeps (up to
-// twice its own height; beyond that it scrolls), so a message is read at once.
+// three times its own height; beyond that it scrolls), so a message is read at once.
 void fit_wrapped_height(QPlainTextEdit& view, const Control& c) {
     const QFontMetrics fm(view.font());
     const int width = fm.horizontalAdvance(QLatin1Char('0')) * std::min<int>(c.width, kWidestTextChars);
     const QRect needed =
         fm.boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap | Qt::TextWrapAnywhere, view.toPlainText());
     const int least = std::max<int>(c.lines, kFewestTextLines);
-    const int lines = std::clamp(needed.height() / std::max(1, fm.lineSpacing()) + 1, least, 2 * least);
+    const int lines = std::clamp(needed.height() / std::max(1, fm.lineSpacing()) + 1, least, 3 * least);
     view.setMinimumHeight(fm.lineSpacing() * lines + kTextHeightPadding);
 }
 

@@ -506,6 +506,35 @@ TEST_F(QtPanels, AWrappedTextOverSeveralColumnsShowsAllOfItsLines) {
     panel.close();
 }
 
+inline constexpr gs::Control kMessageControls[] = {
+    gs::text_view(1, 2000, 1, 1).tall(8).wrapped(),
+    gs::button("&Ok", 1, 2, 1),
+};
+inline constexpr gs::PanelDef kMessage{"MESSAGE", "Error!", kMessageControls};
+static_assert(gs::check(kMessage).empty());
+
+// A wrapped message is read whole: no line runs off to the right, and a text
+// longer than the view's lines makes it taller instead of scrolling.
+TEST_F(QtPanels, AWrappedMessageShowsItsLongLinesWholeWithoutScrolling) {
+    gs::Panel panel(kMessage);
+    std::string text = "First line\r\n\r\n";
+    for (int i = 0; i < 5; ++i)
+        text += "A sentence long enough to run over the right edge of the view more than once. ";
+    text += "\r\nSHA-256 fingerprint: " + std::string(95, 'F') + "\r\nLast line";
+    panel.fields().set(1, text, '\0');
+    panel.refresh();
+    PanelWindow* w = backend_->window("MESSAGE");
+    ASSERT_NE(w, nullptr);
+    QApplication::processEvents();
+    auto* view = static_cast<QPlainTextEdit*>(w->field_widget(1));
+    EXPECT_EQ(view->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), 0) << "the whole text is in view";
+    EXPECT_GT(view->minimumHeight(), view->fontMetrics().lineSpacing() * 8);
+    panel.close();
+}
+
 TEST_F(QtPanels, ProgressPanelLeavesTheScreenOnceItsWorkHasGoneQuiet) {
     gs::Panel progress(kProgress);
     gs::Panel main(kMain);

@@ -149,9 +149,6 @@ struct Control {
     }
 
     [[nodiscard]] constexpr bool has_field() const { return field != 0; }
-    [[nodiscard]] constexpr bool editable_kind() const {
-        return kind == Kind::text || kind == Kind::password || kind == Kind::check_box || kind == Kind::list;
-    }
     [[nodiscard]] constexpr bool is_secret() const { return secret_value || kind == Kind::password; }
     // Buttons and menu items carry an attribute entry of their own.
     [[nodiscard]] constexpr bool is_command() const { return kind == Kind::button || kind == Kind::menu_item; }

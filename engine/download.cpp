@@ -54,7 +54,7 @@ void fail_download(Session& s, const ResultFile& f) {
     const std::string reply = last_reply(s.handle);
     if (velftp_last_result_code(s.handle) == VELFTP_ERROR_SHORT_TRANSFER) {
         velftp_transfer_stats stats{};
-        (void)velftp_transfer_status(s.handle, &stats);
+        (void)velftp_transfer_status(s.handle, &stats);  // fails only on an unknown handle: the figures stay 0
         s.append_summary(short_result_text(stats.transferred_bytes, stats.expected_bytes));
     } else if (is_no_result_reply(reply)) {
         s.append_summary(kNoResultsText);

@@ -20,7 +20,7 @@ std::string_view download_name(Session& s, int type) {
 // already gone to the history log, so the line goes there on its own.
 void report(Session& s, const std::string& line) {
     s.append_summary(line);
-    if (s.transfer_done) (void)logs::append_bytes(s.history_log, line + "\r\n");
+    if (s.transfer_done) (void)logs::append_bytes(s.history_log, line + "\r\n");  // an unwritable log is not reported
 }
 
 // Why the decoder left the target as it was, in the user's words.

@@ -1,11 +1,7 @@
 #include "installer/install_folder.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include "installer/installer_panels.h"
+#include "velos/directories.h"
 #include "velos/path.h"
 
 namespace velxfr::installer {
@@ -22,13 +18,7 @@ std::string proposed_folder(const std::vector<std::string>& arguments, std::stri
 }
 
 std::string default_install_folder() {
-    std::string home;
-    if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0') {
-        home = env;
-    } else if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
-        home = pw->pw_dir;
-    }
-    return velos::join(home, "VELXFR");
+    return velos::join(velos::home_directory(), "VELXFR");
 }
 
 std::string_view folder_path(std::string_view field_text) {

@@ -22,6 +22,7 @@ void open_settings(Launcher& l) {
     settings::run_file_settings(l.settings_panels(), host);
     // A server saved under Connection Settings closes that item again.
     apply_settings_form(l);
+    show_saved_settings(l);
 }
 
 void open_connection_settings(Launcher& l) {

@@ -82,6 +82,9 @@ void start_up(Launcher& l);
 // The configuration's settings into the panels' field areas.
 void load_settings_panels(Launcher& l);
 void rebuild_history_log_path(Launcher& l);
+// Each type's caption from its description ("Not Available..." and protected
+// without one).
+void set_captions(Launcher& l);
 // Everything start-up takes from the record in memory, again after an import.
 void load_from_config(Launcher& l);
 // The settings panels' launcher form, with Connection Settings open while no
@@ -98,6 +101,11 @@ void exit_launcher(Launcher& l);
 
 // ---- transfer type and Process (transfer_type.cpp, process.cpp) ------------------
 void transfer_type_changed(Launcher& l);
+// Protects the type boxes the selected Transfer Type cannot handle.
+void protect_types_for_mode(Launcher& l);
+// CALLSCRN as the settings now stand, after a settings panel saved: the
+// captions and their boxes, without a restart. Result lines stay.
+void show_saved_settings(Launcher& l);
 // Blanks the message and the six result lines.
 void clear_results(Launcher& l);
 void process(Launcher& l);

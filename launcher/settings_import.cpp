@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "shared/config_file.h"
+#include "shared/settings/working_settings.h"
 #include "velos/ascii.h"
 #include "velos/file_ops.h"
 #include "velos/path.h"
@@ -64,8 +65,7 @@ std::string mapped_folder(const ImportPlan& plan, std::string_view what) {
 }
 
 std::string folder_of(config::View record, Field f, const std::string& data_folder) {
-    std::string_view text = text_to_nul(field_view(record, f));
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    const std::string_view text = settings::folder_text(field_view(record, f));
     return text.empty() ? data_folder : std::string(text);
 }
 

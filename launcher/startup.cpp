@@ -28,6 +28,8 @@ void load_main_fields(Launcher& l) {
     for (int type = 1; type <= config::kMaxFileTypes; ++type) f.fill(check_box_field(type), '0');
 }
 
+}  // namespace
+
 void set_captions(Launcher& l) {
     const gs::FieldArea f = l.main.fields();
     for (int type = 1; type <= config::kMaxFileTypes; ++type) {
@@ -40,6 +42,8 @@ void set_captions(Launcher& l) {
         l.main.protect(check_box_field(type), !defined);
     }
 }
+
+namespace {
 
 void apply_email_lock(Launcher& l) {
     char& lock = l.config[config::kEmailLock.offset];

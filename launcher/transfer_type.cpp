@@ -52,15 +52,25 @@ void clear_results(Launcher& l) {
     }
 }
 
-void transfer_type_changed(Launcher& l) {
+void protect_types_for_mode(Launcher& l) {
     const char mode = selected_mode(l);
     for (int type = 1; type <= config::kMaxFileTypes; ++type) {
         if (!type_defined(l, type)) continue;
-        l.main.set_colours(check_box_field(type), kNormalColours);
         // Protection leaves the box's value alone: a box ticked before still counts.
         l.main.protect(check_box_field(type), protected_for(l, mode, type));
     }
+}
+
+void transfer_type_changed(Launcher& l) {
+    for (int type = 1; type <= config::kMaxFileTypes; ++type)
+        if (type_defined(l, type)) l.main.set_colours(check_box_field(type), kNormalColours);
+    protect_types_for_mode(l);
     clear_results(l);
+}
+
+void show_saved_settings(Launcher& l) {
+    set_captions(l);
+    protect_types_for_mode(l);
 }
 
 }  // namespace velxfr::launcher

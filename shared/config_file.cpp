@@ -7,11 +7,8 @@
 #include <system_error>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "velos/file_ops.h"
+#include "velos/open_file.h"
 #include "velos/staged_file.h"
 
 namespace velxfr::config {
@@ -22,37 +19,23 @@ std::string error_text(int err) {
     return std::error_code(err, std::generic_category()).message();
 }
 
-// Closes the descriptor when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd) noexcept : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    [[nodiscard]] int get() const noexcept { return fd_; }
-    [[nodiscard]] bool valid() const noexcept { return fd_ >= 0; }
-    int close() noexcept {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-    void reset() noexcept {
-        if (fd_ >= 0) (void)::close(fd_);  // read only: nothing to lose
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
-ssize_t system_write(int fd, const void* data, size_t size) {
-    return ::write(fd, data, size);
+// The system's file operations, in the errno style of the test hooks.
+int failed_with(const velos::Status& status) {
+    errno = status.error();
+    return -1;
+}
+std::ptrdiff_t system_write(int fd, const void* data, std::size_t size) {
+    std::size_t written = 0;
+    const velos::Status s = velos::write_some(fd, data, size, written);
+    return s.ok() ? static_cast<std::ptrdiff_t>(written) : failed_with(s);
 }
 int system_fsync(int fd) {
-    return ::fsync(fd);
+    const velos::Status s = velos::sync_to_disk(fd);
+    return s.ok() ? 0 : failed_with(s);
 }
 int system_rename_noreplace(const char* from, const char* to) {
-    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+    const velos::Status s = velos::rename_without_replacing(from, to);
+    return s.ok() ? 0 : failed_with(s);
 }
 
 constexpr FileOps kSystemOps{&system_write, &system_fsync, &system_rename_noreplace};
@@ -75,34 +58,32 @@ ReadResult wrong_size(std::string why) {
 // is refused, and only a file that was read and found the wrong size counts
 // as damaged.
 ReadResult try_read(const std::string& file, Record& out) {
-    // O_NONBLOCK: a FIFO in its place must not hang the program.
-    Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid()) {
-        if (errno == ENOENT) return {ReadOutcome::missing, {}};
-        return unreadable("it could not be opened (" + error_text(errno) + ")");
+    velos::OpenFile in;  // opened without waiting: a FIFO in its place must not hang the program
+    if (const velos::Status opened = in.open_for_reading(file); !opened.ok()) {
+        if (opened.error() == ENOENT) return {ReadOutcome::missing, {}};
+        return unreadable("it could not be opened (" + error_text(opened.error()) + ")");
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return unreadable("it could not be read (" + error_text(errno) + ")");
-    if (!S_ISREG(st.st_mode)) return unreadable("it is not a plain file");
-    if (st.st_size != static_cast<off_t>(kSize)) {
-        return wrong_size("it is " + std::to_string(st.st_size) + " bytes long instead of " + std::to_string(kSize));
+    velos::FileInfo info;
+    if (const velos::Status s = in.info(info); !s.ok())
+        return unreadable("it could not be read (" + error_text(s.error()) + ")");
+    if (!info.regular) return unreadable("it is not a plain file");
+    if (info.size != kSize) {
+        return wrong_size("it is " + std::to_string(info.size) + " bytes long instead of " + std::to_string(kSize));
     }
     Record buf;
     std::size_t got = 0;
     while (got < kSize) {
-        const ssize_t n = ::read(fd.get(), buf.data() + got, kSize - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return unreadable("it could not be read (" + error_text(errno) + ")");
+        std::size_t n = 0;
+        if (const velos::Status s = in.read(buf.data() + got, kSize - got, n); !s.ok())
+            return unreadable("it could not be read (" + error_text(s.error()) + ")");
         if (n == 0) return wrong_size("it ended after " + std::to_string(got) + " bytes");
-        got += static_cast<std::size_t>(n);
+        got += n;
     }
     char extra = 0;
-    ssize_t more = 0;
-    do {
-        more = ::read(fd.get(), &extra, 1);
-    } while (more < 0 && errno == EINTR);
+    std::size_t more = 0;
+    if (const velos::Status s = in.read(&extra, 1, more); !s.ok())
+        return unreadable("it could not be read (" + error_text(s.error()) + ")");
     if (more > 0) return wrong_size("it is longer than " + std::to_string(kSize) + " bytes");
-    if (more < 0) return unreadable("it could not be read (" + error_text(errno) + ")");
     out = buf;
     return {};
 }
@@ -123,7 +104,7 @@ std::string keep_aside(const std::string& file, const FileOps& ops) {
 bool write_all(const FileOps& ops, int fd, const char* data, std::size_t size, int& err) {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ops.write(fd, data + done, size - done);
+        const std::ptrdiff_t n = ops.write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             err = n < 0 ? errno : ENOSPC;
@@ -223,13 +204,13 @@ SaveResult save_failure(const std::string& file, int err, std::string_view what)
 // A folder the user may not write, holding a VELXFR.CFG the user may: the
 // record goes into the file itself, whole in one write, then to disk.
 SaveResult write_in_place(const std::string& file, View record, const FileOps& ops) {
-    Fd fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
-    if (!fd.valid()) return save_failure(file, errno, {});
+    velos::OpenFile out;
+    if (const velos::Status s = out.open_for_writing(file); !s.ok()) return save_failure(file, s.error(), {});
     int err = 0;
-    if (!write_all(ops, fd.get(), record.data(), record.size(), err)) return save_failure(file, err, {});
-    if (::ftruncate(fd.get(), static_cast<off_t>(record.size())) != 0) return save_failure(file, errno, {});
-    if (ops.fsync(fd.get()) != 0) return save_failure(file, errno, {});
-    if (fd.close() != 0) return save_failure(file, errno, {});
+    if (!write_all(ops, out.fd(), record.data(), record.size(), err)) return save_failure(file, err, {});
+    if (const velos::Status s = out.truncate(record.size()); !s.ok()) return save_failure(file, s.error(), {});
+    if (ops.fsync(out.fd()) != 0) return save_failure(file, errno, {});
+    if (const velos::Status s = out.close(); !s.ok()) return save_failure(file, s.error(), {});
     return {};
 }
 
@@ -237,15 +218,16 @@ bool folder_refuses_new_files(int err) {
     return err == EACCES || err == EPERM || err == EROFS;
 }
 
-SaveResult write_staged(const std::string& file, View record, const FileOps& ops, const struct stat* old) {
+SaveResult write_staged(const std::string& file, View record, const FileOps& ops, const velos::FileInfo* old) {
     velos::StagedFile staged;
     const velos::Status opened = staged.open(file);
     if (!opened.ok()) {
         if (old != nullptr && folder_refuses_new_files(opened.error())) return write_in_place(file, record, ops);
         return save_failure(file, opened.error(), {});
     }
-    // The new file takes the old one's permissions.
-    if (old != nullptr) (void)::fchmod(staged.fd(), old->st_mode & 07777);  // else the default mode
+    // The new file takes the old one's permissions, else the default mode;
+    // one that cannot take them still holds the settings.
+    if (old != nullptr) (void)staged.set_permissions(old->permissions);
     int err = 0;
     if (!write_all(ops, staged.fd(), record.data(), record.size(), err)) return save_failure(file, err, {});
     if (ops.fsync(staged.fd()) != 0) return save_failure(file, errno, {});
@@ -264,8 +246,8 @@ SaveResult rewrite_config(const std::string& given, View record, const FileOps& 
         const std::filesystem::path target = std::filesystem::canonical(given, ec);
         if (!ec) file = target.string();
     }
-    struct stat old {};
-    const bool had_old = ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    velos::FileInfo old;
+    const bool had_old = velos::file_info(file, old).ok() && old.regular;
 
     // A killed save leaves a staged file named by its owner; the next save removes it.
     const std::filesystem::path parent = std::filesystem::path(file).parent_path();
@@ -273,7 +255,7 @@ SaveResult rewrite_config(const std::string& given, View record, const FileOps& 
     (void)velos::remove_stale_staged_files(parent.empty() ? std::string(".") : parent.string());
     // A read-only settings file is the user's decision: it is never replaced
     // (a rename over it would even change its owner).
-    if (had_old && (velos::is_read_only(file) || ::access(file.c_str(), W_OK) != 0)) {
+    if (had_old && (velos::is_read_only(file) || !velos::can_write(file))) {
         return save_failure(file, EACCES, "the file is read-only: ");
     }
     return write_staged(file, record, ops, had_old ? &old : nullptr);

@@ -18,9 +18,8 @@
 // Results are values; nothing here throws.
 #pragma once
 
+#include <cstddef>
 #include <string>
-
-#include <sys/types.h>
 
 #include "shared/config_record.h"
 
@@ -62,7 +61,8 @@ struct [[nodiscard]] SaveResult {
 // failing ones here to show that a failed save leaves the old file whole;
 // everyone else uses the default, which calls the system.
 struct FileOps {
-    ssize_t (*write)(int fd, const void* data, size_t size);
+    // Bytes written, or -1 with errno set.
+    std::ptrdiff_t (*write)(int fd, const void* data, std::size_t size);
     int (*fsync)(int fd);
     // Like rename, but fails with EEXIST rather than replace `to`.
     int (*rename_noreplace)(const char* from, const char* to);

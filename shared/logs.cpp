@@ -4,9 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "velos/open_file.h"
 #include "velos/path.h"
 
 namespace velxfr::logs {
@@ -19,32 +17,32 @@ WriteResult failed(int err) {
     return WriteResult{WriteStatus::failed, err};
 }
 
+WriteResult failed(const velos::Status& status) {
+    return failed(status.error());
+}
+
 // One write for the whole entry; a short write (full disk) goes on with the
-// rest so that as much as possible lands.
-WriteResult write_whole(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return failed(n < 0 ? errno : ENOSPC);
-        done += static_cast<std::size_t>(n);
-    }
+// rest so that as much as possible lands. A late error the close reports counts.
+WriteResult write_and_close(velos::OpenFile& file, std::string_view bytes) {
+    const velos::Status written = file.write_all(bytes.data(), bytes.size());
+    const velos::Status closed = file.close();
+    if (!written.ok()) return failed(written);
+    if (!closed.ok()) return failed(closed);
     return {};
 }
 
 WriteResult create_if_missing(const std::string& path, std::string_view content) {
-    const int probe = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (probe >= 0) {
-        (void)::close(probe);  // read only: nothing to lose
-        return WriteResult{WriteStatus::exists, 0};
+    {
+        velos::OpenFile probe;  // read only: closed unchanged
+        const velos::Status opened = probe.open_for_reading(path);
+        if (opened.ok()) return WriteResult{WriteStatus::exists, 0};
+        if (opened.error() != ENOENT) return failed(opened);
     }
-    if (errno != ENOENT) return failed(errno);
-    // O_EXCL: if another program made it meanwhile, its file stays.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return errno == EEXIST ? WriteResult{WriteStatus::exists, 0} : failed(errno);
-    WriteResult r = write_whole(fd, content);
-    if (::close(fd) != 0 && r.ok()) r = failed(errno);
-    return r;
+    // Created new: if another program made it meanwhile, its file stays.
+    velos::OpenFile file;
+    if (const velos::Status s = file.create_new(path); !s.ok())
+        return s.error() == EEXIST ? WriteResult{WriteStatus::exists, 0} : failed(s);
+    return write_and_close(file, content);
 }
 
 // Keeps a field's text inside its CSV column.
@@ -99,11 +97,9 @@ CreateResult create_logs_if_missing(const std::string& history_path, const std::
 }
 
 WriteResult append_bytes(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return failed(errno);
-    WriteResult r = write_whole(fd, bytes);
-    if (::close(fd) != 0 && r.ok()) r = failed(errno);
-    return r;
+    velos::OpenFile file;
+    if (const velos::Status s = file.open_for_appending(path); !s.ok()) return failed(s);
+    return write_and_close(file, bytes);
 }
 
 WriteResult append_transcript(const std::string& history_path, std::span<const char> summary_text) {

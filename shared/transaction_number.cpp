@@ -1,16 +1,13 @@
 #include "shared/transaction_number.h"
 
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
-#include <signal.h>
-#include <unistd.h>
-
 #include "velos/file_lock.h"
+#include "velos/process_id.h"
 
 namespace velxfr::config {
 namespace {
@@ -30,35 +27,22 @@ std::string lock_path(const std::string& config_file) {
 }
 
 // "PID NUMBER" lines; only live processes count.
-std::vector<Holder> read_holders(int fd) {
+std::vector<Holder> read_holders(const velos::FileLock& lock) {
     std::string text;
-    char buf[4096];
-    for (off_t at = 0; text.size() < 65536;) {
-        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
-        at += n;
-    }
+    (void)lock.read_contents(text, 65536);  // after a failed read, what came before it counts
     std::vector<Holder> out;
     std::istringstream in(text);
     Holder h;
     while (in >> h.pid >> h.number)
-        if (h.pid > 0 && (::kill(static_cast<pid_t>(h.pid), 0) == 0 || errno == EPERM)) out.push_back(h);
+        if (velos::process_exists(h.pid)) out.push_back(h);
     return out;
 }
 
-void write_holders(int fd, const std::vector<Holder>& holders) {
+void write_holders(velos::FileLock& lock, const std::vector<Holder>& holders) {
     std::string text;
     for (const Holder& h : holders) text += std::to_string(h.pid) + " " + std::to_string(h.number) + "\n";
-    if (::ftruncate(fd, 0) != 0) return;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
+    // Unrecorded, a holder's number only goes unnamed for its verification.
+    (void)lock.replace_contents(text);
 }
 
 void set_number(Span record, std::uint32_t n) {
@@ -85,10 +69,10 @@ bool reserve_transaction_number(const std::string& config_file, Span record) {
     set_number(next, next_transaction_number(*number));
     if (!rewrite_config(config_file, next).ok()) return false;
     set_number(record, *number);
-    std::vector<Holder> holders = read_holders(lock.fd());
-    std::erase_if(holders, [](const Holder& h) { return h.pid == ::getpid(); });
-    holders.push_back({::getpid(), *number});
-    write_holders(lock.fd(), holders);
+    std::vector<Holder> holders = read_holders(lock);
+    std::erase_if(holders, [](const Holder& h) { return h.pid == velos::current_process_id(); });
+    holders.push_back({velos::current_process_id(), *number});
+    write_holders(lock, holders);
     return true;
 }
 
@@ -96,9 +80,9 @@ void return_transaction_number(const std::string& config_file, View record) {
     const auto mine = transaction_number(record);
     velos::FileLock lock;
     if (!mine || !lock.lock(lock_path(config_file), kLockBound).ok()) return;
-    std::vector<Holder> holders = read_holders(lock.fd());
-    std::erase_if(holders, [](const Holder& h) { return h.pid == ::getpid(); });
-    write_holders(lock.fd(), holders);
+    std::vector<Holder> holders = read_holders(lock);
+    std::erase_if(holders, [](const Holder& h) { return h.pid == velos::current_process_id(); });
+    write_holders(lock, holders);
     Record on_disk{};
     if (read_config_as_is(config_file, on_disk) != PeekStatus::read) return;
     if (transaction_number(on_disk) != next_transaction_number(*mine)) return;
@@ -112,8 +96,8 @@ std::optional<std::string> reserved_transaction_number(const std::string& config
     if (!std::filesystem::exists(lock_path(config_file), ec)) return std::nullopt;
     velos::FileLock lock;
     if (!lock.lock(lock_path(config_file), kLockBound).ok()) return std::nullopt;
-    for (const Holder& h : read_holders(lock.fd())) {
-        if (h.pid != ::getpid()) continue;
+    for (const Holder& h : read_holders(lock)) {
+        if (h.pid != velos::current_process_id()) continue;
         const std::string digits = std::to_string(h.number);
         return std::string(9 - digits.size(), '0') + digits;
     }
@@ -134,11 +118,12 @@ SaveResult save_keeping_transaction_number(const std::string& config_file, View 
     }
     // Once this run's number is used, the process no longer holds one.
     if (lock.held()) {
-        std::vector<Holder> holders = read_holders(lock.fd());
+        std::vector<Holder> holders = read_holders(lock);
         const auto ours = transaction_number(out);
-        if (std::erase_if(holders,
-                          [&](const Holder& h) { return h.pid == ::getpid() && ours && after(*ours, h.number); }) > 0)
-            write_holders(lock.fd(), holders);
+        if (std::erase_if(holders, [&](const Holder& h) {
+                return h.pid == velos::current_process_id() && ours && after(*ours, h.number);
+            }) > 0)
+            write_holders(lock, holders);
     }
     return rewrite_config(config_file, out);
 }

@@ -72,7 +72,7 @@ void mark_not_submitted(std::span<char> summary, std::size_t from) {
     for (std::size_t at = lines.find(kSent); at != std::string::npos; at = lines.find(kSent, at + kNotSent.size()))
         lines.replace(at, kSent.size(), kNotSent);
     summary[from] = '\0';
-    (void)velxfr::summary::append(summary, lines, velxfr::summary::Ending::may_fill);
+    (void)velxfr::summary::append(summary, lines, velxfr::summary::Ending::may_fill);  // a full summary keeps what fits
 }
 
 void summarise_group(const Layout& layout, PassState& state, std::span<char> summary, verifyrec::Span call) {

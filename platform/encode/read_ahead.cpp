@@ -46,7 +46,7 @@ bool ReadAhead::next(std::span<const char>& stretch) {
     if (!thread_.joinable()) {
         if (held_ == nullptr) held_ = pipe_.free_block();
         if (held_ == nullptr) return false;
-        (void)fill(read_, *held_);
+        (void)fill(read_, *held_);  // the block's size and failure tell the caller
     } else {
         if (held_ != nullptr) pipe_.give_back(held_);
         held_ = pipe_.full_block();

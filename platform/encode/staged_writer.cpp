@@ -88,6 +88,7 @@ void StagedWriter::write_out(const Block& block) {
     }
     written_ += block.size;
     if (written_ - started_ >= kWritebackStep) {
+        // A hint: the pages are written back in any case.
         (void)::sync_file_range(file_.fd(), static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
                                 SYNC_FILE_RANGE_WRITE);
         started_ = written_;

@@ -97,6 +97,7 @@ public:
     bool open(const char* path, std::uint64_t expected, std::optional<std::uint64_t> size = std::nullopt) {
         const std::string target(path);
         const std::size_t slash = target.rfind('/');
+        // A leftover carries its owner's name; one that stays is harmless.
         (void)velos::remove_stale_staged_files(slash == std::string::npos ? "." : target.substr(0, slash + 1));
         if (!writer_.open(path, expected).ok()) return fail(Outcome::write_failed);
         limit_ = size;

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <limits.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,6 +71,14 @@ std::string system_directory() {
 std::string temp_directory() {
     std::string dir = env_or_empty("TMPDIR");
     return dir.empty() ? std::string("/tmp") : without_trailing_separator(std::move(dir));
+}
+
+std::string home_directory() {
+    std::string dir = env_or_empty("HOME");
+    if (dir.empty()) {
+        if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) dir = pw->pw_dir;
+    }
+    return dir;
 }
 
 Status directory_to_field(const std::string& directory, char* field, std::size_t width) {

@@ -1,6 +1,7 @@
 #include "velos/directories.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,6 +47,20 @@ TEST(Directories, SystemAndTempDirectories) {
     }
     EnvGuard empty("TMPDIR", "");
     EXPECT_EQ(velos::temp_directory(), "/tmp");
+}
+
+TEST(Directories, HomeIsHomeElseThePasswordEntry) {
+    {
+        EnvGuard home("HOME", "/home/agency");
+        EXPECT_EQ(velos::home_directory(), "/home/agency");
+    }
+    const passwd* pw = ::getpwuid(::getuid());
+    ASSERT_NE(pw, nullptr);
+    const std::string entry = pw->pw_dir;
+    for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
+        EnvGuard home("HOME", unset);
+        EXPECT_EQ(velos::home_directory(), entry);
+    }
 }
 
 TEST(Directories, FieldHoldsTheDirectoryAndItsNulOrNothing) {

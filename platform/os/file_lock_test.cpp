@@ -30,6 +30,25 @@ TEST(FileLock, OneHolderAtATimeEvenInOneProcess) {
     EXPECT_TRUE(second.try_lock(path).ok());
 }
 
+TEST(FileLock, ContentsAreReplacedWholeAndReadBackWithinTheLimit) {
+    TempDir dir("file-lock");
+    const std::string path = dir.file(".lock");
+    velos::FileLock lock;
+    std::string text;
+    EXPECT_EQ(lock.read_contents(text, 100).error(), EBADF);  // not held
+    ASSERT_TRUE(lock.try_lock(path).ok());
+    ASSERT_TRUE(lock.replace_contents("12 345\n678 9\n").ok());
+    ASSERT_TRUE(lock.replace_contents("12 345\n").ok());  // a shorter text leaves no tail
+    lock.release();
+
+    velos::FileLock next;
+    ASSERT_TRUE(next.try_lock(path).ok());
+    ASSERT_TRUE(next.read_contents(text, 100).ok());
+    EXPECT_EQ(text, "12 345\n");
+    ASSERT_TRUE(next.read_contents(text, 4).ok());
+    EXPECT_EQ(text, "12 3");
+}
+
 TEST(FileLock, AHolderThatDiesLetsGo) {
     TempDir dir("file-lock");
     const std::string path = dir.file(".lock");

@@ -12,6 +12,11 @@
 namespace velos {
 namespace {
 
+FileInfo file_info_of(const struct stat& st) {
+    return FileInfo{S_ISREG(st.st_mode), S_ISDIR(st.st_mode), static_cast<std::uint64_t>(st.st_size),
+                    static_cast<unsigned>(st.st_mode & 07777)};
+}
+
 bool mode_read_only(mode_t mode) {
     return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
@@ -114,6 +119,32 @@ bool folder_exists(std::string_view path) {
 bool is_read_only(std::string_view path) {
     struct stat st {};
     return ::stat(std::string(path).c_str(), &st) == 0 && mode_read_only(st.st_mode);
+}
+
+bool can_write(std::string_view path) {
+    return ::access(std::string(path).c_str(), W_OK) == 0;
+}
+
+Status file_info(std::string_view path, FileInfo& out) {
+    const std::string p(path);
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return Status::failure(errno, "look at " + p);
+    out = file_info_of(st);
+    return {};
+}
+
+Status descriptor_info(int fd, FileInfo& out) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return Status::failure(errno, "look at an open file");
+    out = file_info_of(st);
+    return {};
+}
+
+Status rename_without_replacing(std::string_view from, std::string_view to) {
+    const std::string f(from), t(to);
+    if (::renameat2(AT_FDCWD, f.c_str(), AT_FDCWD, t.c_str(), RENAME_NOREPLACE) != 0)
+        return Status::failure(errno, "rename " + f + " to " + t);
+    return {};
 }
 
 }  // namespace velos

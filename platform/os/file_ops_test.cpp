@@ -125,4 +125,26 @@ TEST(StagedFile, TargetChangesOnlyOnCommit) {
     EXPECT_EQ(dir.names(), (Names{"CFG"}));
 }
 
+TEST(FileOps, InfoWritableAndRenameWithoutReplacing) {
+    TempDir dir;
+    write_file(dir.file("A"), "abc");
+    ::chmod(dir.file("A").c_str(), 0604);
+    velos::FileInfo info;
+    ASSERT_TRUE(velos::file_info(dir.file("A"), info).ok());
+    EXPECT_TRUE(info.regular);
+    EXPECT_EQ(info.size, 3u);
+    EXPECT_EQ(info.permissions, 0604u);
+    ASSERT_TRUE(velos::file_info(dir.path().string(), info).ok());
+    EXPECT_TRUE(info.folder);
+    EXPECT_EQ(velos::file_info(dir.file("MISSING"), info).error(), ENOENT);
+    EXPECT_TRUE(velos::can_write(dir.file("A")));
+    EXPECT_FALSE(velos::can_write(dir.file("MISSING")));
+
+    write_file(dir.file("B"), "kept");
+    EXPECT_EQ(velos::rename_without_replacing(dir.file("A"), dir.file("B")).error(), EEXIST);
+    EXPECT_EQ(read_file(dir.file("B")), "kept");
+    ASSERT_TRUE(velos::rename_without_replacing(dir.file("A"), dir.file("C")).ok());
+    EXPECT_EQ(dir.names(), (Names{"B", "C"}));
+}
+
 }  // namespace

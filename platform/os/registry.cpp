@@ -1,7 +1,6 @@
 #include "velos/registry.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "velos/directories.h"
 #include "velos/path.h"
 #include "velos/staged_file.h"
 
@@ -263,11 +263,7 @@ std::string registry_store_path() {
         if (!config.empty() && config.front() == '/') {
             folder = join(config, "velxfr");
         } else {
-            std::string home = env("HOME");
-            if (home.empty()) {
-                if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
-                    home = pw->pw_dir;
-            }
+            const std::string home = home_directory();
             if (home.empty()) return std::string();
             folder = join(join(home, ".config"), "velxfr");
         }

@@ -17,7 +17,7 @@ void wipe(std::string& text) noexcept {
 }
 
 NotDumpable::NotDumpable() noexcept : before_(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0)) {
-    if (before_ != 0) (void)prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    if (before_ != 0) (void)prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);  // refused: no worse than before
 }
 
 NotDumpable::~NotDumpable() {

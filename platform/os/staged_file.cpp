@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <utility>
+
+#include "velos/process_id.h"
 
 namespace velos {
 namespace {
@@ -76,7 +77,7 @@ long long process_start(long pid) {
 
 // Whether the process that named a staged file may still be writing it.
 bool owner_alive(const StagedName& name, const struct stat& st) {
-    if (::kill(static_cast<pid_t>(name.pid), 0) != 0 && errno == ESRCH) return false;
+    if (!process_exists(name.pid)) return false;
     if (comm_of(std::to_string(name.pid)) != name.program) return false;
     // The same program under a reused pid: a file last written before that
     // process started is not its own (a little slack for clock rounding).
@@ -112,7 +113,8 @@ bool parse_staged_name(std::string_view name, StagedName& out) {
 }
 
 std::string staged_name(std::string_view target_base, unsigned sequence) {
-    std::string name = "." + std::string(target_base) + "." + own_program() + "." + std::to_string(::getpid());
+    std::string name =
+        "." + std::string(target_base) + "." + own_program() + "." + std::to_string(current_process_id());
     if (sequence > 0) name += "-" + std::to_string(sequence);
     return name + std::string(kSuffix);
 }
@@ -186,6 +188,13 @@ Status StagedFile::write(const void* data, std::size_t size) {
         p += n;
         size -= static_cast<std::size_t>(n);
     }
+    return {};
+}
+
+Status StagedFile::set_permissions(unsigned permissions) {
+    if (fd_ < 0) return Status::failure(EBADF, "write " + target_path_);
+    if (::fchmod(fd_, static_cast<mode_t>(permissions & 07777)) != 0)
+        return Status::failure(errno, "set the permissions of " + target_path_);
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "shared/panels/about_panel.h"
+#include "shared/settings/working_settings.h"
 #include "velos/directories.h"
 #include "velos/file_ops.h"
 #include "velos/path.h"
@@ -21,9 +22,7 @@ void show_about(gs::Panel& about) {
 }
 
 std::string_view manual_argument(FieldView manual_path) noexcept {
-    std::string_view text = text_to_nul(manual_path);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
+    return folder_text(manual_path);
 }
 
 std::string installed_guide() {

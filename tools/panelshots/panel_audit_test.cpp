@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -94,6 +96,18 @@ TEST_P(PanelAudit, EveryFocusableControlHasAName) {
         const QString name = iface->text(QAccessible::Name);
         EXPECT_TRUE(has_letter_or_digit(name)) << w->metaObject()->className() << " " << w->objectName().toStdString()
                                                << " is called \"" << name.toStdString() << "\"";
+    }
+}
+
+TEST_P(PanelAudit, TextAreasAndListsShowTheirFocus) {
+    // The style marks the focus of buttons, boxes and fields itself.
+    for (QWidget* w : window_->findChildren<QWidget*>()) {
+        if (!(qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractItemView*>(w)) || !w->isVisibleTo(window_))
+            continue;
+        w->setFocus(Qt::TabFocusReason);
+        const QWidget* frame = window_->findChild<QWidget*>(QStringLiteral("focus-frame"));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->isVisible() && frame->parentWidget() == w) << w->objectName().toStdString();
     }
 }
 

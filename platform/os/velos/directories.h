@@ -9,6 +9,8 @@
 //                      $VELXFR_SYSTEM_DIR when set, else the folder of the C
 //                      library the process runs with (e.g. /lib/x86_64-linux-gnu)
 //   temp folder        $TMPDIR when set and not empty, else /tmp
+//   home directory     $HOME when set and not empty, else the user's entry
+//                      in the password database
 //
 // None of them ends in a separator (except the root "/").
 #pragma once
@@ -28,6 +30,7 @@ std::string current_directory();
 std::string windows_directory();
 std::string system_directory();
 std::string temp_directory();
+std::string home_directory();
 
 // The folder of the distribution itself (ignores $VELXFR_WINDOWS_DIR).
 std::string distribution_directory();

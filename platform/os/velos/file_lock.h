@@ -5,7 +5,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "velos/status.h"
 
@@ -28,8 +30,12 @@ public:
     void release() noexcept;
 
     [[nodiscard]] bool held() const noexcept { return fd_ >= 0; }
-    // The lock file's descriptor while held, for reading and writing it.
-    [[nodiscard]] int fd() const noexcept { return fd_; }
+
+    // The lock file's content while held: what the holder records there for
+    // the others (at most `limit` bytes of it; after a failed read, what was
+    // read before the failure).
+    [[nodiscard]] Status read_contents(std::string& out, std::size_t limit) const;
+    [[nodiscard]] Status replace_contents(std::string_view text);
 
 private:
     int fd_ = -1;

@@ -34,4 +34,22 @@ bool folder_exists(std::string_view path);
 // True when the mode has no write bit for anyone: the read-only attribute.
 bool is_read_only(std::string_view path);
 
+// True when this user may write the file (its permissions, a read-only mount).
+bool can_write(std::string_view path);
+
+// What a path names, links followed.
+struct FileInfo {
+    bool regular = false;  // a plain file
+    bool folder = false;
+    std::uint64_t size = 0;
+    unsigned permissions = 0;  // the mode's permission bits (07777)
+};
+Status file_info(std::string_view path, FileInfo& out);
+// The same for an open file.
+Status descriptor_info(int fd, FileInfo& out);
+
+// Renames from to `to` only where no `to` exists: EEXIST otherwise, and
+// EINVAL where the file system cannot promise that.
+Status rename_without_replacing(std::string_view from, std::string_view to);
+
 }  // namespace velos

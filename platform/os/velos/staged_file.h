@@ -50,6 +50,9 @@ public:
     const std::string& temp_path() const { return temp_path_; }
 
     [[nodiscard]] Status write(const void* data, std::size_t size);
+    // Gives the new file these permission bits exactly (no umask), e.g. the
+    // ones of the file it replaces.
+    [[nodiscard]] Status set_permissions(unsigned permissions);
 
     // How far commit() makes the new file safe. to_disk syncs the data before
     // the rename and the folder after it; cache_only leaves both to the kernel,

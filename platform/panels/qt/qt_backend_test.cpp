@@ -796,8 +796,14 @@ TEST_F(QtPanels, FocusStaysWhereTheUserLeftItBetweenWaits) {
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(1)).center());
     });
     EXPECT_EQ(main.show(), 61529);
+    // A button that opens a dialog (a browse button) has the focus again after it.
     when_waiting("FTPSCRN", [](QWidget& w) {
         EXPECT_EQ(QApplication::focusWidget(), static_cast<PanelWindow&>(w).field_widget(3));
+        click(w, 1);
+    });
+    EXPECT_EQ(main.show(), 1);
+    when_waiting("FTPSCRN", [](QWidget& w) {
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<PanelWindow&>(w).button(1));
         click(w, 2);
     });
     EXPECT_EQ(main.show(), 2);

@@ -88,7 +88,9 @@ bool import_from(Launcher& l, const std::string& path) {
     preview.close();
     if (event != kImportGo) return false;
     const bool keep_old = velos::file_exists(l.config_file) && !l.config_is_fresh_default;
-    if (keep_old && l.ask(kReplaceQuestion, panels::kStyleQuestionYesNo) != gs::kReplyYesOfYesNo) return false;
+    // Replacing settings is the destructive answer: Enter alone keeps them.
+    if (keep_old && l.ask(kReplaceQuestion, panels::kStyleQuestionYesNo, gs::DefaultReply::no) != gs::kReplyYesOfYesNo)
+        return false;
     const ImportOutcome o = apply_import(plan, l.config_file, keep_old);
     if (!o.saved) {
         l.show_error("The settings were not imported; the settings in use are unchanged.\r\n\r\n" + lines(o.problems));

@@ -524,6 +524,10 @@ TEST_F(LauncherRun, ImportThroughTheMenuAsksBeforeReplacingAndKeepsTheOldFile) {
     run(std::move(steps));
     EXPECT_EQ(saved_config().substr(config::kProviderId.offset, 8), "PROV0001");
     for (const std::string& name : dir.names()) EXPECT_FALSE(name.starts_with("VELXFR.CFG.before-import-"));
+    for (const sc::Entry& e : record)
+        if (e.kind == sc::EntryKind::message) {
+            EXPECT_EQ(e.default_reply, gs::DefaultReply::no);
+        }
     // Yes: the imported record is in use at once and the old file is kept.
     steps = import_steps(gs::Reply::yes);
     steps.push_back(sc::message(gs::Reply::ok).with_text("imported"));

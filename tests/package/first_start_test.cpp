@@ -251,27 +251,45 @@ TEST_F(FirstStart, ABlankHostOpensConnectionSettingsAndAHostTypedThereSends) {
     EXPECT_EQ(log_of(*sim, "STOR").size(), 1u);
 }
 
-TEST_F(FirstStart, AWrongPortGivesNoConnectionThenConnectionSettingsCorrectsIt) {
+// A mistyped host (another loopback address, where nothing listens) and then
+// a mistyped port: each -99 opens Connection Settings for the rest of the run.
+TEST_F(FirstStart, AWrongHostOrPortGivesNoConnectionThenConnectionSettingsCorrectsIt) {
     auto sim = start_velsim({"--user-file", kAccount});
     ASSERT_TRUE(sim);
-    write_config(data / "VELXFR.CFG", demo_record(data.string(), unused_port()));
-    put_case_file(data / "data");
     const std::string port = std::to_string(sim->port());
-    velxfr_run({},
-               "panel CALLSCRN\n  select 1 1\n  press 61529\n"
-               "panel CALLSCRN\n  tick 1\n  press &Process\n"
-               "panel FTPERROR\n  press &Ok\n"
-               "message ok text=\"Failed to establish a Connection...\"\n"
-               "panel CALLSCRN\n  press &File Settings\n"
-               "panel FTPSPECS\n  press &Connection Settings\n"
-               "panel FTP-IP\n  set 2 " +
-                   std::string(4 - port.size(), '0') + port +
-                   "\n  press &Save\n"
-                   "panel FTPSPECS\n  press &Exit\n"
-                   "panel CALLSCRN\n  press &Process\n" +
-                   logon() + "panel FTPSCRN\n  press &Ok\npanel FTPSCRN\n  press &Exit\n" + kCaseSent +
-                   "  press &Exit\n");
-    EXPECT_EQ(log_of(*sim, "STOR").size(), 1u);
+    struct Case {
+        const char* name;
+        const char* host;
+        int port;
+        std::string fix;  // the field typed on FTP-IP
+    };
+    const Case cases[] = {
+        {"host", "127.0.0.2", sim->port(), "  set 1 127.0.0.1\n"},
+        {"port", "127.0.0.1", unused_port(), "  set 2 " + std::string(4 - port.size(), '0') + port + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config::Record vel = demo_record(data.string(), c.port);
+        set_text(field_span(vel, config::kHostName), c.host);
+        write_config(data / "VELXFR.CFG", vel);
+        put_case_file(data / "data");
+        const std::size_t sent = log_of(*sim, "STOR").size();
+        velxfr_run({},
+                   "panel CALLSCRN\n  select 1 1\n  press 61529\n"
+                   "panel CALLSCRN\n  tick 1\n  press &Process\n"
+                   "panel FTPERROR\n  press &Ok\n"
+                   "message ok text=\"Failed to establish a Connection...\"\n"
+                   "panel CALLSCRN\n  press &File Settings\n"
+                   "panel FTPSPECS\n  press &Connection Settings\n"
+                   "panel FTP-IP\n" +
+                       c.fix +
+                       "  press &Save\n"
+                       "panel FTPSPECS\n  press &Exit\n"
+                       "panel CALLSCRN\n  press &Process\n" +
+                       logon() + "panel FTPSCRN\n  press &Ok\npanel FTPSCRN\n  press &Exit\n" + kCaseSent +
+                       "  press &Exit\n");
+        EXPECT_EQ(log_of(*sim, "STOR").size(), sent + 1);
+    }
 }
 
 TEST_F(FirstStart, HelpHandsTheInstalledGuideToTheOpener) {

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSpacerItem>
@@ -399,6 +401,23 @@ QWidget* make_gauge() {
     return bar;
 }
 
+// The width a wrapped text view wraps at: its characters (80 at most), or
+// less on a screen that has not the room, so that it wraps more rather than
+// run off the screen's edge.
+constexpr int kFewestWrappedChars = 30;
+constexpr int kScreenMarginForText = 64;  // the window's margins and frame around the view
+int wrapped_text_width(const QPlainTextEdit& view, const Control& c) {
+    const QFontMetrics fm(view.font());
+    const int digit = fm.horizontalAdvance(QLatin1Char('0'));
+    int width = digit * std::min<int>(c.width, kWidestTextChars);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const int room = room_on(screen->availableGeometry()).width() - kScreenMarginForText -
+                         view.verticalScrollBar()->sizeHint().width() - kTextWidthPadding;
+        width = std::min(width, room);
+    }
+    return std::max(width, digit * kFewestWrappedChars);
+}
+
 QWidget* make_text_view(const Control& c) {
     auto* view = new QPlainTextEdit();
     view->setReadOnly(true);
@@ -419,8 +438,9 @@ QWidget* make_text_view(const Control& c) {
     const QFontMetrics fm(view->font());
     const int lines = std::max<int>(c.lines, kFewestTextLines);
     view->setMinimumHeight(fm.lineSpacing() * lines + kTextHeightPadding);
-    view->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) * std::min<int>(c.width, kWidestTextChars) +
-                          view->verticalScrollBar()->sizeHint().width() + kTextWidthPadding);
+    const int text_width = c.wraps ? wrapped_text_width(*view, c)
+                                   : fm.horizontalAdvance(QLatin1Char('0')) * std::min<int>(c.width, kWidestTextChars);
+    view->setMinimumWidth(text_width + view->verticalScrollBar()->sizeHint().width() + kTextWidthPadding);
     return view;
 }
 
@@ -810,9 +830,8 @@ bool load_label(PanelWindow::Shown& shown, QLabel& label, const Control& c, cons
 // three times its own height; beyond that it scrolls), so a message is read at once.
 void fit_wrapped_height(QPlainTextEdit& view, const Control& c) {
     const QFontMetrics fm(view.font());
-    const int width = fm.horizontalAdvance(QLatin1Char('0')) * std::min<int>(c.width, kWidestTextChars);
-    const QRect needed =
-        fm.boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap | Qt::TextWrapAnywhere, view.toPlainText());
+    const QRect needed = fm.boundingRect(QRect(0, 0, wrapped_text_width(view, c), 0),
+                                         Qt::TextWordWrap | Qt::TextWrapAnywhere, view.toPlainText());
     const int least = std::max<int>(c.lines, kFewestTextLines);
     const int lines = std::clamp(needed.height() / std::max(1, fm.lineSpacing()) + 1, least, 3 * least);
     view.setMinimumHeight(fm.lineSpacing() * lines + kTextHeightPadding);

@@ -22,8 +22,8 @@
 
 #include <sys/uio.h>
 
+#include "velos/background_writeback.h"
 #include "velos/staged_file.h"
-#include "verify/background_writeback.h"
 
 namespace velxfr::fileaud {
 
@@ -227,7 +227,7 @@ private:
     std::span<char> edited_line_;  // edit()'s record where the reader holds it
     std::size_t edited_pad_ = 0;
     velos::StagedFile file_;
-    BackgroundWriteback writeback_;  // stopped before file_ closes
+    velos::BackgroundWriteback writeback_;  // stopped before file_ closes
     FileStatus status_ = kStatusOk;
 };
 

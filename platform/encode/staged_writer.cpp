@@ -1,9 +1,9 @@
 #include "staged_writer.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <system_error>
+
+#include "velos/background_writeback.h"
 
 namespace velencode {
 
@@ -88,9 +88,7 @@ void StagedWriter::write_out(const Block& block) {
     }
     written_ += block.size;
     if (written_ - started_ >= kWritebackStep) {
-        // A hint: the pages are written back in any case.
-        (void)::sync_file_range(file_.fd(), static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
-                                SYNC_FILE_RANGE_WRITE);
+        velos::start_writeback(file_.fd(), started_, written_);
         started_ = written_;
     }
 }

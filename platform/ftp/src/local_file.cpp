@@ -8,6 +8,7 @@
 
 #include "socket.h"
 #include "velftp_options.h"
+#include "velos/background_writeback.h"
 
 namespace velftp {
 
@@ -93,8 +94,7 @@ Status PartialFile::write(const char* buf, std::size_t len) {
     // Start writing finished stretches to disk while the transfer goes on,
     // so that the fsync before the rename has little left to wait for.
     if (written_ - flushed_ >= kWritebackStep) {
-        sync_file_range(file_.fd(), static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
-                        SYNC_FILE_RANGE_WRITE);
+        velos::start_writeback(file_.fd(), flushed_, written_);
         flushed_ = written_;
     }
     return Status::ok();

@@ -1,19 +1,17 @@
-#include "verify/background_writeback.h"
+#include "velos/background_writeback.h"
 
 #include <fcntl.h>
 
 #include <system_error>
 #include <utility>
 
-namespace velxfr::fileaud {
-namespace {
+namespace velos {
 
-void start_writeback_now(int fd, std::uint64_t from, std::uint64_t to) {
+void start_writeback(int fd, std::uint64_t from, std::uint64_t to) noexcept {
+    if (fd < 0 || to <= from) return;
     // A hint: the pages are written back in any case.
     (void)::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
 }
-
-}  // namespace
 
 void BackgroundWriteback::begin(int fd) noexcept {
     stop();
@@ -32,7 +30,7 @@ void BackgroundWriteback::start(std::uint64_t from, std::uint64_t to) noexcept {
             // No thread to be had: the work is done here.
         }
     }
-    if (!thread_.joinable()) return start_writeback_now(fd_, from, to);
+    if (!thread_.joinable()) return start_writeback(fd_, from, to);
     {
         const std::lock_guard lock(mutex_);
         if (from_ == to_) from_ = from;
@@ -61,9 +59,9 @@ void BackgroundWriteback::run() {
         const std::uint64_t from = std::exchange(from_, to_);
         const std::uint64_t to = to_;
         lock.unlock();
-        start_writeback_now(fd_, from, to);
+        start_writeback(fd_, from, to);
         lock.lock();
     }
 }
 
-}  // namespace velxfr::fileaud
+}  // namespace velos

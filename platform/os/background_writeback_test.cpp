@@ -1,4 +1,4 @@
-#include "verify/background_writeback.h"
+#include "velos/background_writeback.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velxfr::fileaud {
+namespace velos {
 namespace {
 
 // One writer is reused for file after file: each begin() must follow a stop()
@@ -36,4 +36,4 @@ TEST(BackgroundWriteback, ServesOneFileAfterAnother) {
 }
 
 }  // namespace
-}  // namespace velxfr::fileaud
+}  // namespace velos

@@ -1,8 +1,10 @@
-// Starting writeback of a file being written, on a thread of its own.
+// Starting writeback of a file being written, so that the sync before its
+// rename has little left to wait for: in the caller (start_writeback), or on
+// a thread of its own (BackgroundWriteback).
 //
 // Handing dirty pages to the disk (sync_file_range) walks and submits them in
 // the calling thread; done beside the writer, the writer only copies while
-// the disk catches up, and the final sync has little left to wait for.
+// the disk catches up.
 #pragma once
 
 #include <condition_variable>
@@ -10,7 +12,11 @@
 #include <mutex>
 #include <thread>
 
-namespace velxfr::fileaud {
+namespace velos {
+
+// Asks the kernel to start writing [from, to) of fd to the disk, without
+// waiting for it. A hint: the pages are written back in any case.
+void start_writeback(int fd, std::uint64_t from, std::uint64_t to) noexcept;
 
 class BackgroundWriteback {
 public:
@@ -41,4 +47,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace velxfr::fileaud
+}  // namespace velos

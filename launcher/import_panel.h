@@ -17,7 +17,7 @@ inline constexpr std::uint16_t kImportGo = 1;
 inline constexpr std::uint16_t kImportCancel = 2;
 
 inline constexpr gs::Control kXfrImprtControls[] = {
-    gs::text_view(kImportTextField, static_cast<int>(kImportTextWidth), 1, 1).span(2).tall(14),
+    gs::text_view(kImportTextField, static_cast<int>(kImportTextWidth), 1, 1).span(2).tall(14).wrapped(),
     gs::button("&Import", kImportGo, 2, 1),
     gs::button("&Cancel", kImportCancel, 2, 2),
 };

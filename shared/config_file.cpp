@@ -261,9 +261,4 @@ SaveResult rewrite_config(const std::string& given, View record, const FileOps& 
     return write_staged(file, record, ops, had_old ? &old : nullptr);
 }
 
-SaveResult advance_transaction_number_and_save(const std::string& file, Span record) {
-    (void)advance_transaction_number(record);  // the record holds the new number
-    return rewrite_config(file, record);
-}
-
 }  // namespace velxfr::config

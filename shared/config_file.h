@@ -87,8 +87,4 @@ enum class PeekStatus { read, missing, unusable };
 [[nodiscard]] SaveResult rewrite_config(const std::string& file, View record);
 [[nodiscard]] SaveResult rewrite_config(const std::string& file, View record, const FileOps& ops);
 
-// Adds one to the transaction number (999999999 is followed by 000000001)
-// and rewrites the whole record, as every send or receive run does at its end.
-[[nodiscard]] SaveResult advance_transaction_number_and_save(const std::string& file, Span record);
-
 }  // namespace velxfr::config

@@ -263,18 +263,6 @@ TEST(SharedConfigFileTest, ABadFileThatCannotBeSetAsideIsLeftAsItIs) {
     EXPECT_EQ(dir.names(), std::set<std::string>{"VELXFR.CFG"});
 }
 
-TEST(SharedConfigFileTest, AdvanceTransactionNumberSavesTheWholeRecord) {
-    TempDir dir;
-    const std::string cfg = dir.file("VELXFR.CFG");
-    Record r = sample_record();
-    set_text(field_span(r, kTransactionNumber), "999999999");
-    ASSERT_TRUE(advance_transaction_number_and_save(cfg, r).ok());
-    Record back{};
-    ASSERT_EQ(read_config(cfg, back).status, LoadStatus::read);
-    EXPECT_EQ(transaction_number(back), 1u);
-    EXPECT_EQ(as_string(back), as_string(r));
-}
-
 TEST(SharedConfigFileTest, AFailedSaveLeavesTheOldFileWhole) {
     struct Case {
         const char* what;

@@ -108,12 +108,6 @@ WriteResult append_transcript(const std::string& history_path, std::span<const c
     return append_bytes(history_path, entry);
 }
 
-WriteResult append_connection_failure(const std::string& history_path) {
-    std::string entry(kConnectionFailureText);
-    entry += "\r\n\r\n";
-    return append_bytes(history_path, entry);
-}
-
 std::string view_failure_text(std::string_view log_path, bool started, std::string_view start_error, int exit_code) {
     if (started && exit_code == 0) return {};
     const std::string why =

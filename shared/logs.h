@@ -96,8 +96,6 @@ CreateResult create_logs_if_missing(const std::string& history_path, const std::
 // The summary text byte for byte up to its first NUL (all of it when it has
 // none), then CR LF CR LF.
 WriteResult append_transcript(const std::string& history_path, std::span<const char> summary_text);
-// The connection-failure text, then CR LF CR LF.
-WriteResult append_connection_failure(const std::string& history_path);
 
 struct Deletion {
     std::string_view date;         // MM/DD/YYYY, when the server list was opened

@@ -89,17 +89,13 @@ TEST(SharedHistoryLogTest, TranscriptIsWholeAndStopsAtTheFirstNul) {
     EXPECT_EQ(read_file(hist), full + "\r\n\r\n" + "Transaction #: 000000123 ok\r\n\r\n");
 }
 
-TEST(SharedHistoryLogTest, ConnectionFailureAndDeletionEntries) {
+TEST(SharedHistoryLogTest, DeletionEntry) {
     TempDir dir;
     const std::string hist = dir.file("VELXFR-H.LOG");
-    ASSERT_TRUE(append_connection_failure(hist).ok());
     const std::string description = "Case Records" + std::string(18, '\0');
     const Deletion d{"12/19/2026", "10:30", view_of(description), "12/18/2026", "16:05"};
     ASSERT_TRUE(append_deletion(hist, d).ok());
     EXPECT_EQ(read_file(hist),
-              "SSL Negotiation/Connection Failure!\r\n\r\n"
-              "Your PC is not connected to the Internet or is not\r\n"
-              "properly configured to enable a Secure connection to VEL.\r\n\r\n"
               "Transaction: DELETION       Date: 12/19/2026  Time: 10:30\r\n"
               "  Case Records file submitted on 12/18/2026 at 16:05\r\n"
               "  deleted from FTP Server!\r\n"

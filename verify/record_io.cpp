@@ -1,16 +1,8 @@
 #include "verify/record_io.h"
 
-#include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -53,17 +45,15 @@ RecordReader::~RecordReader() {
 
 FileStatus RecordReader::open(const std::string& path) {
     close();
-    // O_NONBLOCK: a FIFO named as the data file must not hang the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return status_of_errno(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    // Opened without waiting: a FIFO named as the data file must not hang the open.
+    if (const velos::Status opened = file_.open_for_reading(path); !opened.ok()) return status_of_errno(opened.error());
+    velos::FileInfo info;
+    if (!file_.info(info).ok() || !info.regular) {
+        file_.discard();
         return kStatusOther;
     }
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only
-    buffer_.make_for(static_cast<std::uint64_t>(st.st_size));
-    fd_ = fd;
+    file_.advise_sequential();
+    buffer_.make_for(info.size);
     begin_ = end_ = checked_end_ = 0;
     eof_ = false;
     status_ = kStatusOk;
@@ -82,7 +72,7 @@ ReadResult RecordReader::record_fault(RecordFault fault, std::size_t length) {
 }
 
 void RecordReader::close() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    file_.discard();  // read only: nothing to lose
 }
 
 bool RecordReader::fill() {
@@ -93,20 +83,14 @@ bool RecordReader::fill() {
         begin_ = 0;
     }
     checked_end_ = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-        if (n > 0) {
-            end_ += static_cast<std::size_t>(n);
-            return true;
-        }
-        if (n == 0) {
-            eof_ = true;
-            return true;
-        }
-        if (errno == EINTR) continue;
-        status_ = status_of_errno(errno);
+    std::size_t n = 0;
+    if (const velos::Status read = file_.read(buffer_.data() + end_, buffer_.size() - end_, n); !read.ok()) {
+        status_ = status_of_errno(read.error());
         return false;
     }
+    end_ += n;
+    if (n == 0) eof_ = true;
+    return true;
 }
 
 void RecordReader::check_whole_lines() {
@@ -123,7 +107,7 @@ void RecordReader::check_whole_lines() {
 }
 
 ReadResult RecordReader::next_line() {
-    if (fd_ < 0) {
+    if (!file_.is_open()) {
         status_ = kStatusOther;
         return ReadResult::failure;
     }
@@ -191,21 +175,12 @@ constexpr auto kPadLine = [] {
 // Whether a rename could put a new file in place of `path`: nothing there, or
 // a file that may be written (a read-only file is kept, as its owner meant).
 FileStatus replaceable(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? kStatusOk : status_of_errno(errno);
-    if (!S_ISREG(st.st_mode)) return kStatusOther;
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0)
-        return kStatusNoPermission;
+    velos::FileInfo info;
+    if (const velos::Status s = velos::file_info(path, info); !s.ok())
+        return s.error() == ENOENT ? kStatusOk : status_of_errno(s.error());
+    if (!info.regular) return kStatusOther;
+    if ((info.permissions & 0222) == 0 || !velos::can_write(path)) return kStatusNoPermission;
     return kStatusOk;
-}
-
-// Whether reserving a file's space up front costs less than allocating it as
-// it is written: so on a disk file system, which only marks the blocks, but
-// not in memory (tmpfs), where every reserved page is zeroed before the
-// records are copied over it.
-bool reserving_is_cheap(int fd) {
-    struct statfs fs {};
-    return ::fstatfs(fd, &fs) == 0 && fs.f_type != TMPFS_MAGIC && fs.f_type != HUGETLBFS_MAGIC;
 }
 
 }  // namespace
@@ -231,10 +206,7 @@ FileStatus RecordWriter::open(const std::string& path, std::uint64_t expected_si
     writeback_.begin(file_.fd());
     // Space taken in one go is cheaper than block by block; a file system
     // that cannot reserve it just allocates as the records come.
-    reserved_ = expected_size > 0 && reserving_is_cheap(file_.fd()) &&
-                        ::fallocate(file_.fd(), 0, 0, static_cast<off_t>(expected_size)) == 0
-                    ? expected_size
-                    : 0;
+    reserved_ = file_.reserve_space(expected_size) ? expected_size : 0;
     return status_ = kStatusOk;
 }
 
@@ -246,19 +218,18 @@ bool RecordWriter::flush() {
     }
     std::size_t first = 0;
     while (first < pieces_.size()) {
-        const ssize_t n = write_chunk(first);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            status_ = status_of_errno(errno);
+        std::size_t n = 0;
+        if (const velos::Status wrote = write_chunk(first, n); !wrote.ok()) {
+            status_ = status_of_errno(wrote.error());
             break;
         }
-        written_ += static_cast<std::uint64_t>(n);
+        written_ += n;
         // Step over what went out; a short write leaves part of a piece.
-        auto left = static_cast<std::size_t>(n);
-        while (first < pieces_.size() && left >= pieces_[first].iov_len) left -= pieces_[first++].iov_len;
+        std::size_t left = n;
+        while (first < pieces_.size() && left >= pieces_[first].size) left -= pieces_[first++].size;
         if (left > 0) {
-            pieces_[first].iov_base = static_cast<char*>(pieces_[first].iov_base) + left;
-            pieces_[first].iov_len -= left;
+            pieces_[first].data += left;
+            pieces_[first].size -= left;
         }
     }
     pieces_.clear();
@@ -267,17 +238,18 @@ bool RecordWriter::flush() {
     return status_.ok();
 }
 
-ssize_t RecordWriter::write_chunk(std::size_t first) {
+velos::Status RecordWriter::write_chunk(std::size_t first, std::size_t& written) {
     // Up to the next chunk boundary of the file, cutting a piece that crosses it.
     std::size_t budget = kWriteChunk - static_cast<std::size_t>(written_ % kWriteChunk);
     std::size_t end = first;
-    const std::size_t last = std::min(pieces_.size(), first + IOV_MAX);
-    while (end < last && pieces_[end].iov_len <= budget) budget -= pieces_[end++].iov_len;
-    if (end == last || budget == 0) return ::writev(file_.fd(), pieces_.data() + first, static_cast<int>(end - first));
-    const std::size_t whole = std::exchange(pieces_[end].iov_len, budget);
-    const ssize_t n = ::writev(file_.fd(), pieces_.data() + first, static_cast<int>(end - first + 1));
-    pieces_[end].iov_len = whole;
-    return n;
+    const std::size_t last = std::min(pieces_.size(), first + velos::kMaxWritePieces);
+    while (end < last && pieces_[end].size <= budget) budget -= pieces_[end++].size;
+    if (end == last || budget == 0)
+        return velos::write_pieces(file_.fd(), pieces_.data() + first, end - first, written);
+    const std::size_t whole = std::exchange(pieces_[end].size, budget);
+    velos::Status wrote = velos::write_pieces(file_.fd(), pieces_.data() + first, end - first + 1, written);
+    pieces_[end].size = whole;
+    return wrote;
 }
 
 void RecordWriter::start_writeback() {
@@ -331,9 +303,11 @@ bool RecordWriter::write_edited() {
 FileStatus RecordWriter::commit() {
     if (!is_open()) return kStatusOther;
     bool ok = status_.ok() && flush();
-    if (ok && reserved_ > written_ && ::ftruncate(file_.fd(), static_cast<off_t>(written_)) != 0) {
-        status_ = status_of_errno(errno);
-        ok = false;
+    if (ok && reserved_ > written_) {
+        if (const velos::Status cut = file_.truncate(written_); !cut.ok()) {
+            status_ = status_of_errno(cut.error());
+            ok = false;
+        }
     }
     writeback_.stop();
     if (ok) {

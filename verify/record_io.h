@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/uio.h>
-
 #include "velos/background_writeback.h"
+#include "velos/gathered_write.h"
+#include "velos/open_file.h"
 #include "velos/staged_file.h"
 
 namespace velxfr::fileaud {
@@ -84,7 +84,7 @@ public:
 
     // Opens a regular file for reading.
     [[nodiscard]] FileStatus open(const std::string& path);
-    [[nodiscard]] bool is_open() const { return fd_ >= 0; }
+    [[nodiscard]] bool is_open() const { return file_.is_open(); }
     void close();
 
     // The next record, or the end of the file, or a failure (status()).
@@ -137,7 +137,7 @@ private:
     // characters without a LF, then CR LF.
     std::size_t checked_end_ = 0;
     bool eof_ = false;
-    int fd_ = -1;
+    velos::OpenFile file_;
     std::span<const char> record_;
     std::span<char> line_;
     std::function<void()> on_refill_;
@@ -203,23 +203,24 @@ private:
     void queue(const char* data, std::size_t size) {
         // Lines that follow each other in memory go out as one piece.
         if (!pieces_.empty()) {
-            iovec& last = pieces_.back();
-            if (static_cast<const char*>(last.iov_base) + last.iov_len == data) {
-                last.iov_len += size;
+            velos::WritePiece& last = pieces_.back();
+            if (last.data + last.size == data) {
+                last.size += size;
                 return;
             }
         }
-        pieces_.push_back({const_cast<char*>(data), size});
+        pieces_.push_back({data, size});
     }
 
     // Hands what has been written since the last call to the disk, every
     // few MiB, so the sync in commit() has little left to wait for.
     void start_writeback();
-    // One writev of the pieces from `first` on, up to the next chunk boundary.
-    [[nodiscard]] ssize_t write_chunk(std::size_t first);
+    // One gathered write of the pieces from `first` on, up to the next chunk
+    // boundary; `written` gets how many bytes went out.
+    [[nodiscard]] velos::Status write_chunk(std::size_t first, std::size_t& written);
 
     RecordBuffer buffer_;
-    std::vector<iovec> pieces_;
+    std::vector<velos::WritePiece> pieces_;
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;
     std::uint64_t reserved_ = 0;

@@ -18,7 +18,8 @@ Status OpenFile::open_with(const std::string& path, int flags) {
 }
 
 Status OpenFile::open_for_reading(const std::string& path) {
-    return open_with(path, O_RDONLY | O_NONBLOCK);
+    // O_NOCTTY: a terminal named as the file never becomes ours.
+    return open_with(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
 }
 
 Status OpenFile::open_for_writing(const std::string& path) {
@@ -37,6 +38,10 @@ Status OpenFile::create_new(const std::string& path) {
 Status OpenFile::info(FileInfo& out) const {
     if (Status s = descriptor_info(fd_, out); !s) return Status::failure(s.error(), "read " + path_);
     return {};
+}
+
+void OpenFile::advise_sequential() noexcept {
+    (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only
 }
 
 Status OpenFile::read(void* data, std::size_t size, std::size_t& got) {

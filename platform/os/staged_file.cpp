@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -195,6 +197,19 @@ Status StagedFile::set_permissions(unsigned permissions) {
     if (fd_ < 0) return Status::failure(EBADF, "write " + target_path_);
     if (::fchmod(fd_, static_cast<mode_t>(permissions & 07777)) != 0)
         return Status::failure(errno, "set the permissions of " + target_path_);
+    return {};
+}
+
+bool StagedFile::reserve_space(std::uint64_t size) noexcept {
+    if (fd_ < 0 || size == 0) return false;
+    struct statfs fs {};
+    if (::fstatfs(fd_, &fs) != 0 || fs.f_type == TMPFS_MAGIC || fs.f_type == HUGETLBFS_MAGIC) return false;
+    return ::fallocate(fd_, 0, 0, static_cast<off_t>(size)) == 0;
+}
+
+Status StagedFile::truncate(std::uint64_t size) {
+    if (fd_ < 0) return Status::failure(EBADF, "write " + target_path_);
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Status::failure(errno, "write " + target_path_);
     return {};
 }
 

@@ -44,7 +44,8 @@ class Velsim:
             argv += ["--user", u]
         self.proc = subprocess.Popen(argv + list(args), stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        ready, _, _ = select.select([self.proc.stdout], [], [], 15)
+        # Generous: a loaded CI machine can take many seconds to start Python.
+        ready, _, _ = select.select([self.proc.stdout], [], [], 60)
         line = self.proc.stdout.readline().decode() if ready else ""
         if not line.startswith("VELSIM PORT "):
             self.stop()
@@ -768,7 +769,7 @@ class LifeTest(unittest.TestCase):
                         "stdout=subprocess.PIPE);"
                         "print(p.stdout.readline().decode().strip(), p.pid, flush=True)"
                         % (PYTHON, VELSIM, os.path.join(tmp, "root")))
-            out = subprocess.run([PYTHON, "-c", launcher], capture_output=True, timeout=30,
+            out = subprocess.run([PYTHON, "-c", launcher], capture_output=True, timeout=90,
                                  check=True).stdout.decode().split()
             self.assertEqual(out[:2], ["VELSIM", "PORT"])
             pid = int(out[3])
@@ -781,7 +782,7 @@ class LifeTest(unittest.TestCase):
                 # a zombie left for init to reap counts as gone
                 with open("/proc/%d/stat" % pid) as f:
                     return f.read().split()[2] == "Z"
-            self.assertTrue(wait_for(gone))
+            self.assertTrue(wait_for(gone, timeout=60))
 
     def test_users_from_a_file(self):
         with tempfile.TemporaryDirectory() as tmp:

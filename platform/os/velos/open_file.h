@@ -37,6 +37,8 @@ public:
     [[nodiscard]] int fd() const noexcept { return fd_; }
 
     [[nodiscard]] Status info(FileInfo& out) const;
+    // Tells the kernel the file is read from start to end, so it reads ahead.
+    void advise_sequential() noexcept;
     // Up to size bytes; got is 0 at the end of the file.
     [[nodiscard]] Status read(void* data, std::size_t size, std::size_t& got);
     // All of data; a write that makes no progress (a full disk) fails with ENOSPC.

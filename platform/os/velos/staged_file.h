@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,13 @@ public:
     // Gives the new file these permission bits exactly (no umask), e.g. the
     // ones of the file it replaces.
     [[nodiscard]] Status set_permissions(unsigned permissions);
+    // Reserves size bytes for the file at once where that is cheap: on a
+    // disk file system, which only marks the blocks, but not in memory
+    // (tmpfs), where every reserved page would be zeroed before being
+    // written over. True when reserved; else the blocks come as written.
+    [[nodiscard]] bool reserve_space(std::uint64_t size) noexcept;
+    // Cuts the file (or a reservation beyond what was written) to size bytes.
+    [[nodiscard]] Status truncate(std::uint64_t size);
 
     // How far commit() makes the new file safe. to_disk syncs the data before
     // the rename and the folder after it; cache_only leaves both to the kernel,

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPen>
 #include <QPlainTextEdit>
-#include <QPointer>
 
 namespace gs::qt {
 
@@ -24,12 +23,13 @@ public:
         hide();
     }
     void follow(QWidget* view) {
-        if (view_) view_->removeEventFilter(this);
+        if (view_ != nullptr) view_->removeEventFilter(this);
         view_ = view;
-        if (!view) {
+        if (view == nullptr) {
             hide();
             return;
         }
+        // A child of the view: it goes with it, and so does the filter.
         setParent(view);
         view->installEventFilter(this);
         setGeometry(view->rect());
@@ -39,7 +39,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == view_ && event->type() == QEvent::Resize) setGeometry(view_->rect());
+        if (watched == view_ && event->type() == QEvent::Resize) setGeometry(static_cast<QWidget*>(watched)->rect());
         return false;
     }
     void paintEvent(QPaintEvent*) override {
@@ -50,16 +50,17 @@ protected:
     }
 
 private:
-    QPointer<QWidget> view_;
+    QWidget* view_ = nullptr;  // its parent while it frames one
 };
 
 }  // namespace
 
 void frame_focused_views(QWidget& window) {
     auto* overlay = new FocusOverlay(&window);
-    QPointer<QWidget> owner(&window);
+    // The overlay lives inside the window, so the connection ends with it.
+    QWidget* owner = &window;
     QObject::connect(qApp, &QApplication::focusChanged, overlay, [overlay, owner](QWidget*, QWidget* now) {
-        const bool framed = owner && now && owner->isAncestorOf(now) &&
+        const bool framed = now != nullptr && owner->isAncestorOf(now) &&
                             (qobject_cast<QPlainTextEdit*>(now) || qobject_cast<QAbstractItemView*>(now));
         overlay->follow(framed ? now : nullptr);
     });

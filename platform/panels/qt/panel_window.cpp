@@ -1038,8 +1038,9 @@ std::uint16_t PanelWindow::wait(PanelCall& call) {
     // closed); else the first field that takes input.
     QWidget* focus = nullptr;
     if (call.control.focus != 0) focus = field_widget(call.control.focus);
-    if ((!focus || !focus->isEnabled()) && left_focus_ && left_focus_->isEnabled() && left_focus_->isVisibleTo(this))
-        focus = left_focus_;
+    QWidget* left = left_focus_.data();
+    if ((!focus || !focus->isEnabled()) && left != nullptr && left->isEnabled() && left->isVisibleTo(this))
+        focus = left;
     if (!focus || !focus->isEnabled()) {
         focus = nullptr;
         for (const Bound& b : bound_) {

@@ -4,40 +4,32 @@
 #include <string>
 
 #include "shared/config_file.h"
-#include "velos/file_ops.h"
-#include "velos/process.h"
+#include "shared/panels/settings_panels.h"
+#include "shared/settings/history_log_tools.h"
 #include "velpanels/gs.h"
 
 namespace velxfr::engine {
 
+namespace {
+
+settings::HistoryLogWindow history_log_window(Session& s) {
+    return {s.windows_dir, s.history_log,
+            // The check box of the log settings panel holds the setting in force.
+            s.logfile.fields().checked(panels::kDisableClearField),
+            [&s](std::string_view message) { s.show_error(message); },
+            [&s](std::string_view text, std::string_view style, gs::DefaultReply default_reply) {
+                return s.ask_on_main(text, style, default_reply);
+            }};
+}
+
+}  // namespace
+
 void view_log(Session& s) {
-    int exit_code = 0;
-    // The transfer window stays drawn, and takes no input, until the viewer returns.
-    gs::OutsideWait busy;
-    const velos::Status started =
-        velos::run_and_wait(velos::notepad_command(s.windows_dir, s.history_log), &exit_code, [&] { busy.tick(); });
-    // A viewer that cannot start, or gives up (no editor, no desktop), would
-    // otherwise leave the user looking at nothing.
-    const std::string failure = logs::view_failure_text(s.history_log, started.ok(), started.text(), exit_code);
-    if (!failure.empty()) s.show_error(failure);
+    settings::view_history_log(history_log_window(s));
 }
 
 void clear_log(Session& s) {
-    // The check box of the log settings panel holds the setting in force.
-    if (s.logfile.fields().checked(panels::kDisableClearField)) {
-        (void)s.ask_on_main(kClearDisabledText, panels::kStyleWarningOk);  // its only reply is Ok
-        return;
-    }
-    // Yes deletes the history: Enter alone keeps it.
-    if (s.ask_on_main(kClearQuestionText, panels::kStyleQuestionYesNo, gs::DefaultReply::no) != gs::kReplyYesOfYesNo)
-        return;
-    if (!velos::delete_file(s.history_log).ok()) {
-        s.show_error(kClearFailedText);
-        return;
-    }
-    // A new, empty log: appending nothing creates it, and keeps one that
-    // another program has started meanwhile.
-    (void)logs::append_bytes(s.history_log, {});  // a log that cannot be made is not reported
+    settings::clear_history_log(history_log_window(s));
 }
 
 void append_transcript(Session& s) {

@@ -34,7 +34,7 @@ Record sample_record() {
     return r;
 }
 
-TEST(SharedConfigFileTest, MissingFileIsCreatedWithTheDefaultRecord) {
+TEST(SharedConfigFile, MissingFileIsCreatedWithTheDefaultRecord) {
     TempDir dir;
     const std::string cfg = dir.file("VELXFR.CFG");
     Record r{};
@@ -49,7 +49,7 @@ TEST(SharedConfigFileTest, MissingFileIsCreatedWithTheDefaultRecord) {
     EXPECT_EQ(dir.names(), std::set<std::string>{"VELXFR.CFG"});  // no temporary left
 }
 
-TEST(SharedConfigFileTest, RewriteThenReadGivesTheSameBytes) {
+TEST(SharedConfigFile, RewriteThenReadGivesTheSameBytes) {
     TempDir dir;
     const std::string cfg = dir.file("VELXFR.CFG");
     write_file(cfg, as_string(default_record()));
@@ -66,7 +66,7 @@ TEST(SharedConfigFileTest, RewriteThenReadGivesTheSameBytes) {
     EXPECT_EQ(dir.names(), std::set<std::string>{"VELXFR.CFG"});
 }
 
-TEST(SharedConfigFileTest, ReadAsIsChangesNothingOnDisk) {
+TEST(SharedConfigFile, ReadAsIsChangesNothingOnDisk) {
     TempDir dir;
     const std::string cfg = dir.file("VELXFR.CFG");
     Record r{};
@@ -85,7 +85,7 @@ TEST(SharedConfigFileTest, ReadAsIsChangesNothingOnDisk) {
     EXPECT_EQ(as_string(r), as_string(sample_record()));
 }
 
-TEST(SharedConfigFileTest, ALinkedSettingsFileStaysLinked) {
+TEST(SharedConfigFile, ALinkedSettingsFileStaysLinked) {
     TempDir dir;
     ASSERT_TRUE(std::filesystem::create_directory(dir.file("common")));
     const std::string target = dir.file("common/VELXFR.CFG"), link = dir.file("VELXFR.CFG");
@@ -96,7 +96,7 @@ TEST(SharedConfigFileTest, ALinkedSettingsFileStaysLinked) {
     EXPECT_EQ(read_file(target), as_string(sample_record()));
 }
 
-TEST(SharedConfigFileTest, BadFileIsKeptAsideReportedAndReplacedByDefaults) {
+TEST(SharedConfigFile, BadFileIsKeptAsideReportedAndReplacedByDefaults) {
     const std::string cases[] = {
         std::string(),
         std::string(kSize - 1, 'x'),
@@ -122,7 +122,7 @@ TEST(SharedConfigFileTest, BadFileIsKeptAsideReportedAndReplacedByDefaults) {
     }
 }
 
-TEST(SharedConfigFileTest, ASecondBadFileNeverReplacesTheFirstKeptOne) {
+TEST(SharedConfigFile, ASecondBadFileNeverReplacesTheFirstKeptOne) {
     TempDir dir;
     const std::string cfg = dir.file("VELXFR.CFG");
     write_file(cfg, "first");
@@ -139,7 +139,7 @@ TEST(SharedConfigFileTest, ASecondBadFileNeverReplacesTheFirstKeptOne) {
 
 // Only a file read and found the wrong size is damaged; what cannot be read
 // at all may be fine for its owner and is left alone.
-TEST(SharedConfigFileTest, AFolderInPlaceOfTheFileIsLeftAlone) {
+TEST(SharedConfigFile, AFolderInPlaceOfTheFileIsLeftAlone) {
     TempDir dir;
     const std::string cfg = dir.file("VELXFR.CFG");
     ASSERT_TRUE(std::filesystem::create_directory(cfg));
@@ -168,7 +168,7 @@ int as_unprivileged(Body body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(SharedConfigFileTest, AFileThatCannotBeOpenedIsLeftAlone) {
+TEST(SharedConfigFile, AFileThatCannotBeOpenedIsLeftAlone) {
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
     const std::string cfg = dir.file("VELXFR.CFG");
@@ -185,7 +185,7 @@ TEST(SharedConfigFileTest, AFileThatCannotBeOpenedIsLeftAlone) {
     EXPECT_EQ(dir.names(), std::set<std::string>{"VELXFR.CFG"});
 }
 
-TEST(SharedConfigFileTest, InAFolderThatRefusesNewFilesTheFileIsRewrittenInPlace) {
+TEST(SharedConfigFile, InAFolderThatRefusesNewFilesTheFileIsRewrittenInPlace) {
     TempDir dir;
     const std::string cfg = dir.file("VELXFR.CFG");
     ASSERT_TRUE(write_file(cfg, as_string(default_record())));
@@ -205,7 +205,7 @@ TEST(SharedConfigFileTest, InAFolderThatRefusesNewFilesTheFileIsRewrittenInPlace
 
 // Without write bits the file is read-only, for root too (as file_ops
 // treats it): a save fails and never replaces it.
-TEST(SharedConfigFileTest, AReadOnlyFileIsNeverReplaced) {
+TEST(SharedConfigFile, AReadOnlyFileIsNeverReplaced) {
     TempDir dir;
     const std::string cfg = dir.file("VELXFR.CFG");
     ASSERT_TRUE(write_file(cfg, as_string(default_record())));
@@ -248,7 +248,7 @@ int system_rename_noreplace(const char* a, const char* b) {
     return ::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_NOREPLACE);
 }
 
-TEST(SharedConfigFileTest, ABadFileThatCannotBeSetAsideIsLeftAsItIs) {
+TEST(SharedConfigFile, ABadFileThatCannotBeSetAsideIsLeftAsItIs) {
     TempDir dir;
     const std::string cfg = dir.file("VELXFR.CFG");
     write_file(cfg, "short");
@@ -263,7 +263,7 @@ TEST(SharedConfigFileTest, ABadFileThatCannotBeSetAsideIsLeftAsItIs) {
     EXPECT_EQ(dir.names(), std::set<std::string>{"VELXFR.CFG"});
 }
 
-TEST(SharedConfigFileTest, AFailedSaveLeavesTheOldFileWhole) {
+TEST(SharedConfigFile, AFailedSaveLeavesTheOldFileWhole) {
     struct Case {
         const char* what;
         FileOps ops;
@@ -288,7 +288,7 @@ TEST(SharedConfigFileTest, AFailedSaveLeavesTheOldFileWhole) {
     }
 }
 
-TEST(SharedConfigFileTest, SaveIntoAMissingFolderFails) {
+TEST(SharedConfigFile, SaveIntoAMissingFolderFails) {
     TempDir dir;
     const SaveResult res = rewrite_config(dir.file("nowhere/VELXFR.CFG"), default_record());
     EXPECT_FALSE(res.ok());

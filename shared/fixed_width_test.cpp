@@ -16,14 +16,14 @@ FieldSpan span_of(std::string& s) {
     return FieldSpan(s.data(), s.size());
 }
 
-TEST(SharedFieldTest, PositionsAndOffsetsNameTheSameBytes) {
+TEST(SharedField, PositionsAndOffsetsNameTheSameBytes) {
     constexpr Field by_position = at_position(2266, 8);
     static_assert(by_position.offset == 2265 && by_position.last_position() == 2273);
     static_assert(at_offset(33, 4).first_position() == 34);
     static_assert(at_position(181, 324).inner(at_position(101, 20)) == at_position(281, 20));
 }
 
-TEST(SharedFieldTest, ViewsNeverLeaveTheRecord) {
+TEST(SharedField, ViewsNeverLeaveTheRecord) {
     const std::string rec = "ABCDEFGH";
     EXPECT_EQ(std::string(text_to_nul(field_view(view_of(rec), at_offset(2, 3)))), "CDE");
     EXPECT_EQ(field_view(view_of(rec), at_offset(6, 10)).size(), 2u);  // cut at the end
@@ -40,7 +40,7 @@ struct TextCase {
     std::string trimmed;
 };
 
-TEST(SharedTextTest, FieldTextEndsWhereTheRulesSay) {
+TEST(SharedText, FieldTextEndsWhereTheRulesSay) {
     const TextCase cases[] = {
         {std::string("ABC\0DE", 6), "ABC", "ABC", "ABC"},
         {"CASE.DAT  ", "CASE.DAT  ", "CASE.DAT", "CASE.DAT"},
@@ -58,7 +58,7 @@ TEST(SharedTextTest, FieldTextEndsWhereTheRulesSay) {
     }
 }
 
-TEST(SharedTextTest, AllNulAllBlankAndConversions) {
+TEST(SharedText, AllNulAllBlankAndConversions) {
     const std::string nuls(4, '\0'), blanks(4, ' '), mixed("A \0 ", 4);
     EXPECT_TRUE(is_all_nul(view_of(nuls)));
     EXPECT_FALSE(is_all_nul(view_of(blanks)));
@@ -72,7 +72,7 @@ TEST(SharedTextTest, AllNulAllBlankAndConversions) {
     EXPECT_EQ(s, "A   ");
 }
 
-TEST(SharedTextTest, SetTextCutsAndPads) {
+TEST(SharedText, SetTextCutsAndPads) {
     std::string f(6, 'x');
     set_text(span_of(f), "AB");
     EXPECT_EQ(f, "AB    ");
@@ -82,7 +82,7 @@ TEST(SharedTextTest, SetTextCutsAndPads) {
     EXPECT_EQ(f, "ABCDEF");
 }
 
-TEST(SharedTextTest, CopyFieldCutsAWiderSourceAndKeepsTheRestOfTheTarget) {
+TEST(SharedText, CopyFieldCutsAWiderSourceAndKeepsTheRestOfTheTarget) {
     std::string f(6, 'x');
     copy_field(span_of(f), view_of("ABCDEFGH"));
     EXPECT_EQ(f, "ABCDEF");
@@ -90,7 +90,7 @@ TEST(SharedTextTest, CopyFieldCutsAWiderSourceAndKeepsTheRestOfTheTarget) {
     EXPECT_EQ(f, "12CDEF");
 }
 
-TEST(SharedDigitsTest, ReadAcceptsOnlyDigits) {
+TEST(SharedDigits, ReadAcceptsOnlyDigits) {
     EXPECT_EQ(read_digits(view_of("000000042")), 42u);
     EXPECT_EQ(read_digits(view_of("0021")), 21u);
     EXPECT_EQ(read_digits(view_of("999999999")), 999999999u);
@@ -100,7 +100,7 @@ TEST(SharedDigitsTest, ReadAcceptsOnlyDigits) {
     }
 }
 
-TEST(SharedDigitsTest, WriteKeepsTheWidthOrRefuses) {
+TEST(SharedDigits, WriteKeepsTheWidthOrRefuses) {
     std::string f = "xxxxxxxxx";
     EXPECT_TRUE(write_digits(span_of(f), 123));
     EXPECT_EQ(f, "000000123");
@@ -110,7 +110,7 @@ TEST(SharedDigitsTest, WriteKeepsTheWidthOrRefuses) {
     EXPECT_EQ(digits_text(12345, 3), "345");
 }
 
-TEST(SharedLittleEndianTest, ByteByByteWhateverTheHost) {
+TEST(SharedLittleEndian, ByteByByteWhateverTheHost) {
     std::array<char, 8> b{};
     write_i16le(FieldSpan(b.data(), 2), -2);
     EXPECT_EQ(static_cast<unsigned char>(b[0]), 0xFE);
@@ -143,7 +143,7 @@ struct GroupedCase {
     std::string shown;
 };
 
-TEST(SharedNumberFormatTest, RightAlignedWithCommas) {
+TEST(SharedNumberFormat, RightAlignedWithCommas) {
     const GroupedCase cases[] = {
         {0, 13, "            0"},
         {1234567, 13, "    1,234,567"},

@@ -20,7 +20,7 @@ FieldView view_of(const std::string& s) {
     return FieldView(s.data(), s.size());
 }
 
-TEST(SharedLogPathTest, FolderOrCurrentDirectory) {
+TEST(SharedLogPath, FolderOrCurrentDirectory) {
     struct Case {
         std::string folder;  // 100 characters once padded
         std::string expected;
@@ -44,7 +44,7 @@ TEST(SharedLogPathTest, FolderOrCurrentDirectory) {
     EXPECT_EQ(history_log_path(view_of(cases[1].folder), deep), deep + "/VELXFR-H.LOG");
 }
 
-TEST(SharedLogFilesTest, FirstStartCreatesBothAndLaterStartsKeepThem) {
+TEST(SharedLogFiles, FirstStartCreatesBothAndLaterStartsKeepThem) {
     TempDir dir;
     const std::string hist = dir.file("VELXFR-H.LOG"), csv = dir.file("FTPLOG.CSV");
     const CreateResult first = create_logs_if_missing(hist, csv);
@@ -62,7 +62,7 @@ TEST(SharedLogFilesTest, FirstStartCreatesBothAndLaterStartsKeepThem) {
     EXPECT_EQ(read_file(csv), header);
 }
 
-TEST(SharedLogFilesTest, AMissingLogFolderIsReportedNotFatal) {
+TEST(SharedLogFiles, AMissingLogFolderIsReportedNotFatal) {
     TempDir dir;
     const std::string hist = dir.file("gone/VELXFR-H.LOG"), csv = dir.file("gone/FTPLOG.CSV");
     const CreateResult created = create_logs_if_missing(hist, csv);
@@ -74,7 +74,7 @@ TEST(SharedLogFilesTest, AMissingLogFolderIsReportedNotFatal) {
     EXPECT_EQ(w.error, ENOENT);
 }
 
-TEST(SharedHistoryLogTest, TranscriptIsWholeAndStopsAtTheFirstNul) {
+TEST(SharedHistoryLog, TranscriptIsWholeAndStopsAtTheFirstNul) {
     TempDir dir;
     const std::string hist = dir.file("VELXFR-H.LOG");
     std::string full(5000, 'x');
@@ -89,7 +89,7 @@ TEST(SharedHistoryLogTest, TranscriptIsWholeAndStopsAtTheFirstNul) {
     EXPECT_EQ(read_file(hist), full + "\r\n\r\n" + "Transaction #: 000000123 ok\r\n\r\n");
 }
 
-TEST(SharedHistoryLogTest, DeletionEntry) {
+TEST(SharedHistoryLog, DeletionEntry) {
     TempDir dir;
     const std::string hist = dir.file("VELXFR-H.LOG");
     const std::string description = "Case Records" + std::string(18, '\0');
@@ -109,7 +109,7 @@ TEST(SharedHistoryLogTest, DeletionEntry) {
     EXPECT_EQ(text.find("\r\n", second) - second, 80u);
 }
 
-TEST(SharedCsvLogTest, ReturnCodes) {
+TEST(SharedCsvLog, ReturnCodes) {
     const std::pair<int, const char*> cases[] = {
         {-1, "-01"}, {1, "001"}, {0, "000"}, {-2, "-02"}, {-3, "-03"}, {2, "002"}, {-99, "-99"}, {150, "099"},
     };
@@ -128,7 +128,7 @@ struct RowFixture {
     }
 };
 
-TEST(SharedCsvLogTest, DataLineColumnsAsLaidOut) {
+TEST(SharedCsvLog, DataLineColumnsAsLaidOut) {
     const RowFixture f;
     const std::string line = csv_line(f.row(-2, kTranTypeReceive));
     ASSERT_EQ(line.size(), 111u);
@@ -178,7 +178,7 @@ std::vector<std::string> split(const std::string& row) {
     return out;
 }
 
-TEST(SharedCsvLogTest, AStandardCsvReaderSeesNineColumns) {
+TEST(SharedCsvLog, AStandardCsvReaderSeesNineColumns) {
     TempDir dir;
     const std::string hist = dir.file("VELXFR-H.LOG"), csv = dir.file("FTPLOG.CSV");
     (void)create_logs_if_missing(hist, csv);

@@ -21,7 +21,7 @@ std::string field_text(std::span<const char> rec, Field f) {
 
 // ---- configuration record -------------------------------------------------
 
-TEST(SharedConfigRecordTest, DefaultRecordByteRanges) {
+TEST(SharedConfigRecord, DefaultRecordByteRanges) {
     const config::Record r = config::default_record();
     struct Range {
         std::size_t first, last;  // positions from 1
@@ -38,7 +38,7 @@ TEST(SharedConfigRecordTest, DefaultRecordByteRanges) {
     EXPECT_EQ(field_text(r, config::kTransactionNumber), "000000001");
 }
 
-TEST(SharedConfigRecordTest, FieldsSitWhereTheLayoutPutsThem) {
+TEST(SharedConfigRecord, FieldsSitWhereTheLayoutPutsThem) {
     // Fill the record with its own 1-based positions' low digit, so each
     // field's first byte tells where it starts.
     config::Record r;
@@ -63,7 +63,7 @@ config::Record with_descriptions(std::initializer_list<bool> defined) {
     return r;
 }
 
-TEST(SharedConfigRecordTest, FileTypeCount) {
+TEST(SharedConfigRecord, FileTypeCount) {
     struct Case {
         config::Record record;
         int count;
@@ -82,7 +82,7 @@ TEST(SharedConfigRecordTest, FileTypeCount) {
     for (const auto& c : cases) EXPECT_EQ(config::file_type_count(c.record), c.count);
 }
 
-TEST(SharedConfigRecordTest, NormaliseFlagsAndLogFolder) {
+TEST(SharedConfigRecord, NormaliseFlagsAndLogFolder) {
     config::Record r = config::default_record();
     r[config::kKeepServerFiles.offset] = '1';
     r[config::kUploadTypeOverride.offset] = 'Y';
@@ -101,7 +101,7 @@ TEST(SharedConfigRecordTest, NormaliseFlagsAndLogFolder) {
     EXPECT_EQ(text_to_nul(field_view(kept, config::kLogFolder)), "/srv/logs");
 }
 
-TEST(SharedConfigRecordTest, PcPathsFromFolderAndName) {
+TEST(SharedConfigRecord, PcPathsFromFolderAndName) {
     config::Record r = config::default_record();
     set_text(field_span(r, config::spec_field(2, config::kUploadFolder)), "/data/up", '\0');
     set_text(field_span(r, config::spec_field(2, config::kUploadName)), "SERV.DAT OLD");
@@ -115,7 +115,7 @@ TEST(SharedConfigRecordTest, PcPathsFromFolderAndName) {
     EXPECT_EQ(config::download_pc_path(r, 7), "");
 }
 
-TEST(SharedConfigRecordTest, TransactionNumberAdvancesAndWraps) {
+TEST(SharedConfigRecord, TransactionNumberAdvancesAndWraps) {
     struct Case {
         std::string before;
         std::uint32_t next;
@@ -138,7 +138,7 @@ TEST(SharedConfigRecordTest, TransactionNumberAdvancesAndWraps) {
 
 // ---- engine call record ----------------------------------------------------
 
-TEST(SharedCallRecordTest, EntriesAndResultsAtTheirOffsets) {
+TEST(SharedCallRecord, EntriesAndResultsAtTheirOffsets) {
     std::array<char, callrec::kSize> rec{};
     set_text(field_span(rec, callrec::kProviderId), "ABC", ' ');
     rec[callrec::kMode.offset] = callrec::kModeSend;
@@ -167,7 +167,7 @@ TEST(SharedCallRecordTest, EntriesAndResultsAtTheirOffsets) {
 
 // ---- verification call record, count entry, status record -------------------
 
-TEST(SharedVerifyRecordTest, LayoutAndCountTable) {
+TEST(SharedVerifyRecord, LayoutAndCountTable) {
     std::array<char, verifyrec::kSize> rec{};
     EXPECT_EQ(verifyrec::kFileSize.offset, 122u);
     EXPECT_EQ(verifyrec::kFtpHandle.first_position(), 983u);
@@ -192,7 +192,7 @@ TEST(SharedVerifyRecordTest, LayoutAndCountTable) {
     EXPECT_EQ(verifyrec::entries_in_use(rec), 0);
 }
 
-TEST(SharedVerifyRecordTest, NamedFieldAccessors) {
+TEST(SharedVerifyRecord, NamedFieldAccessors) {
     std::array<char, verifyrec::kSize> rec{};
     rec.fill('x');
     verifyrec::set_mode(rec, verifyrec::kModeBeforeUpload);
@@ -218,7 +218,7 @@ TEST(SharedVerifyRecordTest, NamedFieldAccessors) {
     EXPECT_EQ(rec[verifyrec::kFileSize.offset], '\x90');
 }
 
-TEST(SharedStatusRecordTest, Layout) {
+TEST(SharedStatusRecord, Layout) {
     std::array<char, status::kSize> rec{};
     rec[status::kDirection.offset] = status::kDirectionDownload;
     set_text(field_span(rec, status::kDescription), "CASE RECORDS", '\0');
@@ -234,7 +234,7 @@ TEST(SharedStatusRecordTest, Layout) {
 
 // ---- clock values -----------------------------------------------------------
 
-TEST(SharedClockTest, DayOfYearWithoutCenturyRule) {
+TEST(SharedClock, DayOfYearWithoutCenturyRule) {
     struct Case {
         clock::LocalTime t;
         int day;
@@ -253,7 +253,7 @@ TEST(SharedClockTest, DayOfYearWithoutCenturyRule) {
     }
 }
 
-TEST(SharedClockTest, FormattedValues) {
+TEST(SharedClock, FormattedValues) {
     const clock::Values v = clock::make_values({2026, 12, 19, 10, 30});
     EXPECT_EQ(v.date, "12/19/2026");
     EXPECT_EQ(v.time, "10:30");

@@ -14,7 +14,7 @@ std::string field(std::string text, std::size_t width, char pad) {
     return text;
 }
 
-TEST(SharedServerNamesTest, ExpandsTheTemplate) {
+TEST(SharedServerNames, ExpandsTheTemplate) {
     // 14:37 on 5 February: day 036 of the year.
     const std::string stamp = clock::make_values({2025, 2, 5, 14, 37}).qualifier;
     ASSERT_EQ(stamp, "U0361437");
@@ -42,7 +42,7 @@ TEST(SharedServerNamesTest, ExpandsTheTemplate) {
     }
 }
 
-TEST(SharedServerNamesTest, TemplateEndsAtFortyCharactersAndNameAtOneHundredTwentyFive) {
+TEST(SharedServerNames, TemplateEndsAtFortyCharactersAndNameAtOneHundredTwentyFive) {
     // Only the template's 40 characters count, even in a longer view.
     const std::string long_view = std::string(40, 'A') + "TAIL";
     EXPECT_EQ(expand(long_view, "ID", "U0011200"), std::string(40, 'A'));

@@ -7,7 +7,7 @@
 namespace velxfr::summary {
 namespace {
 
-TEST(SharedSummaryTextTest, AppendsAfterTheFirstNul) {
+TEST(SharedSummaryText, AppendsAfterTheFirstNul) {
     std::string t(20, '\0');
     EXPECT_EQ(append(t, "Transaction\r\n"), 13u);
     EXPECT_EQ(append(t, "  (Ok)"), 6u);
@@ -15,7 +15,7 @@ TEST(SharedSummaryTextTest, AppendsAfterTheFirstNul) {
     EXPECT_EQ(t[19], '\0');
 }
 
-TEST(SharedSummaryTextTest, CutAtTheEnd) {
+TEST(SharedSummaryText, CutAtTheEnd) {
     struct Case {
         Ending ending;
         std::size_t appended;

@@ -18,6 +18,7 @@
 #include "velpanels/areas.h"
 #include "verify/fileaud_panels.h"
 #include "verify/layouts.h"
+#include "verify/progress_gauge.h"
 #include "verify/reasons.h"
 #include "verify/record_io.h"
 #include "verify/summary.h"
@@ -29,17 +30,6 @@ constexpr std::string_view kProductFolder = "/PLX/PLXW";
 constexpr std::size_t kFolderWidth = 100;
 constexpr std::size_t kMaxCurrentDirectory = 260;
 constexpr unsigned kPassEndPause = 2;  // seconds, so the last gauge can be seen
-
-// The progress panel is refreshed every 10th record; on a file of more than
-// some 10,000 records every n-th, a multiple of 10, so that a pass refreshes
-// about a thousand times whatever the size of its file.
-constexpr std::uint64_t kRefreshEvery = 10;
-constexpr std::uint64_t kRefreshesPerPass = 1000;
-
-std::uint64_t refresh_step(std::uint64_t file_size, std::size_t record_length) {
-    const std::uint64_t per_refresh = file_size / record_length / kRefreshesPerPass;
-    return std::max(kRefreshEvery, (per_refresh + kRefreshEvery - 1) / kRefreshEvery * kRefreshEvery);
-}
 
 constexpr std::string_view kUploadFolderMessage =
     "Upload Folder could not be created!\r\n\n(Possible Network Rights issue...)";
@@ -101,7 +91,7 @@ private:
         layout_ = layout_of(type);
         if (layout_ != nullptr)
             description_ = std::string(text_to_nul(field_view(cfg_, config::description_field(type))));
-        line1_ = "Verifying Record count of " + description_ + " file...";
+        progress_.set_title("Verifying Record count of " + description_ + " file...");
         return true;
     }
 
@@ -171,7 +161,7 @@ private:
             stop(L.opening_message, s, opening_reason(s));
             return false;
         }
-        set_refresh_step(refresh_step(verifyrec::file_size(rec_), L.record_length));
+        progress_.start_pass(verifyrec::file_size(rec_), L.record_length);
         return true;
     }
 
@@ -266,7 +256,7 @@ private:
             const bool trailer = is_trailer(L, rec);
             if (!trailer && !is_header(L, rec)) state_.count_detail(L, rec);
             if (state_.output_open && !rewrite_record(L, trailer, rec)) return false;
-            if (state_.records_read == next_refresh_) refresh_now();
+            if (progress_.due(state_.records_read)) report_progress(false);
             if (trailer) {
                 if (!take_trailer_count(L, rec)) return false;
                 summarise_group(L, state_, summary_, rec_);
@@ -328,7 +318,7 @@ private:
             const bool trailer = is_trailer(L, rec);
             const bool header = !trailer && is_header(L, rec);
             if (!trailer && !header) state_.count_detail(L, rec);
-            if (state_.records_read == next_refresh_) refresh_now();
+            if (progress_.due(state_.records_read)) report_progress(false);
             if (trailer) {
                 if (!take_trailer_count(L, rec)) return false;
                 summarise_group(L, state_, summary_, rec_);
@@ -360,12 +350,12 @@ private:
         reader_.emplace(L.record_length);
         input_ = input_path();
         if (const FileStatus s = reader_->open(input_); !s.ok()) return stop(L.opening_message, s, opening_reason(s));
-        set_refresh_step(refresh_step(verifyrec::file_size(rec_), L.record_length));
+        progress_.start_pass(verifyrec::file_size(rec_), L.record_length);
         if (!first_read(L)) return;
         for (bool more = true; more;) {
             const std::span<const char> rec = reader_->record();
             ++state_.records_read;
-            if (state_.records_read == next_refresh_) refresh_now();
+            if (progress_.due(state_.records_read)) report_progress(false);
             if (is_trailer(L, rec) && !take_trailer_count(L, rec)) return;
             if (!read_next(L, more)) return;
         }
@@ -416,32 +406,7 @@ private:
 
     // ---- panels and the end of a call --------------------------------------
 
-    // The gauge is refreshed at every step-th record; the record count is
-    // compared with the next one due rather than divided, once per record.
-    void set_refresh_step(std::uint64_t step) {
-        refresh_step_ = step;
-        next_refresh_ = step;
-    }
-    void refresh_now() {
-        next_refresh_ += refresh_step_;
-        report_progress(false);
-    }
-
-    void report_progress(bool last) {
-        std::uint64_t gauge = 100;
-        if (!last && state_.expected != 0) {
-            const std::uint64_t per_mille = state_.records_read * 1000 / state_.expected;
-            gauge = std::min<std::uint64_t>((per_mille + 5) / 10, 100);
-        }
-        const gs::FieldArea f = progress_.fields();
-        f.set(panels::kTransDlgGauge, digits_text(gauge, 3));
-        f.set(panels::kTransDlgLine1, line1_, ' ');
-        std::string line2 =
-            state_.output_open ? "Verifying and Re-Writing: Processing record - " : "Verifying: Processing record - ";
-        line2 += edited_count(state_.records_read, 7);
-        f.set(panels::kTransDlgLine2, line2, '\0');
-        progress_.refresh();
-    }
+    void report_progress(bool last) { progress_.show(state_.records_read, state_.expected, state_.output_open, last); }
 
     void report_error(std::string_view text) {
         gs::Panel panel(panels::kFtpError);
@@ -491,7 +456,6 @@ private:
     std::string download_;
     Marker marker_{};
     std::string description_;
-    std::string line1_;
     const Layout* layout_ = nullptr;
     PassState state_;
     std::size_t summary_start_ = 0;  // the summary text's first NUL when the call began
@@ -500,9 +464,7 @@ private:
     std::string reason_;
     std::optional<RecordReader> reader_;
     RecordWriter writer_;
-    std::uint64_t refresh_step_ = kRefreshEvery;
-    std::uint64_t next_refresh_ = kRefreshEvery;
-    gs::Panel progress_{kVerifyProgress};
+    ProgressGauge progress_;
 };
 
 }  // namespace

@@ -85,7 +85,7 @@ std::string lines_reply(int lines, std::size_t width) {
     return text + "\r\n530 PASS command failed : errno=163";
 }
 
-TEST(ShortenReplyTest, KeepsFirstAndLastLines) {
+TEST(ShortenReply, KeepsFirstAndLastLines) {
     struct Case {
         const char* name;
         std::string text;
@@ -111,7 +111,7 @@ TEST(ShortenReplyTest, KeepsFirstAndLastLines) {
     EXPECT_GT(cut.size(), 499u - 50) << "as many last lines as fit";
 }
 
-TEST(ParseNumberTest, Bounds) {
+TEST(ParseNumber, Bounds) {
     EXPECT_EQ(parse_number("0", 10), 0u);
     EXPECT_EQ(parse_number("65535", 65535, 5), 65535u);
     EXPECT_EQ(parse_number("65536", 65535, 5), std::nullopt);
@@ -122,7 +122,7 @@ TEST(ParseNumberTest, Bounds) {
     EXPECT_EQ(parse_number("1 ", 9), std::nullopt);
 }
 
-TEST(PassiveReplyTest, EpsvPort) {
+TEST(PassiveReply, EpsvPort) {
     EXPECT_EQ(parse_epsv_port("229 Entering Extended Passive Mode (|||6446|)"), 6446);
     EXPECT_EQ(parse_epsv_port("229 ok (!!!21!)"), 21);
     EXPECT_EQ(parse_epsv_port("229 (|||0|)"), std::nullopt);
@@ -132,7 +132,7 @@ TEST(PassiveReplyTest, EpsvPort) {
     EXPECT_EQ(parse_epsv_port("229 no parenthesis"), std::nullopt);
 }
 
-TEST(PassiveReplyTest, PasvPortIgnoresAddress) {
+TEST(PassiveReply, PasvPortIgnoresAddress) {
     EXPECT_EQ(parse_pasv_port("227 Entering Passive Mode (10,1,2,3,4,1)"), 1025);
     EXPECT_EQ(parse_pasv_port("227 Entering Passive Mode 127,0,0,1,255,255"), 65535);
     EXPECT_EQ(parse_pasv_port("227 =127,0,0,1,0,21"), 21);
@@ -141,7 +141,7 @@ TEST(PassiveReplyTest, PasvPortIgnoresAddress) {
     EXPECT_EQ(parse_pasv_port("227 (1,2,3,4,0,0)"), std::nullopt);
 }
 
-TEST(AnnouncedSizeTest, FromPreliminaryReply) {
+TEST(AnnouncedSize, FromPreliminaryReply) {
     EXPECT_EQ(parse_announced_size("150 Opening BINARY mode data connection for x (1048576 bytes)."), 1048576u);
     EXPECT_EQ(parse_announced_size("150 (in 2 parts) for x (0 bytes)"), 0u);
     EXPECT_EQ(parse_announced_size("150 Opening data connection."), std::nullopt);
@@ -149,7 +149,7 @@ TEST(AnnouncedSizeTest, FromPreliminaryReply) {
     EXPECT_EQ(parse_announced_size("150 (99999999999999999999 bytes)"), std::nullopt);
 }
 
-TEST(ListedSizeTest, OneFileInTheUnixOrDosForm) {
+TEST(ListedSize, OneFileInTheUnixOrDosForm) {
     const struct {
         const char* listing;
         std::optional<std::uint64_t> size;

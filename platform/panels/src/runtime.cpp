@@ -233,6 +233,72 @@ void close_above(Runtime& rt, std::size_t keep) {
     }
 }
 
+// Where the panel named `name` sits in the stack (the highest such); the
+// stack's size when it is not open.
+std::size_t stack_position(const Runtime& rt, std::string_view name) {
+    std::size_t at = rt.stack.size();
+    for (std::size_t i = 0; i < rt.stack.size(); ++i)
+        if (rt.stack[i].panel == name) at = i;
+    return at;
+}
+
+// Closes the panel at `at` with every one above it; a panel not open is no fault.
+std::uint16_t close_panel(Runtime& rt, Backend& backend, ControlBlock& control, std::size_t at) {
+    if (at < rt.stack.size()) {
+        close_above(rt, at + 1);
+        const OpenWindow w = rt.stack.back();
+        rt.stack.pop_back();
+        backend.close(w.panel, w.handle, true);
+    }
+    control.window = 0;
+    control.event = kEventNone;
+    return kEventNone;
+}
+
+// Opens the panel on top of the stack, or brings forward the one already
+// open at `at`; its window handle.
+std::uint32_t take_window(Runtime& rt, const PanelDef& def, std::uint16_t function, std::size_t at) {
+    if (at == rt.stack.size()) {
+        rt.stack.push_back({std::string(def.name), rt.new_handle()});
+        return rt.stack.back().handle;
+    }
+    // Waiting on a panel lower in the stack: the ones above it leave the screen.
+    if (function == kShowAndWait) close_above(rt, at + 1);
+    return rt.stack[at].handle;
+}
+
+bool any_refill_requested(const ListArea& lists) {
+    bool refill = false;
+    for (int l = 1; l <= lists.lists(); ++l) refill = refill || lists.refill_requested(l);
+    return refill;
+}
+
+// Shows the panel as asked: with the message box over it, waiting, or not.
+std::uint16_t show_panel(Backend& backend, ControlBlock& control, PanelCall& call) {
+    if (control.has_message()) {
+        MessageRequest request{call.definition.name,
+                               call.window,
+                               std::string(control.message_text()),
+                               style_text(control.style),
+                               decode_style(control.style),
+                               control.default_reply};
+        std::uint16_t event = backend.show_and_return(call);
+        control.clear_message();
+        if (event == kEventNone) event = backend.message(request);
+        return event;
+    }
+    if (call.function == kShowAndWait) return backend.show_and_wait(call);
+    return backend.show_and_return(call);
+}
+
+// A list's field always tells its selection, also after a refill.
+void settle_lists(const PanelDef& def, ListArea& lists, const FieldArea& fields) {
+    for (int l = 1; l <= lists.lists(); ++l) {
+        write_selection_field(def, l, lists, fields);
+        lists.clear_refill(l);
+    }
+}
+
 std::uint16_t run(ControlBlock& control, const PanelDef& def, std::span<char> list, std::span<char> fields) {
     if (std::string problem = check_call(control, def, list, fields); !problem.empty()) return fault(control, problem);
     Runtime& rt = runtime();
@@ -240,58 +306,17 @@ std::uint16_t run(ControlBlock& control, const PanelDef& def, std::span<char> li
     const std::uint16_t function = control.function;
     control.function = kShowAndWait;
 
-    std::size_t at = rt.stack.size();
-    for (std::size_t i = 0; i < rt.stack.size(); ++i)
-        if (rt.stack[i].panel == def.name) at = i;
-
-    if (function == kClose) {
-        if (at < rt.stack.size()) {
-            close_above(rt, at + 1);
-            const OpenWindow w = rt.stack.back();
-            rt.stack.pop_back();
-            backend.close(w.panel, w.handle, true);
-        }
-        control.window = 0;
-        control.event = kEventNone;
-        return kEventNone;
-    }
+    const std::size_t at = stack_position(rt, def.name);
+    if (function == kClose) return close_panel(rt, backend, control, at);
 
     const bool opened = at == rt.stack.size();
-    if (opened) {
-        rt.stack.push_back({std::string(def.name), rt.new_handle()});
-    } else if (function == kShowAndWait) {
-        // Waiting on a panel lower in the stack: the ones above it leave the screen.
-        close_above(rt, at + 1);
-    }
-    const std::uint32_t handle = opened ? rt.stack.back().handle : rt.stack[at].handle;
+    const std::uint32_t handle = take_window(rt, def, function, at);
     control.window = handle;
 
     ListArea lists(def, list);
-    bool refill = false;
-    for (int l = 1; l <= lists.lists(); ++l) refill = refill || lists.refill_requested(l);
-    PanelCall call{def, control, FieldArea(def, fields), lists, function, handle, opened, refill};
-
-    std::uint16_t event = kEventNone;
-    if (control.has_message()) {
-        MessageRequest request{def.name,
-                               handle,
-                               std::string(control.message_text()),
-                               style_text(control.style),
-                               decode_style(control.style),
-                               control.default_reply};
-        event = backend.show_and_return(call);
-        control.clear_message();
-        if (event == kEventNone) event = backend.message(request);
-    } else if (function == kShowAndWait) {
-        event = backend.show_and_wait(call);
-    } else {
-        event = backend.show_and_return(call);
-    }
-    // A list's field always tells its selection, also after a refill.
-    for (int l = 1; l <= lists.lists(); ++l) {
-        write_selection_field(def, l, lists, call.fields);
-        lists.clear_refill(l);
-    }
+    PanelCall call{def, control, FieldArea(def, fields), lists, function, handle, opened, any_refill_requested(lists)};
+    const std::uint16_t event = show_panel(backend, control, call);
+    settle_lists(def, lists, call.fields);
     control.event = event;
     return event;
 }

@@ -127,8 +127,12 @@ private:
     Status ensure_type(std::int32_t type_code);
     void apply_keep_alive();
 
-    // Data transfers (transfer.cpp).
+    // What every transfer shares (transfer_steps.cpp), then put, get and listing.
     Status open_data(std::string_view word, std::string_view argument, Transport& data, Reply& preliminary);
+    // The statistics started with what the caller expects, then open_data;
+    // a failure ends the statistics again.
+    Status start_transfer(std::string_view word, std::string_view server_name, std::uint64_t expected, Transport& data,
+                          Reply& preliminary);
     Status read_final_reply(Reply& final_reply);
     Status move_upload(Transport& data, SourceFile& source, std::int32_t type_code);
     // expected: what the server announced, if it did; the get stops once the

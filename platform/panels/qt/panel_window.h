@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "accessible_names.h"
+#include "field_text.h"
 #include "owned_definition.h"
 #include "velpanels/backend.h"
 
@@ -191,11 +192,5 @@ private:
     std::vector<char> deferred_fields_;
     std::string deferred_title_;
 };
-
-// The text of a field as Qt shows it, and back: the field's bytes are the
-// Windows character set of the files, read here as Latin-1.
-[[nodiscard]] QString field_text(std::string_view bytes);
-// CR LF and lone CR become line breaks.
-[[nodiscard]] QString multi_line(std::string_view bytes);
 
 }  // namespace gs::qt

@@ -37,7 +37,7 @@ Status Session::command(std::string_view word, std::string_view parameter, std::
         if (!s) return s;  // the transfer itself will notice the broken connection
         ++pending_noops_;
         code = 0;
-        return Status::ok();
+        return Status::success();
     }
     step(Step::Command);
     Reply reply;
@@ -46,7 +46,7 @@ Status Session::command(std::string_view word, std::string_view parameter, std::
     step(Step::Idle);
     if (same_word(word, "TYPE")) server_type_ = -1;  // someone else changed it
     code = reply.code;
-    return Status::ok();
+    return Status::success();
 }
 
 Status Session::set_option(std::int32_t option, std::int32_t value) {
@@ -54,25 +54,25 @@ Status Session::set_option(std::int32_t option, std::int32_t value) {
     switch (option) {
         case VELFTP_SET_DATA_CONNECTION:
             if (value != VELFTP_DATA_PASSIVE) return argument_error("Only passive data connections are made");
-            return Status::ok();
+            return Status::success();
         case VELFTP_SET_CLEAR_STATUS:
             stats_ = TransferStats{};
-            return Status::ok();
+            return Status::success();
         case VELFTP_SET_KEEP_ALIVE:
             if (value != 0 && value != 1) return argument_error("Keep-alive is 0 or 1");
             keep_alive_ = value == 1;
             apply_keep_alive();
-            return Status::ok();
+            return Status::success();
         case VELFTP_SET_BUFFER_SIZE:
             if (value < VELFTP_BUFFER_SIZE_MIN || value > VELFTP_BUFFER_SIZE_MAX) {
                 return argument_error("The buffer size must be 512 to 1048576 bytes");
             }
             buffer_size_ = static_cast<std::size_t>(value);
-            return Status::ok();
+            return Status::success();
         case VELFTP_SET_TIMEOUT:
             if (value < 1 || value > 3600) return argument_error("The time-out must be 1 to 3600 seconds");
             timeout_ = std::chrono::seconds(value);
-            return Status::ok();
+            return Status::success();
         default:
             return argument_error("Unknown session option " + std::to_string(option));
     }
@@ -92,12 +92,12 @@ Status Session::set_transfer_type(std::int32_t type_code) {
     }
     if (in_transfer_) return Status::fail(VELFTP_ERROR_BUSY, "A transfer is running on this session");
     wanted_type_ = type_code;
-    if (link_ != Link::LoggedOn) return Status::ok();  // sent with the next transfer
+    if (link_ != Link::LoggedOn) return Status::success();  // sent with the next transfer
     return ensure_type(type_code);
 }
 
 Status Session::ensure_type(std::int32_t type_code) {
-    if (server_type_ == type_code) return Status::ok();
+    if (server_type_ == type_code) return Status::success();
     const Step before = step_;
     step(Step::Type);
     Reply reply;
@@ -106,7 +106,7 @@ Status Session::ensure_type(std::int32_t type_code) {
     if (!reply.is(ReplyClass::Completion)) return from_reply(reply);
     server_type_ = type_code;
     step(before);
-    return Status::ok();
+    return Status::success();
 }
 
 Status Session::register_callback(std::int32_t event, velftp_event_callback callback, void* user_data) {
@@ -125,7 +125,7 @@ Status Session::register_callback(std::int32_t event, velftp_event_callback call
             return argument_error("Unknown event " + std::to_string(event));
     }
     *slot = Callback{callback, user_data};
-    return Status::ok();
+    return Status::success();
 }
 
 }  // namespace velftp

@@ -41,7 +41,7 @@ Status Session::connect(const std::string& host, std::int32_t port, std::int32_t
     set_link(Link::Connected);
     if (keep_alive_) apply_keep_alive();
     step(Step::Idle);
-    return Status::ok();
+    return Status::success();
 }
 
 Status Session::read_greeting(Deadline deadline) {
@@ -53,7 +53,7 @@ Status Session::read_greeting(Deadline deadline) {
         last_text_ = reply.text;
     } while (reply.code == 120);
     if (!reply.is(ReplyClass::Completion)) return from_reply(reply);
-    return Status::ok();
+    return Status::success();
 }
 
 Status Session::start_control_tls(const ConnectTarget& where) {
@@ -69,7 +69,7 @@ Status Session::start_control_tls(const ConnectTarget& where) {
     s = control_.start_tls(*tls_, Deadline::after(timeout_));
     if (!s) return lost(tls_failure(where, s));
     if (trace_enabled()) trace(handle_, "control TLS: " + control_.transport().tls_description());
-    return Status::ok();
+    return Status::success();
 }
 
 bool Session::connected() const {
@@ -137,7 +137,7 @@ Status Session::log_on(std::string_view user, std::string_view password) {
     set_link(Link::LoggedOn);
     server_type_ = -1;
     step(Step::Idle);
-    return Status::ok();
+    return Status::success();
 }
 
 }  // namespace velftp

@@ -30,7 +30,7 @@ Status ControlConnection::connect(const std::string& host, std::uint16_t port, D
     transport_ = Transport(std::move(socket));
     in_.clear();
     looked_at_ = 0;
-    return Status::ok();
+    return Status::success();
 }
 
 Status ControlConnection::start_tls(TlsContext& tls, Deadline deadline) {
@@ -80,7 +80,7 @@ Status ControlConnection::read_reply(Deadline deadline, Reply& out) {
                 looked_at_ = 0;
                 out = std::move(r.reply);
                 trace(handle_, "< " + out.text);
-                return Status::ok();
+                return Status::success();
             }
             if (r.status == ParseStatus::Malformed) {
                 return Status::fail(VELFTP_ERROR_PROTOCOL, "The server sent something that is not an FTP reply: " +

@@ -32,7 +32,7 @@ Status open_passive(const Exchange& exchange, const PeerAddress& peer, bool& eps
     if (!s) {
         return Status::fail(s.code(), "Cannot open the data connection: " + s.text());
     }
-    return Status::ok();
+    return Status::success();
 }
 
 }  // namespace velftp

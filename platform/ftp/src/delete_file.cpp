@@ -13,7 +13,7 @@ Status Session::delete_file(std::string_view server_name) {
     if (!s) return s;
     step(Step::Idle);
     if (!reply.is(ReplyClass::Completion)) return from_reply(reply);
-    return Status::ok();
+    return Status::success();
 }
 
 }  // namespace velftp

@@ -90,10 +90,10 @@ Status Session::move_download(Transport& data, PartialFile& target, std::optiona
                 break;
             }
             case Io::Eof:
-                return Status::ok();
+                return Status::success();
             case Io::Truncated:
                 truncated = true;
-                return Status::ok();
+                return Status::success();
             case Io::Timeout:
                 if (idle.expired()) return timed_out("receiving the file");
                 maybe_notify_progress();

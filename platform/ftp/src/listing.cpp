@@ -19,7 +19,7 @@ constexpr std::size_t kMaxListing = 16u << 20;
 
 Session::ListingEnd Session::finish_listing(Transport& data, std::string& text) {
     step(Step::Moving);
-    ListingEnd end{move_listing(data, text), Status::ok(), {}};
+    ListingEnd end{move_listing(data, text), Status::success(), {}};
     step(Step::DataClose);
     data.notify_close();
     end.fin = end_transfer(data, end.moved, end.final_reply);
@@ -41,7 +41,7 @@ Status Session::move_listing(Transport& data, std::string& names) {
                 break;
             case Io::Eof:
             case Io::Truncated:
-                return Status::ok();
+                return Status::success();
             case Io::Timeout:
                 return timed_out("receiving the listing");
             case Io::Error:
@@ -65,7 +65,7 @@ Status Session::open_listing(std::string_view pattern, std::int32_t& count) {
         // "550 No data sets found.": nothing matches, which is no error.
         if (s.code() == 550) {
             listing_open_ = false;
-            return Status::ok();
+            return Status::success();
         }
         return s;
     }
@@ -74,7 +74,7 @@ Status Session::open_listing(std::string_view pattern, std::int32_t& count) {
     step(Step::Idle);
     if (!end.fin) return end.fin;
     if (!end.moved) return with_server_reply(end.moved, end.final_reply);
-    if (end.final_reply.code == 550) return Status::ok();
+    if (end.final_reply.code == 550) return Status::success();
     if (!end.final_reply.is(ReplyClass::Completion)) return from_reply(end.final_reply);
     std::size_t pos = 0;
     while (pos < names.size()) {
@@ -86,12 +86,12 @@ Status Session::open_listing(std::string_view pattern, std::int32_t& count) {
         if (!line.empty() && !breaks_command_line(line)) entries_.emplace_back(line);
         pos = lf + 1;
     }
-    if (entries_.empty()) return Status::ok();
+    if (entries_.empty()) return Status::success();
     listing_open_ = true;
     entry_ = 0;
     entry_current_ = false;
     count = static_cast<std::int32_t>(std::min<std::size_t>(entries_.size(), INT32_MAX));
-    return Status::ok();
+    return Status::success();
 }
 
 std::int32_t Session::next_entry() {

@@ -20,7 +20,7 @@ Status file_error(const std::string& what, const std::string& path, int err) {
 
 // velos texts name what was attempted ("write /x/NAME: reason").
 Status local_error(const velos::Status& status) {
-    if (status.ok()) return Status::ok();
+    if (status.ok()) return Status::success();
     return Status::fail(VELFTP_ERROR_LOCAL_FILE, "Cannot " + status.text());
 }
 
@@ -44,7 +44,7 @@ Status SourceFile::open(const std::string& path) {
     if (!S_ISREG(st.st_mode)) return Status::fail(VELFTP_ERROR_LOCAL_FILE, "Not a file: " + path);
     size_ = static_cast<std::uint64_t>(st.st_size);
     posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return Status::ok();
+    return Status::success();
 }
 
 Status SourceFile::read(char* buf, std::size_t len, std::size_t& got) {
@@ -52,7 +52,7 @@ Status SourceFile::read(char* buf, std::size_t len, std::size_t& got) {
         const ssize_t n = ::read(fd_, buf, len);
         if (n >= 0) {
             got = static_cast<std::size_t>(n);
-            return Status::ok();
+            return Status::success();
         }
         if (errno != EINTR) return file_error("Cannot read", path_, errno);
     }
@@ -60,10 +60,10 @@ Status SourceFile::read(char* buf, std::size_t len, std::size_t& got) {
 
 Status PartialFile::check_space() {
     struct statvfs fs {};
-    if (fstatvfs(file_.fd(), &fs) != 0) return Status::ok();  // no answer: the writes will tell
+    if (fstatvfs(file_.fd(), &fs) != 0) return Status::success();  // no answer: the writes will tell
     const std::uint64_t avail = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
     const std::uint64_t total = static_cast<std::uint64_t>(fs.f_blocks) * fs.f_frsize;
-    if (leaves_enough_space(avail, total, kSpaceStep)) return Status::ok();
+    if (leaves_enough_space(avail, total, kSpaceStep)) return Status::success();
     return Status::fail(VELFTP_ERROR_LOCAL_FILE, "Not enough free disk space for " + target_ + ": " +
                                                      std::to_string(avail >> 20) + " MiB left, the download stopped");
 }
@@ -97,7 +97,7 @@ Status PartialFile::write(const char* buf, std::size_t len) {
         velos::start_writeback(file_.fd(), flushed_, written_);
         flushed_ = written_;
     }
-    return Status::ok();
+    return Status::success();
 }
 
 Status PartialFile::commit() {

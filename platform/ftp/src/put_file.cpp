@@ -31,7 +31,7 @@ Status Session::move_upload(Transport& data, SourceFile& source, std::int32_t ty
         std::size_t got = 0;
         Status s = source.read(in.data(), in.size(), got);
         if (!s) return s;
-        if (got == 0) return Status::ok();
+        if (got == 0) return Status::success();
         const char* p = in.data();
         std::size_t left = got;
         if (ascii) {
@@ -99,7 +99,7 @@ Status Session::put_file(const std::string& local_path, std::string_view server_
     if (!moved) return with_server_reply(moved, final_reply);
     // Once every byte went out, the server's word on the result counts.
     if (!final_reply.is(ReplyClass::Completion)) return from_reply(final_reply);
-    return Status::ok();
+    return Status::success();
 }
 
 }  // namespace velftp

@@ -95,7 +95,7 @@ Status Session::exchange(std::string_view word, std::string_view parameter, Repl
     if (!s) return lost(std::move(s));
     last_code_ = reply.code;
     last_text_ = reply.text;
-    return Status::ok();
+    return Status::success();
 }
 
 void Session::remember_failure(const Status& status) {
@@ -108,14 +108,14 @@ Status Session::check_name(std::string_view what, std::string_view value) const 
     if (breaks_command_line(value)) {
         return argument_error(std::string(what) + " holds a line break or NUL; nothing was sent");
     }
-    return Status::ok();
+    return Status::success();
 }
 
 Status Session::require_logon() const {
     if (in_transfer_) return Status::fail(VELFTP_ERROR_BUSY, "A transfer is running on this session");
     if (link_ == Link::Closed) return Status::fail(VELFTP_ERROR_NOT_CONNECTED, "Not connected to the server");
     if (link_ != Link::LoggedOn) return Status::fail(VELFTP_ERROR_NOT_CONNECTED, "Not logged on to the server");
-    return Status::ok();
+    return Status::success();
 }
 
 Status Session::check_server_file(std::string_view server_name) const {

@@ -68,7 +68,7 @@ Status connect_address(const sockaddr* addr, socklen_t len, Deadline deadline, S
     const int one = 1;
     setsockopt(s.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     out = std::move(s);
-    return Status::ok();
+    return Status::success();
 }
 
 void set_port(sockaddr_storage& ss, std::uint16_t port) {
@@ -111,7 +111,7 @@ Status peer_address(int fd, PeerAddress& out) {
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&out.storage), &out.length) != 0) {
         return Status::fail(VELFTP_ERROR_CONNECTION_LOST, "The control connection is gone: " + error_text(errno));
     }
-    return Status::ok();
+    return Status::success();
 }
 
 }  // namespace velftp

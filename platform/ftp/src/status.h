@@ -10,7 +10,7 @@ namespace velftp {
 
 class [[nodiscard]] Status {
 public:
-    static Status ok() { return Status(); }
+    static Status success() { return Status(); }
     static Status fail(std::int32_t code, std::string text) {
         Status s;
         s.failed_ = true;

@@ -152,7 +152,7 @@ Status TlsContext::create(const std::string& host, std::unique_ptr<TlsContext>& 
     SSL_CTX_sess_set_new_cb(c->ctx_, &TlsContext::on_new_session);
     SSL_CTX_set_app_data(c->ctx_, c.get());
     out = std::move(c);
-    return Status::ok();
+    return Status::success();
 }
 
 TlsContext::~TlsContext() {

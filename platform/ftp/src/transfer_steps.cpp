@@ -93,7 +93,7 @@ Status Session::open_data(std::string_view word, std::string_view argument, Tran
                                (data.resumed() ? ", resumed the control session" : ", not resumed"));
         }
     }
-    return Status::ok();
+    return Status::success();
 }
 
 Status Session::start_transfer(std::string_view word, std::string_view server_name, std::uint64_t expected,
@@ -128,7 +128,7 @@ Status Session::read_final_reply(Reply& final_reply) {
     }
     last_code_ = final_reply.code;
     last_text_ = final_reply.text;
-    return Status::ok();
+    return Status::success();
 }
 
 void Session::end_stats() {

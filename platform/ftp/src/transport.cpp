@@ -60,7 +60,7 @@ Status Transport::start_tls(TlsContext& tls, bool control, Deadline deadline) {
     for (;;) {
         ERR_clear_error();
         const int r = SSL_connect(ssl_);
-        if (r == 1) return Status::ok();
+        if (r == 1) return Status::success();
         const int e = SSL_get_error(ssl_, r);
         short events = 0;
         if (e == SSL_ERROR_WANT_READ) {
@@ -215,7 +215,7 @@ Status Transport::write_all(const char* buf, std::size_t len, Deadline deadline)
         buf += r.bytes;
         len -= r.bytes;
     }
-    return Status::ok();
+    return Status::success();
 }
 
 void Transport::notify_close() {
@@ -262,7 +262,7 @@ Status Transport::send_close_notify(CloseClock& clock, const std::function<void(
     for (;;) {
         ERR_clear_error();
         const int r = SSL_shutdown(ssl_);
-        if (r >= 0) return Status::ok();  // 0: our close_notify is out, 1: both are done
+        if (r >= 0) return Status::success();  // 0: our close_notify is out, 1: both are done
         const IoResult res = tls_result(r, "Closing the data connection failed");
         if (res.kind != Io::Timeout) {
             return Status::fail(VELFTP_ERROR_CONNECTION_LOST,
@@ -282,7 +282,7 @@ Status Transport::drain(CloseClock& clock, const std::function<void()>& tick) {
     bool server_sent = false;
     for (;;) {
         const DrainStep step = tls_open ? drain_tls(sink, sizeof sink, tls_open) : drain_plain(sink, sizeof sink);
-        if (step.finished) return Status::ok();
+        if (step.finished) return Status::success();
         server_sent = server_sent || step.data;
         if (step.want == 0) {
             if (!close_time_up(clock)) continue;

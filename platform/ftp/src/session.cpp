@@ -11,53 +11,8 @@
 namespace velftp {
 
 const char* step_name(Step step) {
-    switch (step) {
-        case Step::Idle:
-            return "idle";
-        case Step::Connecting:
-            return "connecting";
-        case Step::Greeting:
-            return "greeting";
-        case Step::AuthTls:
-            return "AUTH TLS";
-        case Step::TlsHandshake:
-            return "TLS handshake";
-        case Step::User:
-            return "USER";
-        case Step::Pass:
-            return "PASS";
-        case Step::Pbsz:
-            return "PBSZ";
-        case Step::Prot:
-            return "PROT";
-        case Step::Command:
-            return "command";
-        case Step::Type:
-            return "TYPE";
-        case Step::Size:
-            return "SIZE";
-        case Step::Passive:
-            return "passive";
-        case Step::DataConnect:
-            return "data connect";
-        case Step::TransferCommand:
-            return "transfer command";
-        case Step::DataTls:
-            return "data TLS";
-        case Step::Moving:
-            return "moving data";
-        case Step::DataClose:
-            return "data close";
-        case Step::FinalReply:
-            return "final reply";
-        case Step::Delete:
-            return "DELE";
-        case Step::Quit:
-            return "QUIT";
-        case Step::Closed:
-            return "closed";
-    }
-    return "?";
+    const auto index = static_cast<std::size_t>(step);
+    return index < kStepNames.size() ? kStepNames[index] : "?";
 }
 
 Session::Session(std::int32_t handle) : handle_(handle), control_(handle) {}

@@ -5,6 +5,8 @@
 // may call back into the same session while a transfer runs.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,6 +52,16 @@ enum class Step {
     Quit,
     Closed,
 };
+
+// What the trace calls each step, in the enum's order.
+inline constexpr std::array<const char*, 22> kStepNames{
+    "idle",     "connecting",  "greeting",   "AUTH TLS",     "TLS handshake",
+    "USER",     "PASS",        "PBSZ",       "PROT",         "command",
+    "TYPE",     "SIZE",        "passive",    "data connect", "transfer command",
+    "data TLS", "moving data", "data close", "final reply",  "DELE",
+    "QUIT",     "closed",
+};
+static_assert(kStepNames.size() == static_cast<std::size_t>(Step::Closed) + 1, "one name per step");
 
 const char* step_name(Step step);
 

@@ -18,6 +18,7 @@
 
 #include "shared/config_record.h"
 #include "support/child_process.h"
+#include "support/demo_account.h"
 #include "support/temp_dir.h"
 #include "tests/engine/engine_fixture.h"
 #include "tools/demo/demo_config.h"
@@ -32,11 +33,7 @@ const std::string kData = XFRDEMO_DATA;
 const std::string kAccount = kData + "/demo-account";
 
 std::string demo_password() {
-    std::ifstream in(kAccount);
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != '#') break;
-    return line.substr(line.find(':') + 1);
+    return demo_account_password(kAccount);
 }
 
 std::string logon() {

@@ -34,6 +34,7 @@
 #include "qt_backend.h"
 #include "screen_fit.h"
 #include "support/env_guard.h"
+#include "support/quiet_offscreen.h"
 #include "support/temp_dir.h"
 
 namespace velxfr::panelshots {
@@ -198,13 +199,6 @@ std::string entry_name(const ::testing::TestParamInfo<Entry>& info) {
 
 INSTANTIATE_TEST_SUITE_P(EveryPanel, PanelAudit, ::testing::ValuesIn(velxfr::panelshots::catalogue()), entry_name);
 
-QtMessageHandler qt_default_handler = nullptr;
-
-void quiet_offscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message == QLatin1String("This plugin does not support propagateSizeHints()")) return;
-    qt_default_handler(type, context, message);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,7 +216,7 @@ int main(int argc, char** argv) {
     file.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
     const velxfr::test::EnvGuard xdg("XDG_RUNTIME_DIR", dir.path().string());
-    qt_default_handler = qInstallMessageHandler(quiet_offscreen);
+    velxfr::test::quiet_offscreen_messages();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

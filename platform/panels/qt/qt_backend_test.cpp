@@ -34,6 +34,7 @@
 #include "panel_window.h"
 #include "qt_backend.h"
 #include "support/env_guard.h"
+#include "support/quiet_offscreen.h"
 #include "support/temp_dir.h"
 #include "velos/process.h"
 #include "velpanels/areas.h"
@@ -844,24 +845,13 @@ TEST(QtDisplay, AnUnreachableDisplayIsReportedNotFatal) {
 
 }  // namespace
 
-namespace {
-QtMessageHandler qt_default_handler = nullptr;
-
-// The offscreen platform cannot pass a fixed window size on to a window
-// system and says so at every dialog; nothing else is kept quiet.
-void quiet_offscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message == QLatin1String("This plugin does not support propagateSizeHints()")) return;
-    qt_default_handler(type, context, message);
-}
-}  // namespace
-
 int main(int argc, char** argv) {
     // Real widgets, no screen: the tests run where there is no display, with
     // a runtime folder of their own.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const velxfr::test::TempDir runtime("velpanels-qt-runtime");
     const velxfr::test::EnvGuard xdg("XDG_RUNTIME_DIR", runtime.path().string());
-    qt_default_handler = qInstallMessageHandler(quiet_offscreen);
+    velxfr::test::quiet_offscreen_messages();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

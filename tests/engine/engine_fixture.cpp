@@ -31,16 +31,13 @@ CallRecord make_call(std::string_view provider_id, char mode,
     return r;
 }
 
-config::Record config_for_port(int port) {
-    config::Record cfg = config::default_record();
-    if (port > 0) {
-        set_text(field_span(cfg, config::kHostName), "127.0.0.1");
-        (void)write_digits(field_span(cfg, config::kPort), static_cast<std::uint64_t>(port));
-    }
-    return cfg;
-}
-
 namespace {
+
+void point_at(config::Record& cfg, int port) {
+    set_text(field_span(cfg, config::kHostName), "127.0.0.1");
+    // The ports tests use have four digits: they always fit.
+    (void)write_digits(field_span(cfg, config::kPort), static_cast<std::uint64_t>(port));
+}
 
 bool can_bind(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -55,6 +52,12 @@ bool can_bind(int port) {
 }
 
 }  // namespace
+
+config::Record config_for_port(int port) {
+    config::Record cfg = config::default_record();
+    if (port > 0) point_at(cfg, port);
+    return cfg;
+}
 
 int unused_port() {
     static std::mt19937 random{std::random_device{}()};
@@ -197,9 +200,16 @@ std::vector<gs::script::Entry> EngineCall::waits(std::string_view panel) const {
 
 void EngineWithServer::SetUp() {
     EngineCall::SetUp();
-    sim = start_velsim(args());
+    cfg = config::default_record();
+    serve({});
+}
+
+void EngineWithServer::serve(const std::vector<std::string>& velsim_options) {
+    std::vector<std::string> options{"--user", "VELP001:SECRET1"};
+    options.insert(options.end(), velsim_options.begin(), velsim_options.end());
+    sim = start_velsim(std::move(options));
     ASSERT_NE(sim, nullptr) << "velsim did not start";
-    cfg = config_for_port(sim->port());
+    point_at(cfg, sim->port());
 }
 
 }  // namespace velxfr::test

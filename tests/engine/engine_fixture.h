@@ -103,12 +103,17 @@ protected:
     std::vector<gs::script::Entry> connecting_shows;
 };
 
-// The same with velsim on a port the configuration holds; the user VELP001
-// with the password SECRET1 unless args() names others.
+// The same with velsim on a port the configuration holds, knowing the user
+// VELP001 with the password SECRET1.
 class EngineWithServer : public EngineCall {
 protected:
     void SetUp() override;
-    virtual std::vector<std::string> args() { return {"--user", "VELP001:SECRET1"}; }
+
+    // Replaces velsim by one with VELP001 and `velsim_options` (more accounts,
+    // fault switches, TLS) and points cfg at it; the rest of cfg stays. Call
+    // it under ASSERT_NO_FATAL_FAILURE: a velsim that does not start fails
+    // the test.
+    void serve(const std::vector<std::string>& velsim_options);
 
     std::unique_ptr<VelsimServer> sim;
     config::Record cfg{};

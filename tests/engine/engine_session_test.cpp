@@ -331,21 +331,12 @@ TEST_F(EngineWithServer, ServerViewWithoutSrvlistIsReported) {
     EXPECT_EQ(callrec::overall_result(call), 0);
 }
 
-class EngineWithSecureServer : public EngineWithServer {
-protected:
-    std::vector<std::string> args() override {
-        if (!TestCa::get().ok()) return {};
-        std::vector<std::string> a = VelsimServer::tls_args();
-        a.insert(a.end(), {"--user", "VELP001:SECRET1"});
-        return a;
-    }
-};
-
 // TLSCHK runs before a secure connection only. It adds the provider to the
 // registry store's list; the store and the system directory it looks in are
 // the test's own.
-TEST_F(EngineWithSecureServer, SslFlagRunsTheSecureChannelCheckAndLogsOnOverTls) {
+TEST_F(EngineWithServer, SslFlagRunsTheSecureChannelCheckAndLogsOnOverTls) {
     ASSERT_TRUE(TestCa::get().ok());
+    ASSERT_NO_FATAL_FAILURE(serve(VelsimServer::tls_args()));
     ASSERT_TRUE(fs::exists(fs::path(VELXFR_DIST_DIR) / "TLSCHK.SO"));
     TempDir registry("engine-registry");
     TempDir system("engine-system");

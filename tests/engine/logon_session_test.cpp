@@ -54,22 +54,27 @@ long json_number(const std::string& line, const std::string& key) {
     return any ? value : -1;
 }
 
+// The accounts besides VELP001, then `more` of velsim's options.
+std::vector<std::string> logon_accounts(std::vector<std::string> more = {}) {
+    std::vector<std::string> options{
+        "--user", "ABCD:SECRET1",                             // a four-character user ID
+        "--user", "VELX002:SECRET1", "--expired", "VELX002",  // a password that has expired
+        "--user", "VELR003:SECRET1", "--revoked", "VELR003",  // a password revoked
+    };
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}
+
 class Logon : public EngineWithServer {
 protected:
-    std::vector<std::string> args() override {
-        return {"--user",    "VELP001:SECRET1", "--user", "ABCD:SECRET1",    "--user",    "VELX002:SECRET1",
-                "--expired", "VELX002",         "--user", "VELR003:SECRET1", "--revoked", "VELR003"};
+    void SetUp() override {
+        EngineWithServer::SetUp();
+        serve(logon_accounts());
     }
     std::string stored_user_id() const { return saved_config().substr(config::kUserId.offset, 8); }
     // A fresh velsim whose refusals carry `lines` continuation lines before
     // their errno line, as a mainframe's long security replies do.
-    void serve_long_replies(int lines) {
-        std::vector<std::string> a = args();
-        a.insert(a.end(), {"--long-replies", std::to_string(lines)});
-        sim = start_velsim(a);
-        ASSERT_NE(sim, nullptr);
-        (void)write_digits(field_span(cfg, config::kPort), static_cast<std::uint64_t>(sim->port()));
-    }
+    void serve_long_replies(int lines) { serve(logon_accounts({"--long-replies", std::to_string(lines)})); }
     void offer_user_id(std::string_view id) {
         set_text(field_span(cfg, config::kUserId), id, '\0');
         write_config(cfg);
@@ -147,7 +152,7 @@ TEST_P(LogonReplies, RefusalsShowTheirMessageMarkTheFieldAndCloseKeepsTheCode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ", continuation lines: " + std::to_string(lines));
-        serve_long_replies(lines);
+        ASSERT_NO_FATAL_FAILURE(serve_long_replies(lines));
         write_config(cfg);
         CallRecord call = make_call("VELP001", '2');
         run(call, {logon(c.user, c.password), error_panel(c.message), sc::panel("FTPLOGON").close(),
@@ -255,7 +260,7 @@ TEST_P(LogonReplies, ServerAskingForANewPasswordOpensTheChangeAtOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ", continuation lines: " + std::to_string(lines));
-        serve_long_replies(lines);
+        ASSERT_NO_FATAL_FAILURE(serve_long_replies(lines));
         write_config(cfg);
         std::vector<Step> steps;
         Step first = sc::panel("FTPLOGON").set(kUserField, c.user).set(kPasswordField, "SECRET1");
@@ -304,9 +309,7 @@ TEST_F(Logon, UserIdThatWouldBreakTheCommandIsRefusedOnThePanel) {
     const std::string unusable[] = {"AB\rCD", "AB\nCD", std::string("AB\0CD", 5)};
     for (const std::string& id : unusable) {
         SCOPED_TRACE(::testing::PrintToString(id));
-        sim = start_velsim(args());
-        ASSERT_NE(sim, nullptr);
-        cfg = config_for_port(sim->port());
+        ASSERT_NO_FATAL_FAILURE(serve(logon_accounts()));
         offer_user_id(id);
         CallRecord call = make_call("VELP001", '1');
         run(call, {sc::panel("FTPLOGON").set(kPasswordField, "SECRET1").press("&Ok"),
@@ -352,9 +355,7 @@ TEST_F(Logon, ConnectMenuItem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        sim = start_velsim(args());
-        ASSERT_NE(sim, nullptr);
-        cfg = config_for_port(sim->port());
+        ASSERT_NO_FATAL_FAILURE(serve(logon_accounts()));
         write_config(cfg);
         CallRecord call = make_call("VELP001", '1');
         run(call, c.steps);
@@ -372,12 +373,8 @@ TEST_F(Logon, ConnectMenuItem) {
 }
 
 // A server whose refusals name a revocation after their own reason.
-class LogonRefusedTwice : public Logon {
-protected:
-    std::vector<std::string> args() override { return {"--user", "VELP001:SECRET1", "--also-errno", "163"}; }
-};
-
-TEST_F(LogonRefusedTwice, ReplyWithTwoCodesEndsWithTheLaterRow) {
+TEST_F(Logon, ReplyWithTwoCodesEndsWithTheLaterRow) {
+    ASSERT_NO_FATAL_FAILURE(serve({"--also-errno", "163"}));
     write_config(cfg);
     CallRecord call = make_call("VELP001", '1');
     run(call,
@@ -395,12 +392,8 @@ TEST_F(LogonRefusedTwice, ReplyWithTwoCodesEndsWithTheLaterRow) {
 }
 
 // A server that refuses every logon without naming a reason.
-class LogonRefusedWithoutReason : public Logon {
-protected:
-    std::vector<std::string> args() override { return {"--user", "VELP001:SECRET1", "--refuse", "PASS:530"}; }
-};
-
-TEST_F(LogonRefusedWithoutReason, MismatchedNewPasswordsShowTheChangeAgainAndSetMinusOne) {
+TEST_F(Logon, MismatchedNewPasswordsShowTheChangeAgainAndARefusalWithoutReasonGivesMinusOne) {
+    ASSERT_NO_FATAL_FAILURE(serve({"--refuse", "PASS:530"}));
     write_config(cfg);
     CallRecord call = make_call("VELP001", '1');
     run(call,

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <utility>
@@ -115,6 +116,23 @@ protected:
             if (has(line, "\"RECV\"")) out.push_back(line.substr(0, 109));
         }
         return out;
+    }
+
+    // Types 1 and 3, unverified, each with a result waiting.
+    void two_results() {
+        verify_files(false);
+        result_type(1, "CASE.RES");
+        result_type(3, "PROV.RES");
+        put_result(1, "case\r\n");
+        put_result(3, "prov\r\n");
+    }
+    // FTPSCRN said the connection was lost while the pass went on (its
+    // refreshes, not only its waits).
+    bool shown_disconnected() const {
+        const auto all = shows("FTPSCRN");
+        return std::any_of(all.begin(), all.end(), [](const auto& m) {
+            return m.function == 1 && m.field(4) == "DisConnected" && has(m.field(1), "The connection to VEL was lost");
+        });
     }
 
     std::string shown;  // the summary text on the last main panel
@@ -383,12 +401,8 @@ TEST_F(Receive, RestoreOfATypeWithoutResultsGivesRestored) {
 
 // ---- server faults ------------------------------------------------------------
 
-class ReceiveRefusingDelete : public Receive {
-protected:
-    std::vector<std::string> args() override { return {"--user", "VELP001:SECRET1", "--refuse", "DELE"}; }
-};
-
-TEST_F(ReceiveRefusingDelete, ReportedAndTheFileStillReceived) {
+TEST_F(Receive, RefusedDeleteIsReportedAndTheFileStillReceived) {
+    ASSERT_NO_FATAL_FAILURE(serve({"--refuse", "DELE"}));
     verify_files(false);
     result_type(1, "CASE.RES");
     put_result(1, "x\r\n");
@@ -402,14 +416,8 @@ TEST_F(ReceiveRefusingDelete, ReportedAndTheFileStillReceived) {
 }
 
 // The first download's data connection is cut after 100 bytes.
-class ReceiveDroppedOnce : public Receive {
-protected:
-    std::vector<std::string> args() override {
-        return {"--user", "VELP001:SECRET1", "--drop-data-after", "100", "--drop-data-times", "1"};
-    }
-};
-
-TEST_F(ReceiveDroppedOnce, YesFetchesOnlyTheFailedTypeAgain) {
+TEST_F(Receive, DownloadCutOnceYesFetchesOnlyTheFailedTypeAgain) {
+    ASSERT_NO_FATAL_FAILURE(serve({"--drop-data-after", "100", "--drop-data-times", "1"}));
     verify_files(true);
     result_type(1, "CASE.RES");
     result_type(3, "PROV.RES");
@@ -429,73 +437,89 @@ TEST_F(ReceiveDroppedOnce, YesFetchesOnlyTheFailedTypeAgain) {
     EXPECT_FALSE(fs::exists(data_set(1)));
 }
 
-class ReceiveDroppedAlways : public Receive {
-protected:
-    std::vector<std::string> args() override { return {"--user", "VELP001:SECRET1", "--drop-data-after", "100"}; }
+// A download the server spoils, answered No or Cancel: the type fails and
+// everything stays as it was.
+struct FailedDownloadCase {
+    const char* name;
+    std::vector<std::string> velsim_options;
+    bool on_server;       // the result waits on the server; else there is none
+    bool old_local_file;  // last week's results are in the download folder
+    gs::Reply answer;     // to "Do you wish to download these files again?"
+    std::string told;     // what follows "Checking for ... Results..."
 };
 
-TEST_F(ReceiveDroppedAlways, NoLocalFileAndTheServerCopyKept) {
-    verify_files(false);
-    backups_on();
-    result_type(1, "CASE.RES");
-    put_result(1, case_results());
-    CallRecord call = make_call(kProvider, '2', {{1, 0}});
-    receive(call, {again(gs::Reply::cancel)});
-    EXPECT_EQ(callrec::entry_result(call, 1), -1);
-    EXPECT_EQ(callrec::overall_result(call), -1);
-    EXPECT_FALSE(fs::exists(result("CASE.RES")));
-    for (const auto& e : fs::directory_iterator(dir / "results")) ADD_FAILURE() << "left behind: " << e.path();
-    EXPECT_EQ(read_or_empty(data_set(1)), case_results());
-    EXPECT_TRUE(commands("DELE").empty());
-    EXPECT_FALSE(fs::exists(backup_of("CASE")));
+// Test listings show the case by name.
+void PrintTo(const FailedDownloadCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-// Every download ends after 450 bytes with a reply saying it completed.
-class ReceiveCutShort : public Receive {
-protected:
-    std::vector<std::string> args() override { return {"--user", "VELP001:SECRET1", "--short-data-after", "450"}; }
-};
-
-TEST_F(ReceiveCutShort, FailsAndKeepsTheServerCopyAndTheOldFile) {
-    verify_files(false);
-    backups_on();
-    result_type(1, "CASE.RES");
-    put_result(1, case_results());
-    ASSERT_TRUE(write_file(result("CASE.RES"), "last week's results\r\n"));
-    CallRecord call = make_call(kProvider, '2', {{1, 0}});
-    receive(call, {again(gs::Reply::no)});
-    EXPECT_EQ(callrec::entry_result(call, 1), -1);
-    EXPECT_EQ(callrec::overall_result(call), -1);
-    const std::string line =
+std::vector<FailedDownloadCase> failed_downloads() {
+    const std::string cut_short =
         "Received 450 of " + std::to_string(case_results().size()) + " bytes - the file stays on the server\r\n";
-    EXPECT_TRUE(has(shown, " Results...\r\n" + line)) << shown;
-    EXPECT_EQ(read_or_empty(data_set(1)), case_results());
+    return {
+        // Every download's data connection is cut after 100 bytes.
+        {"DroppedAlways",
+         {"--drop-data-after", "100"},
+         true,
+         false,
+         gs::Reply::cancel,
+         "426 Connection closed; transfer aborted.\r\n"},
+        // Every download ends after 450 bytes with a reply saying it completed.
+        {"CutShort", {"--short-data-after", "450"}, true, true, gs::Reply::no, cut_short},
+        // A missing data set answered in another case than the library's "not found".
+        {"NotFoundInAnotherCase",
+         {"--missing-reply", "550 Data set Not Found"},
+         false,
+         false,
+         gs::Reply::no,
+         "550 Data set Not Found\r\n\r\nDone!"},
+    };
+}
+
+class FailedDownload : public Receive, public ::testing::WithParamInterface<FailedDownloadCase> {};
+
+TEST_P(FailedDownload, KeepsTheServerCopyAndTheOldFileAndBacksUpNothing) {
+    const FailedDownloadCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(serve(c.velsim_options));
+    verify_files(false);
+    backups_on();
+    result_type(1, "CASE.RES");
+    if (c.on_server) put_result(1, case_results());
+    const std::string old = "last week's results\r\n";
+    if (c.old_local_file) {
+        ASSERT_TRUE(write_file(result("CASE.RES"), old));
+    }
+    CallRecord call = make_call(kProvider, '2', {{1, 0}});
+    receive(call, {again(c.answer)});
+
+    EXPECT_EQ(callrec::entry_result(call, 1), -1);
+    EXPECT_EQ(callrec::overall_result(call), -1);
+    EXPECT_TRUE(has(shown, " Results...\r\n" + c.told)) << testing::PrintToString(shown);
+    EXPECT_FALSE(has(shown, "No Results available at this time!")) << shown;
+    if (c.on_server) {
+        EXPECT_EQ(read_or_empty(data_set(1)), case_results());
+    } else {
+        EXPECT_FALSE(fs::exists(data_set(1)));
+    }
     EXPECT_TRUE(commands("DELE").empty());
     EXPECT_FALSE(fs::exists(backup_of("CASE")));
-    EXPECT_EQ(read_or_empty(result("CASE.RES")), "last week's results\r\n");
+    if (c.old_local_file) {
+        EXPECT_EQ(read_or_empty(result("CASE.RES")), old);
+    } else {
+        EXPECT_FALSE(fs::exists(result("CASE.RES")));
+    }
+    for (const auto& e : fs::directory_iterator(dir / "results"))
+        if (e.path() != result("CASE.RES")) ADD_FAILURE() << "left behind: " << e.path();
 }
+
+INSTANTIATE_TEST_SUITE_P(ServerFaults, FailedDownload, ::testing::ValuesIn(failed_downloads()),
+                         [](const ::testing::TestParamInfo<FailedDownloadCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 // The server closes the control connection instead of answering the first RETR.
-class ReceiveLosingTheConnection : public Receive {
-protected:
-    std::vector<std::string> args() override { return {"--user", "VELP001:SECRET1", "--hang-up-on", "RETR"}; }
-    void two_results() {
-        verify_files(false);
-        result_type(1, "CASE.RES");
-        result_type(3, "PROV.RES");
-        put_result(1, "case\r\n");
-        put_result(3, "prov\r\n");
-    }
-    // FTPSCRN said so while the pass went on (its refreshes, not only its waits).
-    bool shown_disconnected() const {
-        const auto all = shows("FTPSCRN");
-        return std::any_of(all.begin(), all.end(), [](const auto& m) {
-            return m.function == 1 && m.field(4) == "DisConnected" && has(m.field(1), "The connection to VEL was lost");
-        });
-    }
-};
-
-TEST_F(ReceiveLosingTheConnection, YesConnectsAgainAndLogsOnBeforeDownloading) {
+TEST_F(Receive, LostConnectionYesConnectsAgainAndLogsOnBeforeDownloading) {
+    ASSERT_NO_FATAL_FAILURE(serve({"--hang-up-on", "RETR"}));
     two_results();
     CallRecord call = make_call(kProvider, '2', {{1, 0}, {3, 0}});
     receive(call, {again(gs::Reply::yes), sc::panel("FTPLOGON").set(1, "VELP001").set(2, "SECRET1").press("&Ok")});
@@ -514,7 +538,8 @@ TEST_F(ReceiveLosingTheConnection, YesConnectsAgainAndLogsOnBeforeDownloading) {
     EXPECT_TRUE(shown.ends_with("Done!   Select \"Exit\" to begin update... \r\n\r\n")) << shown;
 }
 
-TEST_F(ReceiveLosingTheConnection, CancelledLogonAfterYesLeavesTheTypesFailed) {
+TEST_F(Receive, LostConnectionCancelledLogonAfterYesLeavesTheTypesFailed) {
+    ASSERT_NO_FATAL_FAILURE(serve({"--hang-up-on", "RETR"}));
     two_results();
     CallRecord call = make_call(kProvider, '2', {{1, 0}, {3, 0}});
     receive(call, {again(gs::Reply::yes), sc::panel("FTPLOGON").press("&Cancel")});
@@ -528,26 +553,6 @@ TEST_F(ReceiveLosingTheConnection, CancelledLogonAfterYesLeavesTheTypesFailed) {
     EXPECT_TRUE(fs::exists(data_set(3)));
     EXPECT_EQ(main_shows.back().field(4), "DisConnected");
     EXPECT_TRUE(shown.ends_with("Done!   Select \"Exit\" to begin update... \r\n\r\n")) << shown;
-}
-
-// A missing data set answered in another case than the library's "not found".
-class ReceiveNotFoundInAnotherCase : public Receive {
-protected:
-    std::vector<std::string> args() override {
-        return {"--user", "VELP001:SECRET1", "--missing-reply", "550 Data set Not Found"};
-    }
-};
-
-TEST_F(ReceiveNotFoundInAnotherCase, IsADownloadErrorWithTheServersReply) {
-    verify_files(false);
-    result_type(1, "CASE.RES");
-    CallRecord call = make_call(kProvider, '2', {{1, 0}});
-    receive(call, {again(gs::Reply::no)});
-
-    EXPECT_EQ(callrec::entry_result(call, 1), -1);
-    EXPECT_EQ(callrec::overall_result(call), -1);
-    EXPECT_TRUE(has(shown, " Results...\r\n550 Data set Not Found\r\n\r\nDone!")) << testing::PrintToString(shown);
-    EXPECT_FALSE(has(shown, "No Results available at this time!")) << shown;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -426,12 +427,47 @@ TEST_P(SendRecordFormats, UndefinedAndFixedLengthWithAndWithoutTheTypeOverride) 
 INSTANTIATE_TEST_SUITE_P(TypeOverride, SendRecordFormats, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "On" : "Off"; });
 
-class SendFailingOnce : public Send {
-protected:
-    std::vector<std::string> args() override { return {"--user", "VELP001:SECRET1", "--fail-stor", "1"}; }
+// A send the server spoils, answered Yes: the second pass sends only what
+// failed, and every attempt stays in the report.
+struct RetransmitCase {
+    const char* name;
+    std::vector<std::string> velsim_options;
+    bool logs_on_again;                 // the fault closed the session: Yes logs on first
+    std::vector<std::string> commands;  // SITE, STOR and DELE as they reached the server
+    std::vector<std::string> stored;    // the data sets of the STORs, in order
+    std::string failure;                // shown before the second pass; {file} is CASE.DAT's path
 };
 
-TEST_F(SendFailingOnce, YesSendsTheFailedFileAgain) {
+// Test listings show the case by name.
+void PrintTo(const RetransmitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<RetransmitCase> retransmits() {
+    return {
+        // The first STOR fails with 451 after its data.
+        {"FailingOnce",
+         {"--fail-stor", "1"},
+         false,
+         {"SITE", "STOR", "DELE", "SITE", "STOR", "SITE", "STOR"},
+         {"CASE", "SERV", "CASE"},
+         "  Error transferring {file}\r\nResult Code: 000000451\r\n451 Transfer aborted"},
+        // The server hangs up instead of answering the first STOR; the rest
+        // of the pass fails without a try.
+        {"LosingTheConnection",
+         {"--hang-up-on", "STOR"},
+         true,
+         {"SITE", "STOR", "SITE", "STOR", "SITE", "STOR"},
+         {"CASE", "CASE", "SERV"},
+         "The connection to VEL was lost"},
+    };
+}
+
+class Retransmit : public Send, public ::testing::WithParamInterface<RetransmitCase> {};
+
+TEST_P(Retransmit, YesAfterAFaultSendsOnlyWhatFailedAgain) {
+    const RetransmitCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(serve(c.velsim_options));
     verify_files(false);
     file_type(1, "CASE.DAT", "0450", "CASE");
     file_type(2, "SERV.DAT", "0525", "SERV");
@@ -439,30 +475,40 @@ TEST_F(SendFailingOnce, YesSendsTheFailedFileAgain) {
     ASSERT_TRUE(write_file(data("CASE.DAT"), content));
     ASSERT_TRUE(write_file(data("SERV.DAT"), "serv\r\n"));
     CallRecord call = make_call(kProvider, '1', {{1, 0}, {2, 0}});
-    send(call, {retransmit(gs::Reply::yes)});
+    std::vector<Step> during{retransmit(gs::Reply::yes)};
+    if (c.logs_on_again) during.push_back(sc::panel("FTPLOGON").set(1, "VELP001").set(2, "SECRET1").press("&Ok"));
+    send(call, during);
 
     EXPECT_EQ(callrec::entry_result(call, 1), 1);
     EXPECT_EQ(callrec::entry_result(call, 2), 1);
     EXPECT_EQ(callrec::overall_result(call), 0);
-    // The second pass sends only the file that failed.
-    EXPECT_EQ(transfer_commands(), (std::vector<std::string>{"SITE", "STOR", "DELE", "SITE", "STOR", "SITE", "STOR"}));
-    EXPECT_TRUE(has(commands("STOR").at(2), "VELP.CASE.PR012345"));
+    EXPECT_EQ(transfer_commands(), c.commands);
+    const auto stors = commands("STOR");
+    ASSERT_EQ(stors.size(), c.stored.size());
+    for (std::size_t i = 0; i < stors.size(); ++i)
+        EXPECT_TRUE(has(stors[i], "VELP." + c.stored[i] + ".PR012345")) << stors[i];
+    EXPECT_EQ(commands("PASS").size(), c.logs_on_again ? 2u : 1u);
     EXPECT_EQ(data_set("CASE"), content);
-    // Every attempt stays in the report.
-    const auto failed_at = shown.find("  Error transferring " + data("CASE.DAT").string() +
-                                      "\r\nResult Code: 000000451\r\n451 Transfer aborted");
-    const auto again_at = shown.rfind("Transferring Case ");
+    EXPECT_EQ(data_set("SERV"), "serv\r\n");
+    std::string failure = c.failure;
+    if (const auto at = failure.find("{file}"); at != std::string::npos)
+        failure.replace(at, 6, data("CASE.DAT").string());
+    const auto failed_at = shown.find(failure);
     EXPECT_NE(failed_at, std::string::npos) << shown;
-    EXPECT_LT(failed_at, again_at);
+    EXPECT_LT(failed_at, shown.rfind("Transferring Case "));
+    EXPECT_FALSE(has(shown, "Not connected")) << shown;
     EXPECT_TRUE(shown.ends_with("KiB/sec)\r\n\r\nTransfer Completed Successfully... Click Exit!\r\n")) << shown;
+    EXPECT_EQ(main_shows.back().field(4), "Connected");
 }
 
-class SendAlwaysFailing : public Send, public ::testing::WithParamInterface<bool> {
-protected:
-    std::vector<std::string> args() override { return {"--user", "VELP001:SECRET1", "--fail-stor", "9"}; }
-};
+INSTANTIATE_TEST_SUITE_P(ServerFaults, Retransmit, ::testing::ValuesIn(retransmits()),
+                         [](const ::testing::TestParamInfo<RetransmitCase>& p) { return std::string(p.param.name); });
+
+// Every STOR fails with 451 after its data.
+class SendAlwaysFailing : public Send, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SendAlwaysFailing, CancelEndsWithTheFailureAndTheRemainsDeletedUnlessKept) {
+    ASSERT_NO_FATAL_FAILURE(serve({"--fail-stor", "9"}));
     const bool keep = GetParam();
     field_span(cfg, config::kKeepServerFiles)[0] = keep ? '1' : ' ';
     verify_files(false);
@@ -492,35 +538,9 @@ TEST_P(SendAlwaysFailing, CancelEndsWithTheFailureAndTheRemainsDeletedUnlessKept
 INSTANTIATE_TEST_SUITE_P(KeepServerFiles, SendAlwaysFailing, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "Kept" : "Deleted"; });
 
-class SendLosingTheConnection : public Send {
-protected:
-    std::vector<std::string> args() override { return {"--user", "VELP001:SECRET1", "--hang-up-on", "STOR"}; }
-};
-
-TEST_F(SendLosingTheConnection, YesConnectsAgainAndLogsOnBeforeSending) {
-    verify_files(false);
-    file_type(1, "CASE.DAT", "0450", "CASE");
-    file_type(2, "SERV.DAT", "0525", "SERV");
-    ASSERT_TRUE(write_file(data("CASE.DAT"), "case\r\n"));
-    ASSERT_TRUE(write_file(data("SERV.DAT"), "serv\r\n"));
-    CallRecord call = make_call(kProvider, '1', {{1, 0}, {2, 0}});
-    send(call, {retransmit(gs::Reply::yes), sc::panel("FTPLOGON").set(1, "VELP001").set(2, "SECRET1").press("&Ok")});
-
-    EXPECT_EQ(callrec::entry_result(call, 1), 1);
-    EXPECT_EQ(callrec::entry_result(call, 2), 1);
-    EXPECT_EQ(callrec::overall_result(call), 0);
-    // The first pass stopped at the lost STOR; the second ran on a new session.
-    EXPECT_EQ(transfer_commands(), (std::vector<std::string>{"SITE", "STOR", "SITE", "STOR", "SITE", "STOR"}));
-    EXPECT_EQ(commands("PASS").size(), 2u);
-    EXPECT_EQ(data_set("CASE"), "case\r\n");
-    EXPECT_EQ(data_set("SERV"), "serv\r\n");
-    EXPECT_EQ(shown.find("Not connected"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("The connection to VEL was lost"), std::string::npos) << shown;
-    EXPECT_TRUE(shown.ends_with("Transfer Completed Successfully... Click Exit!\r\n")) << shown;
-    EXPECT_EQ(main_shows.back().field(4), "Connected");
-}
-
-TEST_F(SendLosingTheConnection, CancelledLogonAfterYesLeavesTheFilesFailed) {
+// The server hangs up instead of answering the first STOR.
+TEST_F(Send, LostConnectionCancelledLogonAfterYesLeavesTheFilesFailed) {
+    ASSERT_NO_FATAL_FAILURE(serve({"--hang-up-on", "STOR"}));
     verify_files(false);
     file_type(1, "CASE.DAT", "0450", "CASE");
     ASSERT_TRUE(write_file(data("CASE.DAT"), "case\r\n"));

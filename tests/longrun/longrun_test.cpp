@@ -80,19 +80,11 @@ std::string channel_name(const ::testing::TestParamInfo<Channel>& info) {
 
 class LongRun : public EngineWithServer, public ::testing::WithParamInterface<Channel> {
 protected:
-    std::vector<std::string> args() override {
-        std::vector<std::string> a;
-        if (GetParam() == Channel::tls) {
-            if (!TestCa::get().ok()) return {};
-            a = VelsimServer::tls_args();
-        }
-        a.insert(a.end(), {"--user", "VELP001:SECRET1"});
-        return a;
-    }
-
     void SetUp() override {
         EngineWithServer::SetUp();
         if (GetParam() != Channel::tls) return;
+        ASSERT_TRUE(TestCa::get().ok());
+        ASSERT_NO_FATAL_FAILURE(serve(VelsimServer::tls_args()));
         // The secure channel check before each TLS call works on stores of the test's own.
         ASSERT_TRUE(write_file(system_dir / "libssl.so.3", ""));
         ASSERT_EQ(::setenv("VELXFR_REGISTRY_DIR", registry.path().c_str(), 1), 0);

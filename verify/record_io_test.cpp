@@ -25,9 +25,9 @@ std::string rec(char c, std::size_t n = 5) {
     return std::string(n, c);
 }
 
-class ReaderTest : public ::testing::TestWithParam<ReadCase> {};
+class ReadRecords : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(ReaderTest, ReadsRecordsOrFails) {
+TEST_P(ReadRecords, ReadsRecordsOrFails) {
     const ReadCase& c = GetParam();
     test::TempDir dir("recio");
     const auto path = dir.write("F", c.content);
@@ -45,7 +45,7 @@ TEST_P(ReaderTest, ReadsRecordsOrFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, ReaderTest,
+    Lines, ReadRecords,
     ::testing::Values(
         ReadCase{"crlf", rec('a') + "\r\n" + rec('b') + "\r\n", {rec('a'), rec('b')}, false},
         ReadCase{"bare_lf", rec('a') + "\n" + rec('b') + "\n", {rec('a'), rec('b')}, false},

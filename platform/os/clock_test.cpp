@@ -13,7 +13,7 @@ using velos::LocalTime;
 using velxfr::test::EnvGuard;
 
 // Leaves the in-process fake clock cleared whatever the test did.
-class ClockTest : public ::testing::Test {
+class OsClock : public ::testing::Test {
 protected:
     void TearDown() override {
 #if VELXFR_TEST_HOOKS
@@ -22,7 +22,7 @@ protected:
     }
 };
 
-TEST_F(ClockTest, ParsesOnlyRealTimes) {
+TEST_F(OsClock, ParsesOnlyRealTimes) {
     const struct {
         const char* text;
         std::optional<LocalTime> expected;
@@ -44,7 +44,7 @@ TEST_F(ClockTest, ParsesOnlyRealTimes) {
 }
 
 #if VELXFR_TEST_HOOKS
-TEST_F(ClockTest, InProcessFakeStandsStillAndPauseMovesItOn) {
+TEST_F(OsClock, InProcessFakeStandsStillAndPauseMovesItOn) {
     EnvGuard no_env(velos::kFakeNowEnv, "2030-01-01T00:00");  // the in-process setting wins
     velos::set_fake_now({2024, 12, 31, 23, 59, 30});
     EXPECT_EQ(velos::now(), (LocalTime{2024, 12, 31, 23, 59, 30}));
@@ -57,7 +57,7 @@ TEST_F(ClockTest, InProcessFakeStandsStillAndPauseMovesItOn) {
     EXPECT_EQ(velos::now(), (LocalTime{2025, 3, 1, 0, 0, 15}));
 }
 
-TEST_F(ClockTest, EnvironmentFakeIsReadEachCallAndPauseRewritesIt) {
+TEST_F(OsClock, EnvironmentFakeIsReadEachCallAndPauseRewritesIt) {
     EnvGuard env(velos::kFakeNowEnv, "2024-02-28T23:59");
     EXPECT_EQ(velos::now(), (LocalTime{2024, 2, 28, 23, 59, 0}));
     velos::pause_seconds(120);
@@ -70,7 +70,7 @@ TEST_F(ClockTest, EnvironmentFakeIsReadEachCallAndPauseRewritesIt) {
 
 #endif  // the fake clock exists only with test hooks; clock_without_hooks_test covers the rest
 
-TEST_F(ClockTest, UnparsableEnvironmentMeansTheRealClock) {
+TEST_F(OsClock, UnparsableEnvironmentMeansTheRealClock) {
     EnvGuard env(velos::kFakeNowEnv, "yesterday");
     const LocalTime t = velos::now();
     EXPECT_GE(t.year, 2024);

@@ -27,7 +27,7 @@ const ScriptStep kPass{"PASS SECRET1", "230 VELT001 is logged on.\r\n"};
 const ScriptStep kTypeA{"TYPE A", "200 Representation type is Ascii NonPrint\r\n"};
 const ScriptStep kEpsv = ScriptStep::passive("EPSV", "229 Entering Extended Passive Mode (|||%PORT%|)\r\n");
 
-TEST(ProtocolTest, LogonSendsUserAndPassAndReadsMultiLineReplies) {
+TEST(Protocol, LogonSendsUserAndPassAndReadsMultiLineReplies) {
     ScriptedFtpServer server("220-Welcome\r\n220-to the test\r\n220 Ready\r\n",
                              {kUser, {"PASS", "230-Hello\r\n230-there\r\n230 VELT001 is logged on.\r\n"}});
     ASSERT_TRUE(server.ok());
@@ -43,7 +43,7 @@ TEST(ProtocolTest, LogonSendsUserAndPassAndReadsMultiLineReplies) {
 
 // The reply is parsed again only when a line may end it; a last line that is
 // a bare code still ends it.
-TEST(ProtocolTest, MultiLineReplyEndingInABareCodeIsRead) {
+TEST(Protocol, MultiLineReplyEndingInABareCodeIsRead) {
     ScriptedFtpServer server("220-Welcome\r\n220\r\n", {kUser, {"PASS", "230-Hello\r\n230-there\r\n230 In\r\n"}});
     ASSERT_TRUE(server.ok());
     const velftp_handle h = connect_to(server);
@@ -54,7 +54,7 @@ TEST(ProtocolTest, MultiLineReplyEndingInABareCodeIsRead) {
     velftp_disconnect(h);
 }
 
-TEST(ProtocolTest, OversizedReplyIsCutToTheCallersBuffer) {
+TEST(Protocol, OversizedReplyIsCutToTheCallersBuffer) {
     const std::string big = "530-" + std::string(3000, 'x') + " errno=111\r\n530 PASS command failed\r\n";
     ScriptedFtpServer server("220 Ready\r\n", {kUser, {"PASS", big}});
     const velftp_handle h = connect_to(server);
@@ -76,7 +76,7 @@ TEST(ProtocolTest, OversizedReplyIsCutToTheCallersBuffer) {
     velftp_disconnect(h);
 }
 
-TEST(ProtocolTest, BrokenRepliesEndTheSession) {
+TEST(Protocol, BrokenRepliesEndTheSession) {
     struct Case {
         const char* name;
         std::string reply;  // to PASS
@@ -100,7 +100,7 @@ TEST(ProtocolTest, BrokenRepliesEndTheSession) {
     }
 }
 
-TEST(ProtocolTest, SilentOrRefusingServerIsNotConnected) {
+TEST(Protocol, SilentOrRefusingServerIsNotConnected) {
     ScriptedFtpServer silent("", {});
     velftp_handle h = connect_to(silent, 1);
     EXPECT_GT(h, 0);
@@ -119,7 +119,7 @@ TEST(ProtocolTest, SilentOrRefusingServerIsNotConnected) {
     velftp_disconnect(h);
 }
 
-TEST(ProtocolTest, ServerClosingIsSeenByIsConnected) {
+TEST(Protocol, ServerClosingIsSeenByIsConnected) {
     ScriptedFtpServer server("220 Ready\r\n", {kUser, kPass, ScriptStep("NOOP", "421 Timeout\r\n").then_close()});
     const velftp_handle h = connect_to(server);
     ASSERT_EQ(velftp_log_on(h, "VELT001", "SECRET1", 0), 0);
@@ -133,7 +133,7 @@ TEST(ProtocolTest, ServerClosingIsSeenByIsConnected) {
     velftp_disconnect(h);
 }
 
-TEST(ProtocolTest, PassiveFallsBackToPasvAndUsesTheControlPeer) {
+TEST(Protocol, PassiveFallsBackToPasvAndUsesTheControlPeer) {
     // The PASV reply names 127.0.0.2, where nothing listens: the data
     // connection must still go to the control connection's peer.
     ScriptedFtpServer server(
@@ -166,7 +166,7 @@ TEST(ProtocolTest, PassiveFallsBackToPasvAndUsesTheControlPeer) {
     EXPECT_EQ(server.mismatches(), Lines{});
 }
 
-TEST(ProtocolTest, TransferAcceptedTellsWhetherTheServerStartedTheStore) {
+TEST(Protocol, TransferAcceptedTellsWhetherTheServerStartedTheStore) {
     velxfr::test::TempDir dir("velftp-proto");
     const auto file = dir.write("up.txt", "LINE1\r\n");
     ScriptedFtpServer server("220 Ready\r\n",
@@ -185,7 +185,7 @@ TEST(ProtocolTest, TransferAcceptedTellsWhetherTheServerStartedTheStore) {
     EXPECT_EQ(server.mismatches(), Lines{});
 }
 
-TEST(ProtocolTest, PutFailsWhenTheServerDoesNotConfirm) {
+TEST(Protocol, PutFailsWhenTheServerDoesNotConfirm) {
     velxfr::test::TempDir dir("velftp-proto");
     const auto file = dir.write("up.txt", "LINE1\nLINE2\r\n");
     ScriptedFtpServer server("220 Ready\r\n", {kUser, kPass, kTypeA, kEpsv,
@@ -212,7 +212,7 @@ int32_t record_value(velftp_handle, int32_t event, int32_t value, void* user_dat
     return 0;
 }
 
-TEST(ProtocolTest, ServerHangingMidTransferTimesOutAndTheCallbackGoesOn) {
+TEST(Protocol, ServerHangingMidTransferTimesOutAndTheCallbackGoesOn) {
     velxfr::test::TempDir dir("velftp-proto");
     // More than the socket buffers hold, so that sending must wait.
     const auto file = dir.write("big.bin", velxfr::test::pattern_bytes(16u << 20));
@@ -233,7 +233,7 @@ TEST(ProtocolTest, ServerHangingMidTransferTimesOutAndTheCallbackGoesOn) {
     velftp_disconnect(h);
 }
 
-TEST(ProtocolTest, LineBreaksInArgumentsAreRefusedAndNothingIsSent) {
+TEST(Protocol, LineBreaksInArgumentsAreRefusedAndNothingIsSent) {
     velxfr::test::TempDir dir("velftp-proto");
     const auto file = dir.write("up.bin", "x");
     const std::string target = (dir / "down.bin").string();
@@ -265,7 +265,7 @@ TEST(ProtocolTest, LineBreaksInArgumentsAreRefusedAndNothingIsSent) {
     EXPECT_EQ(server.received(), (Lines{"USER VELT001", "PASS SECRET1", "NOOP", "QUIT"}));
 }
 
-TEST(ProtocolTest, UnknownHandlesAndBadArgumentsFailCleanly) {
+TEST(Protocol, UnknownHandlesAndBadArgumentsFailCleanly) {
     char buf[8] = "x";
     EXPECT_EQ(velftp_is_connected(12345), 0);
     EXPECT_EQ(velftp_log_on(12345, "a", "b", 0), -1);
@@ -297,7 +297,7 @@ TEST(ProtocolTest, UnknownHandlesAndBadArgumentsFailCleanly) {
 namespace velxfr::test {
 namespace {
 
-class ScriptedTlsTest : public ::testing::Test {
+class ScriptedTls : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(velxfr::test::TestCa::get().ok()); }
     static std::vector<ScriptStep> logon_over_tls() {
@@ -308,7 +308,7 @@ protected:
     static std::string key() { return velxfr::test::TestCa::get().server().key; }
 };
 
-TEST_F(ScriptedTlsTest, DownloadCutWithoutTlsCloseFailsEvenWhenTheServerSaysDone) {
+TEST_F(ScriptedTls, DownloadCutWithoutTlsCloseFailsEvenWhenTheServerSaysDone) {
     velxfr::test::TempDir dir("velftp-proto");
     const std::string target = (dir / "result.txt").string();
     for (const bool cut : {true, false}) {
@@ -336,7 +336,7 @@ TEST_F(ScriptedTlsTest, DownloadCutWithoutTlsCloseFailsEvenWhenTheServerSaysDone
     }
 }
 
-TEST_F(ScriptedTlsTest, RefusedProtectionFailsTheLogon) {
+TEST_F(ScriptedTls, RefusedProtectionFailsTheLogon) {
     ScriptedFtpServer server(
         "220 Ready\r\n",
         {ScriptStep("AUTH TLS", "234 Proceed with negotiation.\r\n").then_tls(), kUser, kPass,
@@ -351,7 +351,7 @@ TEST_F(ScriptedTlsTest, RefusedProtectionFailsTheLogon) {
     velftp_disconnect(h);
 }
 
-TEST_F(ScriptedTlsTest, BytesBeforeTheHandshakeAreRefused) {
+TEST_F(ScriptedTls, BytesBeforeTheHandshakeAreRefused) {
     // A reply smuggled in behind 234 would be read as if it came over TLS.
     ScriptedFtpServer server("220 Ready\r\n",
                              {ScriptStep("AUTH TLS", "234 Proceed with negotiation.\r\n230 Logged on\r\n").then_tls()},
@@ -368,7 +368,7 @@ TEST_F(ScriptedTlsTest, BytesBeforeTheHandshakeAreRefused) {
 namespace velxfr::test {
 namespace {
 
-TEST(ProtocolTest, PutWaitsWhileASlowServerStillReads) {
+TEST(Protocol, PutWaitsWhileASlowServerStillReads) {
     // About 2 s of reading at 128 KiB/s, most of it after the last byte left
     // for the kernel: a 1 s time-out must measure silence, not the whole wait.
     TempDir dir("velftp-slow");
@@ -387,7 +387,7 @@ TEST(ProtocolTest, PutWaitsWhileASlowServerStillReads) {
     velftp_disconnect(h);
 }
 
-TEST(ProtocolTest, ConnectFailuresSayWhy) {
+TEST(Protocol, ConnectFailuresSayWhy) {
     const int closed_port = [] {
         ScriptedFtpServer gone("220 Ready\r\n", {});
         return gone.port();
@@ -410,7 +410,7 @@ TEST(ProtocolTest, ConnectFailuresSayWhy) {
     velftp_disconnect(mute);
 }
 
-TEST(ProtocolTest, ReplyWithNulGivesTheLengthACallerSees) {
+TEST(Protocol, ReplyWithNulGivesTheLengthACallerSees) {
     ScriptedFtpServer server("220 Ready\r\n", {kUser, {"PASS", std::string("530 No\0pe\r\n", 11)}});
     const velftp_handle h = connect_to(server);
     EXPECT_EQ(velftp_log_on(h, "VELT001", "SECRET1", 0), -1);

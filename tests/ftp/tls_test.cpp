@@ -22,7 +22,7 @@ bool saw_user_command(const VelsimServer& sim) {
     return false;
 }
 
-TEST(TlsTest, CertificateThatDoesNotVerifyIsRefused) {
+TEST(Tls, CertificateThatDoesNotVerifyIsRefused) {
     const TestCa& ca = TestCa::get();
     ASSERT_TRUE(ca.ok());
     struct Case {
@@ -50,7 +50,7 @@ TEST(TlsTest, CertificateThatDoesNotVerifyIsRefused) {
     }
 }
 
-TEST(TlsTest, HostNameIsCheckedToo) {
+TEST(Tls, HostNameIsCheckedToo) {
     FtpServer server(ServerSetup{ServerKind::Velsim, true});
     ASSERT_TRUE(server.ok()) << server.error();
     const velftp_handle h = velftp_connect("localhost", server.port(), 0, 0, 5, VELFTP_OPTION_SECURE, 0);
@@ -59,7 +59,7 @@ TEST(TlsTest, HostNameIsCheckedToo) {
     velftp_disconnect(h);
 }
 
-TEST(TlsTest, ServerWithoutTlsIsRefusedNotUsedInTheClear) {
+TEST(Tls, ServerWithoutTlsIsRefusedNotUsedInTheClear) {
     TestCa::get();
     FtpServer velsim(ServerSetup{ServerKind::Velsim, false});
     FtpServer vsftpd(ServerSetup{ServerKind::Vsftpd, false});
@@ -80,7 +80,7 @@ TEST(TlsTest, ServerWithoutTlsIsRefusedNotUsedInTheClear) {
 // vsftpd with require_ssl_reuse and strict_ssl_read_eof, over TLS 1.3: a
 // client that closes a data connection before it has read the server's
 // session tickets, or without close_notify, loses uploads.
-TEST(TlsTest, ManyUploadsOverTls13AllArriveWhole) {
+TEST(Tls, ManyUploadsOverTls13AllArriveWhole) {
     TempDir local("velftp-local");
     const std::string trace = (local / "trace.log").string();
     const OwnTrace own(trace);

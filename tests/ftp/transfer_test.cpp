@@ -13,7 +13,7 @@ using velxfr::test::read_file;
 using velxfr::test::TempDir;
 using velxfr::test::write_file;
 
-class TransferTest : public ::testing::TestWithParam<ServerSetup> {
+class Transfer : public ::testing::TestWithParam<ServerSetup> {
 protected:
     void SetUp() override {
         server_ = std::make_unique<FtpServer>(GetParam());
@@ -27,7 +27,7 @@ protected:
     TempDir local_{"velftp-local"};
 };
 
-TEST_P(TransferTest, BinaryPutAndGetAreByteExact) {
+TEST_P(Transfer, BinaryPutAndGetAreByteExact) {
     for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{3u << 20}}) {
         SCOPED_TRACE(size);
         const std::string content = pattern_bytes(size, static_cast<unsigned>(size));
@@ -51,7 +51,7 @@ TEST_P(TransferTest, BinaryPutAndGetAreByteExact) {
     EXPECT_EQ(other_files(local_.path(), {"up.bin", "down.bin"}), std::vector<std::string>{});
 }
 
-TEST_P(TransferTest, AsciiPutSendsCrLfAndGetKeepsIt) {
+TEST_P(Transfer, AsciiPutSendsCrLfAndGetKeepsIt) {
     const auto source = local_.write("text.txt", "REC1\r\nREC2\nREC3\r\n");
     const std::string name = server_->server_name("TEXT");
     ASSERT_EQ(velftp_put_file(h(), source.c_str(), name.c_str(), VELFTP_TYPE_ASCII, 0), 0) << client_.reply();
@@ -67,7 +67,7 @@ TEST_P(TransferTest, AsciiPutSendsCrLfAndGetKeepsIt) {
     EXPECT_EQ(read_file(target), "R1\r\nR2\r\n");
 }
 
-TEST_P(TransferTest, ListingAndDelete) {
+TEST_P(Transfer, ListingAndDelete) {
     for (const char* base : {"LST.A1", "LST.B2", "LST.C3", "OTHER"}) {
         ASSERT_TRUE(write_file(server_->stored_path(base), base));
     }
@@ -101,7 +101,7 @@ TEST_P(TransferTest, ListingAndDelete) {
     EXPECT_EQ(velftp_is_connected(h()), 1);
 }
 
-TEST_P(TransferTest, FailedGetLeavesNoFileAndKeepsTheOldOne) {
+TEST_P(Transfer, FailedGetLeavesNoFileAndKeepsTheOldOne) {
     const auto target = local_ / "result.txt";
     ASSERT_EQ(velftp_get_file(h(), target.c_str(), server_->server_name("MISSING").c_str(), 0, 0), -1);
     if (server_->kind() == ServerKind::Velsim) {
@@ -148,7 +148,7 @@ int32_t record_event(velftp_handle handle, int32_t event, int32_t value, void* u
     return 0;
 }
 
-TEST_P(TransferTest, CallbackSeesProgressAndMaySendNoop) {
+TEST_P(Transfer, CallbackSeesProgressAndMaySendNoop) {
     CallbackLog log;
     log.send_noop = true;
     for (const int32_t event :
@@ -186,7 +186,7 @@ TEST_P(TransferTest, CallbackSeesProgressAndMaySendNoop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Servers, TransferTest,
+    Servers, Transfer,
     ::testing::Values(ServerSetup{ServerKind::Velsim, false}, ServerSetup{ServerKind::Velsim, true},
                       ServerSetup{ServerKind::Vsftpd, false}, ServerSetup{ServerKind::Vsftpd, true}),
     [](const ::testing::TestParamInfo<ServerSetup>& param_info) { return setup_name(param_info.param); });

@@ -28,7 +28,7 @@ struct LogonCase {
     const char* reply_holds;
 };
 
-TEST(VelsimLogonTest, RefusalsCarryTheServersErrno) {
+TEST(VelsimLogon, RefusalsCarryTheServersErrno) {
     const LogonCase cases[] = {
         {"unknown_user", {}, "NOUSER1", "SECRET1", -1, "errno=143"},
         {"wrong_password", {}, "VELT001", "WRONG99", -1, "errno=111"},
@@ -50,7 +50,7 @@ TEST(VelsimLogonTest, RefusalsCarryTheServersErrno) {
     }
 }
 
-TEST(VelsimLogonTest, PasswordChangeThroughTheLogon) {
+TEST(VelsimLogon, PasswordChangeThroughTheLogon) {
     FtpServer server(velsim(false), {"--expired", "VELT001"});
     ASSERT_TRUE(server.ok()) << server.error();
     Client client;
@@ -67,7 +67,7 @@ TEST(VelsimLogonTest, PasswordChangeThroughTheLogon) {
     EXPECT_EQ(velftp_log_on(h2, "VELT001", "NEWPW12", 0), 0) << again.reply();
 }
 
-TEST(VelsimLogonTest, PasswordsNeverReachTheTrace) {
+TEST(VelsimLogon, PasswordsNeverReachTheTrace) {
     TempDir dir("velftp-trace");
     const std::string trace = (dir / "trace.log").string();
     const OwnTrace own(trace);
@@ -91,7 +91,7 @@ TEST(VelsimLogonTest, PasswordsNeverReachTheTrace) {
     }
 }
 
-class VelsimTest : public ::testing::TestWithParam<bool> {
+class AgainstVelsim : public ::testing::TestWithParam<bool> {
 protected:
     void start(std::vector<std::string> args = {}, int timeout_seconds = 30) {
         server_ = std::make_unique<FtpServer>(velsim(GetParam()), std::move(args));
@@ -112,7 +112,7 @@ protected:
     TempDir local_{"velftp-local"};
 };
 
-TEST_P(VelsimTest, SiteThenPutStoresWithThatRecordFormat) {
+TEST_P(AgainstVelsim, SiteThenPutStoresWithThatRecordFormat) {
     start();
     const char* params = "RECFM=FB LRECL=0450 BLOCKSIZE=0 PRIMARY=15 SECONDARY=25 TRACKS";
     EXPECT_EQ(velftp_send_command(h(), "SITE", params), 200);
@@ -128,7 +128,7 @@ TEST_P(VelsimTest, SiteThenPutStoresWithThatRecordFormat) {
     EXPECT_NE(stor[0].find("\"type\": \"A\""), std::string::npos) << stor[0];
 }
 
-TEST_P(VelsimTest, DroppedDataConnectionFailsBothWays) {
+TEST_P(AgainstVelsim, DroppedDataConnectionFailsBothWays) {
     start({"--drop-data-after", "100000"});
     const std::string content = pattern_bytes(300000, 3);
     const auto source = local_.write("up.bin", content);
@@ -147,7 +147,7 @@ TEST_P(VelsimTest, DroppedDataConnectionFailsBothWays) {
     EXPECT_EQ(velftp_send_command(h(), "NOOP", ""), 200);
 }
 
-TEST_P(VelsimTest, FailedStorIsReportedAndTheNextOneWorks) {
+TEST_P(AgainstVelsim, FailedStorIsReportedAndTheNextOneWorks) {
     start({"--fail-stor", "1"});
     const auto source = local_.write("up.txt", "REC\r\n");
     EXPECT_EQ(velftp_put_file(h(), source.c_str(), "'VELT.DATA.UP'", VELFTP_TYPE_ASCII, 0), -1);
@@ -155,7 +155,7 @@ TEST_P(VelsimTest, FailedStorIsReportedAndTheNextOneWorks) {
     EXPECT_EQ(velftp_put_file(h(), source.c_str(), "'VELT.DATA.UP'", VELFTP_TYPE_ASCII, 0), 0) << client_.reply();
 }
 
-TEST_P(VelsimTest, StalledServerTimesOutWithoutPartialFile) {
+TEST_P(AgainstVelsim, StalledServerTimesOutWithoutPartialFile) {
     start({"--stall-after-command", "RETR"}, 2);
     ASSERT_TRUE(write_file(server_->stored_path("RESULT"), "R1\r\n"));
     const auto target = local_ / "result.txt";
@@ -165,7 +165,7 @@ TEST_P(VelsimTest, StalledServerTimesOutWithoutPartialFile) {
     EXPECT_EQ(velftp_is_connected(h()), 0);
 }
 
-TEST_P(VelsimTest, StallDuringLogonTimesOut) {
+TEST_P(AgainstVelsim, StallDuringLogonTimesOut) {
     server_ =
         std::make_unique<FtpServer>(velsim(GetParam()), std::vector<std::string>{"--stall-after-command", "PASS"});
     ASSERT_TRUE(server_->ok()) << server_->error();
@@ -182,7 +182,7 @@ int32_t noop_on_start(velftp_handle handle, int32_t event, int32_t, void* user_d
     return 0;
 }
 
-TEST_P(VelsimTest, NoopAnsweredAfterTheTransferIsReadInOrder) {
+TEST_P(AgainstVelsim, NoopAnsweredAfterTheTransferIsReadInOrder) {
     start({"--defer-noop-during-transfer"});
     int32_t noop = 99;
     ASSERT_EQ(velftp_register_event_callback(h(), VELFTP_EVENT_TRANSFER_START, noop_on_start, &noop), 0);
@@ -195,7 +195,7 @@ TEST_P(VelsimTest, NoopAnsweredAfterTheTransferIsReadInOrder) {
     EXPECT_EQ(deferred.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Velsim, VelsimTest, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Velsim, AgainstVelsim, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& param_info) {
                              return std::string(param_info.param ? "Tls" : "Plain");
                          });

@@ -12,7 +12,7 @@
 namespace velxfr::test {
 namespace {
 
-TEST(TempDirTest, WritesReadsAndRemovesEverything) {
+TEST(TempDir, WritesReadsAndRemovesEverything) {
     std::filesystem::path kept;
     {
         TempDir dir("support");
@@ -25,7 +25,7 @@ TEST(TempDirTest, WritesReadsAndRemovesEverything) {
     EXPECT_EQ(read_file(kept / "a.bin"), std::nullopt);
 }
 
-TEST(ChildProcessTest, ReadsLinesAndStops) {
+TEST(ChildProcess, ReadsLinesAndStops) {
     ChildProcess child;
     ASSERT_TRUE(child.start({"/bin/sh", "-c", "echo one; echo two; exec sleep 60"}));
     EXPECT_EQ(child.read_line(std::chrono::seconds(5)), "one");
@@ -36,7 +36,7 @@ TEST(ChildProcessTest, ReadsLinesAndStops) {
     EXPECT_EQ(run_program({"/bin/sh", "-c", "exit 3"}), 3);
 }
 
-TEST(TestCaTest, IssuesCertificatesAndSetsTrustStore) {
+TEST(TestCa, IssuesCertificatesAndSetsTrustStore) {
     const TestCa& ca = TestCa::get();
     ASSERT_TRUE(ca.ok());
     for (const std::string& f :
@@ -50,7 +50,7 @@ TEST(TestCaTest, IssuesCertificatesAndSetsTrustStore) {
     EXPECT_EQ(env, ca.ca_file());
 }
 
-TEST(VsftpdServerTest, StartsPlainAndTls) {
+TEST(VsftpdServer, StartsPlainAndTls) {
     for (const bool tls : {false, true}) {
         VsftpdOptions options;
         options.tls = tls;
@@ -61,7 +61,7 @@ TEST(VsftpdServerTest, StartsPlainAndTls) {
     }
 }
 
-TEST(VelsimServerTest, StartsAndReportsItsPort) {
+TEST(VelsimServer, StartsAndReportsItsPort) {
     if (!std::filesystem::exists(VELXFR_VELSIM)) GTEST_SKIP() << "velsim is not there yet";
     VelsimServer sim({"--user", "VELT001:SECRET1"});
     ASSERT_TRUE(sim.ok()) << sim.error();

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <thread>
 
 #include "support/test_ca.h"
 
@@ -52,11 +50,8 @@ std::vector<std::string> VelsimServer::tls_args() {
     return {"--tls", "--certfile", ca.server().cert, "--keyfile", ca.server().key};
 }
 
-VelsimServer::VelsimServer(std::vector<std::string> args) {
-    if (dir_.path().empty()) {
-        error_ = "cannot make a temporary folder";
-        return;
-    }
+VelsimServer::VelsimServer(std::vector<std::string> args) : ServerProcess("velsim") {
+    if (!error_.empty()) return;
     if (const std::string* r = option_value(args, "--root")) {
         root_ = *r;
     } else {
@@ -71,7 +66,7 @@ VelsimServer::VelsimServer(std::vector<std::string> args) {
         args.insert(args.end(), {"--log", log_.string()});
     }
     if (!move_users_to_file(args, dir_ / "users")) {
-        error_ = "cannot write the test accounts file";
+        fail("cannot write the test accounts file");
         return;
     }
     if (!has_option(args, "--host")) args.insert(args.end(), {"--host", "127.0.0.1"});
@@ -80,7 +75,7 @@ VelsimServer::VelsimServer(std::vector<std::string> args) {
 
     const std::string stderr_file = (dir_ / "velsim.stderr").string();
     if (!process_.start(args, stderr_file)) {
-        error_ = "cannot start " VELXFR_PYTHON " " VELXFR_VELSIM;
+        fail("cannot start " VELXFR_PYTHON " " VELXFR_VELSIM);
         return;
     }
     // The first line is "VELSIM PORT <n>" once it listens; a Python start-up
@@ -94,37 +89,7 @@ VelsimServer::VelsimServer(std::vector<std::string> args) {
         const auto [end, ec] = std::from_chars(first, last, port);
         if (ec == std::errc() && end == last && port > 0 && port < 65536) port_ = port;
     }
-    if (port_ == 0) {
-        error_ = "velsim did not report its port: " + line.value_or("(nothing)");
-        if (auto err = read_file(stderr_file)) error_ += "\n" + *err;
-        process_.stop();
-    }
-}
-
-VelsimServer::~VelsimServer() {
-    process_.stop();
-}
-
-std::vector<std::string> VelsimServer::log_lines() const {
-    std::vector<std::string> lines;
-    std::ifstream in(log_);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty()) lines.push_back(line);
-    }
-    return lines;
-}
-
-bool VelsimServer::wait_for_log(const std::function<bool(const std::string&)>& pred,
-                                std::chrono::milliseconds timeout) const {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        for (const std::string& line : log_lines()) {
-            if (pred(line)) return true;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (port_ == 0) fail("velsim did not report its port: " + line.value_or("(nothing)"), stderr_file);
 }
 
 }  // namespace velxfr::test

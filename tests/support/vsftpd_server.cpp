@@ -9,7 +9,6 @@
 #include <fstream>
 #include <thread>
 
-#include "support/temp_dir.h"
 #include "support/test_ca.h"
 
 namespace velxfr::test {
@@ -61,11 +60,8 @@ bool greets(int port) {
 
 }  // namespace
 
-VsftpdServer::VsftpdServer(VsftpdOptions options) {
-    if (dir_.path().empty()) {
-        error_ = "cannot make a temporary folder";
-        return;
-    }
+VsftpdServer::VsftpdServer(VsftpdOptions options) : ServerProcess("vsftpd") {
+    if (!error_.empty()) return;
     if (access(kBinary, X_OK) != 0) {
         error_ = std::string(kBinary) + " is not installed";
         return;
@@ -142,21 +138,8 @@ bool VsftpdServer::start_once(const VsftpdOptions& options, int port) {
         if (greets(port)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    error_ = "vsftpd did not start: " + read_file(stderr_file).value_or("");
-    process_.stop();
+    fail("vsftpd did not start:", stderr_file);
     return false;
-}
-
-VsftpdServer::~VsftpdServer() {
-    process_.stop();
-}
-
-std::vector<std::string> VsftpdServer::log_lines() const {
-    std::vector<std::string> lines;
-    std::ifstream in(log_);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
 }
 
 }  // namespace velxfr::test

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/child_process.h"
-#include "support/temp_dir.h"
+#include "support/server_process.h"
 
 namespace velxfr::test {
 
@@ -29,35 +28,21 @@ struct VsftpdOptions {
     int port = 0;
 };
 
-class VsftpdServer {
+class VsftpdServer : public ServerProcess {
 public:
     explicit VsftpdServer(VsftpdOptions options = {});
-    ~VsftpdServer();
-    VsftpdServer(const VsftpdServer&) = delete;
-    VsftpdServer& operator=(const VsftpdServer&) = delete;
 
     static constexpr const char* kBinary = "/usr/sbin/vsftpd";
     static constexpr const char* kUser = "anonymous";
 
-    bool ok() const { return port_ > 0; }
-    const std::string& error() const { return error_; }
-    int port() const { return port_; }
-    // The anonymous user's folder "pub": files put here can be fetched as
-    // "pub/NAME", uploads to "pub/NAME" land here.
-    const std::filesystem::path& root() const { return root_; }
+    // root() is the anonymous user's folder "pub": files put there can be
+    // fetched as "pub/NAME", uploads to "pub/NAME" land there. log_lines()
+    // are vsftpd's own log with the protocol lines (log_ftp_protocol=YES).
     static constexpr const char* kFolder = "pub";
-    // vsftpd's own log with the protocol lines (log_ftp_protocol=YES).
-    std::vector<std::string> log_lines() const;
 
 private:
     bool start_once(const VsftpdOptions& options, int port);
-    TempDir dir_{"vsftpd"};
     std::filesystem::path anon_root_;
-    std::filesystem::path root_;
-    std::filesystem::path log_;
-    ChildProcess process_;
-    int port_ = 0;
-    std::string error_;
 };
 
 }  // namespace velxfr::test

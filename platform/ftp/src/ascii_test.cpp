@@ -18,7 +18,7 @@ std::string encode_in_blocks(const std::string& in, std::size_t block) {
     return out;
 }
 
-TEST(CrLfEncoderTest, KeepsCrLfAndCompletesBareLf) {
+TEST(CrLfEncoder, KeepsCrLfAndCompletesBareLf) {
     struct Case {
         std::string in;
         std::string out;
@@ -35,7 +35,7 @@ TEST(CrLfEncoderTest, KeepsCrLfAndCompletesBareLf) {
     }
 }
 
-TEST(CrLfEncoderTest, CrLfSplitAcrossBlocksStaysOne) {
+TEST(CrLfEncoder, CrLfSplitAcrossBlocksStaysOne) {
     CrLfEncoder encoder;
     char out[8];
     EXPECT_EQ(encoder.encode("A\r", 2, out), 2u);

@@ -9,7 +9,7 @@ namespace {
 constexpr std::uint64_t kMiB = 1u << 20;
 constexpr std::uint64_t kGiB = 1u << 30;
 
-TEST(FreeSpaceTest, KeepsOnePercentOr64MiB) {
+TEST(FreeSpaceReserve, KeepsOnePercentOr64MiB) {
     struct Case {
         const char* name;
         std::uint64_t avail, total, more;

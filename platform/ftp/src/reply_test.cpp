@@ -17,9 +17,9 @@ struct ReplyCase {
     std::size_t consumed;
 };
 
-class ParseReplyTest : public ::testing::TestWithParam<ReplyCase> {};
+class ParseReply : public ::testing::TestWithParam<ReplyCase> {};
 
-TEST_P(ParseReplyTest, ParsesWholeReply) {
+TEST_P(ParseReply, ParsesWholeReply) {
     const ReplyCase& c = GetParam();
     const ParseResult r = parse_reply(c.input);
     EXPECT_EQ(r.status, c.status);
@@ -35,7 +35,7 @@ const std::string kErrnoReply =
     "530 PASS command failed\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ParseReplyTest,
+    Table, ParseReply,
     ::testing::Values(ReplyCase{"single", "220 Ready\r\n", ParseStatus::Complete, 220, "220 Ready", 11},
                       ReplyCase{"bare_lf", "200 OK\n", ParseStatus::Complete, 200, "200 OK", 7},
                       ReplyCase{"code_only", "200\r\n", ParseStatus::Complete, 200, "200", 5},
@@ -59,14 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"bad_separator", "220x\r\n", ParseStatus::Malformed, 0, "", 0}),
     [](const ::testing::TestParamInfo<ReplyCase>& param_info) { return std::string(param_info.param.name); });
 
-TEST(ParseReplyTest, ClassFromFirstDigit) {
+TEST(ParseReply, ClassFromFirstDigit) {
     const ParseResult r = parse_reply("451 Local error\r\n");
     ASSERT_EQ(r.status, ParseStatus::Complete);
     EXPECT_TRUE(r.reply.is(ReplyClass::Transient));
     EXPECT_FALSE(r.reply.is(ReplyClass::Permanent));
 }
 
-TEST(ParseReplyTest, OversizedReplyIsCutNotLost) {
+TEST(ParseReply, OversizedReplyIsCutNotLost) {
     std::string input = "550-" + std::string(20000, 'x') + "\r\n";
     for (int i = 0; i < 500; ++i) input += " line\r\n";
     input += "550 end\r\n";

@@ -64,6 +64,7 @@ std::string connection_failure_entry(std::string_view cause);
 // Why a connection to a port of 127.0.0.1 where nothing listens failed.
 std::string refused_port_cause(int port);
 inline constexpr std::string_view kNoServerCause = "No server name is set under Connection Settings.";
+inline constexpr std::string_view kBadPortCause = "The port under Connection Settings is not a number from 1 to 65535.";
 
 // velsim's command log lines for one command word ("PASS", "USER" ...), in order.
 std::vector<std::string> log_of(const VelsimServer& sim, std::string_view cmd);

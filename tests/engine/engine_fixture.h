@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,12 @@ protected:
 // VELP001 with the password SECRET1.
 class EngineWithServer : public EngineCall {
 protected:
+    // velsim's options beyond VELP001 for the server SetUp starts: a fixture
+    // whose every test needs more (accounts, a fault) passes them here, so
+    // that no test starts a server only to replace it.
+    explicit EngineWithServer(std::vector<std::string> velsim_options = {})
+        : setup_options_(std::move(velsim_options)) {}
+
     void SetUp() override;
 
     // Replaces velsim by one with VELP001 and `velsim_options` (more accounts,
@@ -118,6 +125,9 @@ protected:
 
     std::unique_ptr<VelsimServer> sim;
     config::Record cfg{};
+
+private:
+    std::vector<std::string> setup_options_;
 };
 
 }  // namespace velxfr::test

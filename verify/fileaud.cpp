@@ -24,14 +24,17 @@ std::string run_call(char* call_record, char* summary_text) {
     const verifyrec::Span call(call_record, verifyrec::kSize);
     std::span<char> summary;
     if (summary_text != nullptr) summary = std::span<char>(summary_text, fileaud::kSummarySize);
-    try {
-        const fileaud::Environment env{velos::current_directory()};
-        return fileaud::verify_file(call, summary, env);
-    } catch (...) {
-        // Nothing may escape into the engine; out of memory is a failed check.
-        call[verifyrec::kResult.offset] = verifyrec::kResultError;
-        return {};
-    }
+    // A call that fails inside (out of memory, in practice) is a failed check.
+    return guarded_entry(
+        "FILEAUD",
+        [&] {
+            const fileaud::Environment env{velos::current_directory()};
+            return fileaud::verify_file(call, summary, env);
+        },
+        [&] {
+            call[verifyrec::kResult.offset] = verifyrec::kResultError;
+            return std::string();
+        });
 }
 
 }  // namespace

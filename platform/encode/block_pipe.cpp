@@ -24,19 +24,11 @@ Block* BlockPipe::free_block() {
 }
 
 void BlockPipe::hand_on(Block* block) {
-    {
-        const std::lock_guard lock(mutex_);
-        full_.push_back(block);
-    }
-    changed_.notify_all();
+    change([&] { full_.push_back(block); });
 }
 
 void BlockPipe::finish() {
-    {
-        const std::lock_guard lock(mutex_);
-        finished_ = true;
-    }
-    changed_.notify_all();
+    change([&] { finished_ = true; });
 }
 
 Block* BlockPipe::full_block() {
@@ -49,19 +41,11 @@ Block* BlockPipe::full_block() {
 }
 
 void BlockPipe::give_back(Block* block) {
-    {
-        const std::lock_guard lock(mutex_);
-        free_.push_back(block);
-    }
-    changed_.notify_all();
+    change([&] { free_.push_back(block); });
 }
 
 void BlockPipe::stop() {
-    {
-        const std::lock_guard lock(mutex_);
-        stopped_ = true;
-    }
-    changed_.notify_all();
+    change([&] { stopped_ = true; });
 }
 
 }  // namespace velencode

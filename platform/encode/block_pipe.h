@@ -55,6 +55,16 @@ public:
     void stop();
 
 private:
+    // Changes what the two sides share under the lock, then wakes the other.
+    template <class Change>
+    void change(Change apply) {
+        {
+            const std::lock_guard lock(mutex_);
+            apply();
+        }
+        changed_.notify_all();
+    }
+
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Block> blocks_;

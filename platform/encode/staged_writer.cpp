@@ -37,7 +37,7 @@ bool StagedWriter::took(std::size_t size) {
     if (current_->size == current_->capacity) {
         // The thread starts with the first full buffer: a file that fits in
         // one is written at the commit, without one.
-        if (!thread_.joinable() && !started_thread_) start_thread();
+        if (!started_thread_) start_thread();
         hand_on_current();
     }
     return write_error() == 0;

@@ -1,8 +1,6 @@
 #include "velencode.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/types.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include "read_ahead.h"
 #include "staged_writer.h"
 #include "velos/disk_space.h"
+#include "velos/open_file.h"
 #include "velos/staged_file.h"
 
 namespace {
@@ -44,40 +43,33 @@ struct DCtxFree {
     void operator()(ZSTD_DCtx* d) const { ZSTD_freeDCtx(d); }
 };
 
-// A source file open for reading, closed on every way out.
+// A source file open for reading, closed on every way out. Opened without
+// blocking: a FIFO or device named like a backup would otherwise hold open()
+// for good; usable() then takes regular files only, whose reads O_NONBLOCK
+// does not change.
 class Source {
 public:
-    // Opened without blocking: a FIFO or device named like a backup would
-    // otherwise hold open() for good; usable() then takes regular files only,
-    // whose reads O_NONBLOCK does not change.
-    explicit Source(const char* path) : fd_(path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1) {
+    explicit Source(const char* path) {
         // Read ahead of us while we compress what came before.
-        if (fd_ >= 0) (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+        if (path != nullptr && file_.open_for_reading(path).ok()) file_.advise_sequential();
     }
-    ~Source() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Source(const Source&) = delete;
-    Source& operator=(const Source&) = delete;
 
     // Open and a regular file (a folder or a device is no backup source).
     bool usable(std::uint64_t* size = nullptr) const {
-        struct stat st {};
-        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-        if (size != nullptr) *size = static_cast<std::uint64_t>(st.st_size);
+        velos::FileInfo info;
+        if (!file_.is_open() || !file_.info(info).ok() || !info.regular) return false;
+        if (size != nullptr) *size = info.size;
         return true;
     }
 
     // Bytes read (0 at the end), -1 on a read error.
-    ssize_t read(void* buffer, std::size_t size) const {
-        for (;;) {
-            const ssize_t n = ::read(fd_, buffer, size);
-            if (n >= 0 || errno != EINTR) return n;
-        }
+    ssize_t read(void* buffer, std::size_t size) {
+        std::size_t got = 0;
+        return file_.read(buffer, size, got).ok() ? static_cast<ssize_t>(got) : -1;
     }
 
 private:
-    int fd_;
+    velos::OpenFile file_;
 };
 
 bool disk_full(int error) {
@@ -214,7 +206,7 @@ std::size_t header_size(std::uint32_t descriptor) {
     return kHeaderStart + (single_segment ? 0 : 1) + kDictionaryIdSize[descriptor & 0x03] + content_size;
 }
 
-bool read_exactly(const Source& source, char* in, std::size_t& have, std::size_t want) {
+bool read_exactly(Source& source, char* in, std::size_t& have, std::size_t want) {
     while (have < want) {
         const ssize_t n = source.read(in + have, want - have);
         if (n <= 0) return false;  // a read error, or too short to be a frame
@@ -225,7 +217,7 @@ bool read_exactly(const Source& source, char* in, std::size_t& have, std::size_t
 
 // Reads the frame header into in; `have` gets its length and `size` the
 // content size the frame declares, when it declares one.
-bool read_backup_header(const Source& source, char* in, std::size_t& have, std::optional<std::uint64_t>& size) {
+bool read_backup_header(Source& source, char* in, std::size_t& have, std::optional<std::uint64_t>& size) {
     have = 0;
     if (!read_exactly(source, in, have, kHeaderStart)) return false;
     const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])); };

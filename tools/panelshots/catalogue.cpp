@@ -5,6 +5,7 @@
 #include "launcher/callscrn.h"
 #include "launcher/import_panel.h"
 #include "serverlist/srvlist_panels.h"
+#include "shared/logs.h"
 #include "shared/panels/about_panel.h"
 #include "shared/panels/ftperror.h"
 #include "shared/panels/settings_panels.h"
@@ -92,30 +93,26 @@ std::vector<Entry> catalogue() {
                  }});
     e.push_back({&vp::kChgPswd, "CHGPSWD", nothing});
     e.push_back({&vp::kFtpError, "FTPERROR", [](gs::Panel& p) {
-                     p.fields().set(vp::kErrorMessageField,
-                                    "SSL Negotiation/Connection Failure!\r\n\r\nYour PC is not "
-                                    "connected to the Internet or is not\r\nproperly configured to "
-                                    "enable a Secure connection to VEL.",
-                                    '\0');
+                     p.fields().set(vp::kErrorMessageField, velxfr::logs::kConnectionFailureText, '\0');
                  }});
     // The longest cause a failed connection shows: a refused certificate.
     e.push_back({&vp::kFtpError, "FTPERROR-CERTIFICATE", [](gs::Panel& p) {
-                     p.fields().set(vp::kErrorMessageField,
-                                    "SSL Negotiation/Connection Failure!\r\n\r\nYour PC is not "
-                                    "connected to the Internet or is not\r\nproperly configured to "
-                                    "enable a Secure connection to VEL.\r\n\r\n"
-                                    "The server certificate of ftp.vel.example is not signed by a certificate "
-                                    "authority this PC trusts, so the connection was refused.\r\n"
-                                    "Subject: C = US, ST = Example State, O = VEL Data Exchange, OU = Mainframe "
-                                    "Services, CN = ftp.vel.example\r\n"
-                                    "Issuer: C = US, O = VEL Data Exchange, CN = VEL Internal Certificate Authority "
-                                    "G2\r\n"
-                                    "Valid from Jan  1 00:00:00 2026 GMT to Dec 31 23:59:59 2027 GMT\r\n"
-                                    "SHA-256 fingerprint: 30:CF:8C:BB:30:64:1D:C5:37:BC:61:E2:4C:8D:F2:EB:45:C9:23:"
-                                    "68:14:35:7D:DB:E9:1D:E9:E6:F3:C3:78:70\r\n"
-                                    "Ask VEL which certificate authority signs its server; the user guide tells how "
-                                    "to trust it.",
-                                    '\0');
+                     p.fields().set(
+                         vp::kErrorMessageField,
+                         std::string(velxfr::logs::kConnectionFailureText) +
+                             "\r\n\r\n"
+                             "The server certificate of ftp.vel.example is not signed by a certificate "
+                             "authority this PC trusts, so the connection was refused.\r\n"
+                             "Subject: C = US, ST = Example State, O = VEL Data Exchange, OU = Mainframe "
+                             "Services, CN = ftp.vel.example\r\n"
+                             "Issuer: C = US, O = VEL Data Exchange, CN = VEL Internal Certificate Authority "
+                             "G2\r\n"
+                             "Valid from Jan  1 00:00:00 2026 GMT to Dec 31 23:59:59 2027 GMT\r\n"
+                             "SHA-256 fingerprint: 30:CF:8C:BB:30:64:1D:C5:37:BC:61:E2:4C:8D:F2:EB:45:C9:23:"
+                             "68:14:35:7D:DB:E9:1D:E9:E6:F3:C3:78:70\r\n"
+                             "Ask VEL which certificate authority signs its server; the user guide tells how "
+                             "to trust it.",
+                         '\0');
                  }});
     e.push_back({&vp::kFtpSpecs, "FTPSPECS", [](gs::Panel& p) {
                      const char* names[] = {"",           "CASE.DAT",    "SERVICE.DAT", "PROVIDER.DAT",

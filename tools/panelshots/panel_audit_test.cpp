@@ -10,7 +10,6 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,6 +29,7 @@
 
 #include "catalogue.h"
 #include "colours.h"
+#include "offscreen_screen.h"
 #include "panel_window.h"
 #include "qt_backend.h"
 #include "screen_fit.h"
@@ -207,13 +207,8 @@ int main(int argc, char** argv) {
     const velxfr::test::TempDir dir("velpanels-audit");
     const QByteArray size =
         qEnvironmentVariableIsEmpty("VELXFR_TEST_SCREEN") ? QByteArray("1920x1080") : qgetenv("VELXFR_TEST_SCREEN");
-    const QList<QByteArray> wh = size.split('x');
     const QString config = QString::fromStdString((dir.path() / "screens.json").string());
-    QFile file(config);
-    if (wh.size() != 2 || !file.open(QIODevice::WriteOnly)) return 2;
-    file.write("{\"screens\": [{\"name\": \"audit\", \"x\": 0, \"y\": 0, \"width\": " + wh[0] +
-               ", \"height\": " + wh[1] + ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}");
-    file.close();
+    if (!velxfr::panelshots::write_offscreen_screen(config, size.toStdString())) return 2;
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
     const velxfr::test::EnvGuard xdg("XDG_RUNTIME_DIR", dir.path().string());
     velxfr::test::quiet_offscreen_messages();

@@ -31,6 +31,7 @@
 
 #include "catalogue.h"
 #include "engine/engine_panels.h"
+#include "offscreen_screen.h"
 #include "panel_window.h"
 #include "qt_backend.h"
 #include "velpanels/areas.h"
@@ -179,24 +180,6 @@ bool draw_messages(const QDir& out) {
     return ok;
 }
 
-// A screen of the offscreen platform, in its JSON configuration file.
-bool write_screen_config(const QString& path, const std::string& size) {
-    const QStringList parts = QString::fromStdString(size).split(QLatin1Char('x'));
-    bool w_ok = false;
-    bool h_ok = false;
-    const int width = parts.size() == 2 ? parts[0].toInt(&w_ok) : 0;
-    const int height = parts.size() == 2 ? parts[1].toInt(&h_ok) : 0;
-    if (!w_ok || !h_ok || width < 100 || height < 100) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(QStringLiteral(R"({"screens": [{"name": "panelshots", "x": 0, "y": 0, "width": %1, "height": %2,)"
-                              R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                   .arg(width)
-                   .arg(height)
-                   .toUtf8());
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -227,7 +210,7 @@ int main(int argc, char** argv) {
     QTemporaryDir screens;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         const QString config = screens.filePath(QStringLiteral("screens.json"));
-        if (!write_screen_config(config, screen)) {
+        if (!velxfr::panelshots::write_offscreen_screen(config, screen)) {
             std::fprintf(stderr, "panelshots: --screen wants WIDTHxHEIGHT, not %s\n", screen.c_str());
             return 1;
         }

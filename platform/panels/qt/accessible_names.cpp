@@ -7,6 +7,8 @@
 #include <map>
 #include <utility>
 
+#include "field_text.h"
+
 namespace gs::qt {
 
 namespace {
@@ -19,10 +21,6 @@ bool is_input(Kind k) {
 
 bool is_fixed_text(const Control& c) {
     return c.kind == Kind::label && !c.has_field() && !c.caption.empty();
-}
-
-QString latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 bool has_cell(Kind k) {
@@ -88,10 +86,10 @@ QString column_heading(const Grid& grid, const Control& c, int first_label_colum
         // A text that labels an input on its own row is that row's label.
         for (int col = heading->column + 1; col <= heading->column + 8; ++col)
             if (grid.input_at(row, col)) return {};
-        const QStringList lines = latin1(heading->caption).split(QStringLiteral("\r\n"));
+        const QStringList lines = field_text(heading->caption).split(QStringLiteral("\r\n"));
         if (heading->column_span > 1 && lines.size() == heading->column_span)
             return name_part(lines[c.column - heading->column]);
-        return name_part(latin1(heading->caption));
+        return name_part(field_text(heading->caption));
     }
     return {};
 }
@@ -109,7 +107,7 @@ QString field_name(const Grid& grid, const Control& c) {
             label = grid.text_at(row, col, true);
         if (!label) continue;
         if (first_label_column == 0) first_label_column = col;
-        parts << name_part(latin1(label->caption));
+        parts << name_part(field_text(label->caption));
     }
     if (const QString heading = column_heading(grid, c, first_label_column); !heading.isEmpty()) parts << heading;
     parts.removeAll(QString());
@@ -146,13 +144,13 @@ QString browse_name(const Grid& grid, const Control& button) {
 
 std::vector<AccessibleText> accessible_texts(const PanelDef& def) {
     const Grid grid(def);
-    const QString title = name_part(latin1(def.title));
+    const QString title = name_part(field_text(def.title));
     std::vector<AccessibleText> texts(def.controls.size());
     for (std::size_t i = 0; i < def.controls.size(); ++i) {
         const Control& c = def.controls[i];
         AccessibleText& t = texts[i];
         if (c.kind == Kind::check_box && !c.caption.empty()) {
-            t.name = name_part(latin1(c.caption));
+            t.name = name_part(field_text(c.caption));
         } else if (is_input(c.kind)) {
             if (c.kind == Kind::check_box) name_from_row(def, c, t);
             t.name = field_name(grid, c);

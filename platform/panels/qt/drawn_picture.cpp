@@ -23,23 +23,17 @@ QPixmap drawn_picture(int size) {
     auto arrow = [&](qreal x, bool up, QColor colour) {
         QPainterPath path;
         const qreal top = s * 0.22, bottom = s * 0.78, w = s * 0.1, head = s * 0.16;
-        if (up) {
-            path.moveTo(x, top);
-            path.lineTo(x + head, top + head);
-            path.lineTo(x + w / 2, top + head);
-            path.lineTo(x + w / 2, bottom);
-            path.lineTo(x - w / 2, bottom);
-            path.lineTo(x - w / 2, top + head);
-            path.lineTo(x - head, top + head);
-        } else {
-            path.moveTo(x, bottom);
-            path.lineTo(x + head, bottom - head);
-            path.lineTo(x + w / 2, bottom - head);
-            path.lineTo(x + w / 2, top);
-            path.lineTo(x - w / 2, top);
-            path.lineTo(x - w / 2, bottom - head);
-            path.lineTo(x - head, bottom - head);
-        }
+        // From the tip, round the head and the shaft; the neck is where they meet.
+        const qreal tip = up ? top : bottom;
+        const qreal tail = up ? bottom : top;
+        const qreal neck = up ? top + head : bottom - head;
+        path.moveTo(x, tip);
+        path.lineTo(x + head, neck);
+        path.lineTo(x + w / 2, neck);
+        path.lineTo(x + w / 2, tail);
+        path.lineTo(x - w / 2, tail);
+        path.lineTo(x - w / 2, neck);
+        path.lineTo(x - head, neck);
         path.closeSubpath();
         p.setPen(Qt::NoPen);
         p.setBrush(colour);

@@ -668,8 +668,6 @@ TEST_F(QtPanels, FileDialogsCarryTitleFilterAndFolderAndReturnTheChoice) {
     std::filesystem::remove_all(folder);
 }
 
-// The library the runtime loads: its entry checks the interface number and
-// starts on the application that runs.
 TEST_F(QtPanels, WindowsCarryTheProgramIconAndMainWindowsItsName) {
     static constexpr gs::PanelDef kMainWindow{"FTPSCRN", "VEL FTP Connectivity", kMainControls, gs::WindowKind::main};
     gs::Panel main(kMainWindow);
@@ -810,6 +808,8 @@ TEST_F(QtPanels, FocusStaysWhereTheUserLeftItBetweenWaits) {
     EXPECT_EQ(main.show(), 2);
 }
 
+// The library the runtime loads: its entry checks the interface number and
+// starts on the application that runs.
 TEST(QtLibrary, FactoryEntryChecksTheInterfaceAndStarts) {
     void* lib = dlopen(VELXFR_DIST_DIR "/libvelpanels_qt.so", RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();

@@ -358,22 +358,23 @@ DialogResult guarded_dialog(DialogKind kind, std::uint32_t owner, std::string_vi
         return {};
     }
 }
-}  // namespace
 
-void outside_wait_tick() noexcept {
+// Tells the back end in charge, if one was chosen, of a wait outside the panels.
+void tell_outside_wait(bool ongoing) noexcept {
     try {
-        if (Backend* b = runtime().chosen()) b->outside_wait(true);
+        if (Backend* b = runtime().chosen()) b->outside_wait(ongoing);
     } catch (...) {
         to_stderr("the panels could not be redrawn");
     }
 }
+}  // namespace
+
+void outside_wait_tick() noexcept {
+    tell_outside_wait(true);
+}
 
 void outside_wait_end() noexcept {
-    try {
-        if (Backend* b = runtime().chosen()) b->outside_wait(false);
-    } catch (...) {
-        to_stderr("the panels could not be redrawn");
-    }
+    tell_outside_wait(false);
 }
 
 DialogResult browse_folder(std::uint32_t owner, std::string_view title, std::string_view initial_folder) noexcept {

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "shared/fixed_width.h"
 #include "velos/file_lock.h"
 #include "velos/process_id.h"
 
@@ -46,8 +47,8 @@ void write_holders(velos::FileLock& lock, const std::vector<Holder>& holders) {
 }
 
 void set_number(Span record, std::uint32_t n) {
-    const std::string digits = std::to_string(n);
-    set_text(field_span(record, kTransactionNumber), std::string(9 - digits.size(), '0') + digits);
+    // Always fits: a number read from the field, or the one after it.
+    (void)write_digits(field_span(record, kTransactionNumber), n);
 }
 
 // `a` comes after `b` in the count that starts again at 1 after 999999999.
@@ -97,9 +98,7 @@ std::optional<std::string> reserved_transaction_number(const std::string& config
     velos::FileLock lock;
     if (!lock.lock(lock_path(config_file), kLockBound).ok()) return std::nullopt;
     for (const Holder& h : read_holders(lock)) {
-        if (h.pid != velos::current_process_id()) continue;
-        const std::string digits = std::to_string(h.number);
-        return std::string(9 - digits.size(), '0') + digits;
+        if (h.pid == velos::current_process_id()) return digits_text(h.number, kTransactionNumber.width);
     }
     return std::nullopt;
 }

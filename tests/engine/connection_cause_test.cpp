@@ -90,10 +90,9 @@ protected:
         field_span(cfg, config::kSslFlag)[0] = ssl ? '1' : '0';
         write_config(cfg);
         CallRecord call = make_call("VELP001", '1');
-        const std::string message = std::string(logs::kConnectionFailureText) + "\r\n\r\n" + cause;
-        run(call, {gs::script::panel("FTPERROR").expect(1, message).press(1)});
+        run(call, {error_panel(std::string(logs::kConnectionFailureText) + "\r\n\r\n" + cause)});
         EXPECT_EQ(callrec::overall_result(call), -99);
-        EXPECT_EQ(history(), message + "\r\n\r\n");
+        EXPECT_EQ(history(), connection_failure_entry(cause));
     }
 };
 
@@ -105,9 +104,7 @@ TEST_F(ConnectionCause, NameThatDoesNotResolve) {
 
 TEST_F(ConnectionCause, ClosedPort) {
     const int port = unused_port();
-    expect_cause("127.0.0.1", port, false,
-                 "127.0.0.1 answered, but nothing accepts connections on port " + std::to_string(port) +
-                     ". VEL's server may be down (try again later), or the port under Connection Settings is wrong.");
+    expect_cause("127.0.0.1", port, false, refused_port_cause(port));
 }
 
 TEST_F(ConnectionCause, ListenerThatNeverAnswers) {
@@ -173,8 +170,8 @@ TEST_F(ConnectionCause, CertificatesThatDoNotVerifyAreDescribedAndRefused) {
 
 // Settings that keep the engine from trying say which one to mend.
 TEST_F(ConnectionCause, SettingsThatNameNoServer) {
-    expect_cause("", 2121, false, "No server name is set under Connection Settings.");
-    expect_cause("127.0.0.1", 0, false, "The port under Connection Settings is not a number from 1 to 65535.");
+    expect_cause("", 2121, false, std::string(kNoServerCause));
+    expect_cause("127.0.0.1", 0, false, std::string(kBadPortCause));
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ std::vector<gs::script::Entry> EngineCall::waits(std::string_view panel) const {
 void EngineWithServer::SetUp() {
     EngineCall::SetUp();
     cfg = config::default_record();
-    serve({});
+    serve(setup_options_);
 }
 
 void EngineWithServer::serve(const std::vector<std::string>& velsim_options) {

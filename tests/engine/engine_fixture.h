@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,7 @@ std::string connection_failure_entry(std::string_view cause);
 // Why a connection to a port of 127.0.0.1 where nothing listens failed.
 std::string refused_port_cause(int port);
 inline constexpr std::string_view kNoServerCause = "No server name is set under Connection Settings.";
+inline constexpr std::string_view kBadPortCause = "The port under Connection Settings is not a number from 1 to 65535.";
 
 // velsim's command log lines for one command word ("PASS", "USER" ...), in order.
 std::vector<std::string> log_of(const VelsimServer& sim, std::string_view cmd);
@@ -107,6 +109,12 @@ protected:
 // VELP001 with the password SECRET1.
 class EngineWithServer : public EngineCall {
 protected:
+    // velsim's options beyond VELP001 for the server SetUp starts: a fixture
+    // whose every test needs more (accounts, a fault) passes them here, so
+    // that no test starts a server only to replace it.
+    explicit EngineWithServer(std::vector<std::string> velsim_options = {})
+        : setup_options_(std::move(velsim_options)) {}
+
     void SetUp() override;
 
     // Replaces velsim by one with VELP001 and `velsim_options` (more accounts,
@@ -117,6 +125,9 @@ protected:
 
     std::unique_ptr<VelsimServer> sim;
     config::Record cfg{};
+
+private:
+    std::vector<std::string> setup_options_;
 };
 
 }  // namespace velxfr::test

@@ -80,14 +80,13 @@ TEST_F(EngineCall, WithoutAServerTheConnectedModesReturnMinus99AndOthersZero) {
 // to the default port; the panel and the log say which setting to mend.
 TEST_F(EngineCall, PortFieldThatIsNoPortFailsTheConnection) {
     const int port = unused_port();
-    const std::string bad_port = "The port under Connection Settings is not a number from 1 to 65535.";
     const struct {
         std::string port_field;
         std::string cause;
     } cases[] = {
         {std::to_string(port), refused_port_cause(port)},
-        {"0000", bad_port},
-        {"2x21", bad_port},
+        {"0000", std::string(kBadPortCause)},
+        {"2x21", std::string(kBadPortCause)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.port_field);

@@ -67,10 +67,7 @@ std::vector<std::string> logon_accounts(std::vector<std::string> more = {}) {
 
 class Logon : public EngineWithServer {
 protected:
-    void SetUp() override {
-        EngineWithServer::SetUp();
-        serve(logon_accounts());
-    }
+    Logon() : EngineWithServer(logon_accounts()) {}
     std::string stored_user_id() const { return saved_config().substr(config::kUserId.offset, 8); }
     // A fresh velsim whose refusals carry `lines` continuation lines before
     // their errno line, as a mainframe's long security replies do.

@@ -57,6 +57,8 @@ bool zstd_decodes_to(const fs::path& backup, const std::string& content, const f
 
 class Receive : public EngineWithServer {
 protected:
+    using EngineWithServer::EngineWithServer;
+
     void SetUp() override {
         EngineWithServer::SetUp();
         describe_transfers(cfg);
@@ -476,11 +478,13 @@ std::vector<FailedDownloadCase> failed_downloads() {
     };
 }
 
-class FailedDownload : public Receive, public ::testing::WithParamInterface<FailedDownloadCase> {};
+class FailedDownload : public Receive, public ::testing::WithParamInterface<FailedDownloadCase> {
+protected:
+    FailedDownload() : Receive(GetParam().velsim_options) {}
+};
 
 TEST_P(FailedDownload, KeepsTheServerCopyAndTheOldFileAndBacksUpNothing) {
     const FailedDownloadCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(serve(c.velsim_options));
     verify_files(false);
     backups_on();
     result_type(1, "CASE.RES");

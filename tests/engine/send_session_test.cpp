@@ -104,6 +104,8 @@ std::string padded(std::string text, std::size_t width) {
 
 class Send : public EngineWithServer {
 protected:
+    using EngineWithServer::EngineWithServer;
+
     void SetUp() override {
         EngineWithServer::SetUp();
         describe_transfers(cfg);
@@ -463,11 +465,13 @@ std::vector<RetransmitCase> retransmits() {
     };
 }
 
-class Retransmit : public Send, public ::testing::WithParamInterface<RetransmitCase> {};
+class Retransmit : public Send, public ::testing::WithParamInterface<RetransmitCase> {
+protected:
+    Retransmit() : Send(GetParam().velsim_options) {}
+};
 
 TEST_P(Retransmit, YesAfterAFaultSendsOnlyWhatFailedAgain) {
     const RetransmitCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(serve(c.velsim_options));
     verify_files(false);
     file_type(1, "CASE.DAT", "0450", "CASE");
     file_type(2, "SERV.DAT", "0525", "SERV");
@@ -505,10 +509,12 @@ INSTANTIATE_TEST_SUITE_P(ServerFaults, Retransmit, ::testing::ValuesIn(retransmi
                          [](const ::testing::TestParamInfo<RetransmitCase>& p) { return std::string(p.param.name); });
 
 // Every STOR fails with 451 after its data.
-class SendAlwaysFailing : public Send, public ::testing::WithParamInterface<bool> {};
+class SendAlwaysFailing : public Send, public ::testing::WithParamInterface<bool> {
+protected:
+    SendAlwaysFailing() : Send({"--fail-stor", "9"}) {}
+};
 
 TEST_P(SendAlwaysFailing, CancelEndsWithTheFailureAndTheRemainsDeletedUnlessKept) {
-    ASSERT_NO_FATAL_FAILURE(serve({"--fail-stor", "9"}));
     const bool keep = GetParam();
     field_span(cfg, config::kKeepServerFiles)[0] = keep ? '1' : ' ';
     verify_files(false);

@@ -5,7 +5,7 @@
 #                          libraries they share, as in build/<preset>/dist)
 #   /opt/velxfr/include/   xfrcall.h, for the provider's own programs
 #   /usr/share/pkgconfig/  xfrcall.pc
-#   /usr/bin/velxfr, the desktop entry and icon: when XFRMENU is built
+#   /usr/bin/velxfr, the desktop entry and icon
 #   /usr/share/doc/velxfr/ copyright and changelog.Debian.gz
 #   /usr/share/man/man1/   velxfr(1), SETUPXF(1)
 # The programs are stripped; their debug symbols go to velxfr-dbgsym (.ddeb).
@@ -15,28 +15,14 @@ set(VELXFR_INSTALL_DIR /opt/velxfr)
 set(VELXFR_LAUNCHER /usr/bin/velxfr)
 set(dist opt/velxfr)  # destinations relative to the package's root
 
-# The target whose file is `file_name`, among the targets of `folder`.
-function(velxfr_target_named out folder file_name)
-  set(${out} "" PARENT_SCOPE)
-  get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR}/${folder} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(t ${targets})
-    get_target_property(name ${t} OUTPUT_NAME)
-    get_target_property(type ${t} TYPE)
-    if(name STREQUAL file_name AND type STREQUAL "EXECUTABLE")
-      set(${out} ${t} PARENT_SCOPE)
-    endif()
-  endforeach()
-endfunction()
-
 get_property(deliverables GLOBAL PROPERTY VELXFR_DELIVERABLES)
 set(shipped ${deliverables})
-list(APPEND shipped velftp velpanels)
+# XFRMENU is a deliverable already; SETUPXF, the libraries they share and
+# the Qt back end are not.
+list(APPEND shipped velxfr_setupxf velftp velpanels)
 if(TARGET velpanels_qt)
   list(APPEND shipped velpanels_qt)
 endif()
-velxfr_target_named(xfrmenu launcher XFRMENU)
-velxfr_target_named(setupxf installer SETUPXF)
-list(APPEND shipped ${xfrmenu} ${setupxf})
 
 install(TARGETS ${shipped} LIBRARY DESTINATION ${dist} RUNTIME DESTINATION ${dist})
 install(PROGRAMS ${VELXFR_DIST_DIR}/NOTEPAD.EXE DESTINATION ${dist})
@@ -46,13 +32,12 @@ install(FILES ${CMAKE_SOURCE_DIR}/include/xfrcall.h DESTINATION ${dist}/include)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/xfrcall.pc.in ${CMAKE_BINARY_DIR}/packaging/xfrcall.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/xfrcall.pc DESTINATION usr/share/pkgconfig)
 
-if(xfrmenu)
-  configure_file(${CMAKE_SOURCE_DIR}/packaging/velxfr.sh ${CMAKE_BINARY_DIR}/packaging/velxfr @ONLY)
-  configure_file(${CMAKE_SOURCE_DIR}/packaging/velxfr.desktop.in ${CMAKE_BINARY_DIR}/packaging/velxfr.desktop @ONLY)
-  install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/velxfr DESTINATION usr/bin)
-  install(FILES ${CMAKE_BINARY_DIR}/packaging/velxfr.desktop DESTINATION usr/share/applications)
-  install(FILES ${CMAKE_SOURCE_DIR}/packaging/velxfr.svg DESTINATION usr/share/icons/hicolor/scalable/apps)
-endif()
+# The `velxfr` command, its desktop entry and icon.
+configure_file(${CMAKE_SOURCE_DIR}/packaging/velxfr.sh ${CMAKE_BINARY_DIR}/packaging/velxfr @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/velxfr.desktop.in ${CMAKE_BINARY_DIR}/packaging/velxfr.desktop @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/velxfr DESTINATION usr/bin)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/velxfr.desktop DESTINATION usr/share/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/velxfr.svg DESTINATION usr/share/icons/hicolor/scalable/apps)
 
 # Debian's files for every package: copyright, changelog, manual pages, and
 # the lintian overrides that say why the package lives in /opt.

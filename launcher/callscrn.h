@@ -103,8 +103,8 @@ constexpr std::array<gs::Control, kCallScrnControlCount> make_callscrn_controls(
     c[i++] = gs::text_field(kSecondaryEmailField, 40, 12, 3);
     c[i++] = gs::button("&Process", kEventProcess, 13, 2);
     c[i++] = gs::button("&Exit", kEventExit, 13, 3);
-    // Settings: the file settings as the Parts have them, and the ways VEL's
-    // settings file and a server reach a new installation.
+    // Settings: the file settings (event 2, once the whole Settings item),
+    // and the ways VEL's settings file and a server reach a new installation.
     c[i++] = gs::menu("&Settings");
     c[i++] = gs::menu_item("&File Settings", kEventSettings, 1);
     c[i++] = gs::menu_item("&Connection Settings", kEventConnection, 1);

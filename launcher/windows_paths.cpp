@@ -17,8 +17,7 @@ struct PathFieldName {
 };
 
 std::string type_name(config::View record, int type) {
-    std::string_view d = text_to_nul(field_view(record, config::description_field(type)));
-    while (!d.empty() && d.back() == ' ') d.remove_suffix(1);
+    const std::string_view d = settings::folder_text(field_view(record, config::description_field(type)));
     return d.empty() ? "Type " + std::to_string(type) : std::string(d);
 }
 

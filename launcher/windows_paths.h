@@ -29,8 +29,6 @@ struct PathMapping {
     std::vector<MappedPath> mapped;      // now under the data folder
     std::vector<MappedPath> left_blank;  // for the user to choose under Settings
     bool manual_left_blank = false;
-
-    [[nodiscard]] bool empty() const noexcept { return mapped.empty() && left_blank.empty() && !manual_left_blank; }
 };
 
 // A drive letter ("C:"), a network share ("\\server") or a backslash.

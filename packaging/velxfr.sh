@@ -5,8 +5,15 @@
 # it when there is none. `velxfr --help` tells the options.
 set -eu
 
-# A relative --import PATH names a file from where the command was typed,
-# not from the data folder XFRMENU starts in.
+# A relative --import PATH (or --import=PATH) names a file from where the
+# command was typed, not from the data folder XFRMENU starts in.
+case "${1:-}" in
+    --import=?*)
+        path=${1#--import=}
+        shift
+        set -- --import "$path" "$@"
+        ;;
+esac
 case "${1:-}" in
     --import)
         if [ $# -ge 2 ]; then

@@ -30,9 +30,10 @@
 #define VELFTP_SET_KEEP_ALIVE 3
 
 /* The TLS record size of a put over TLS: bytes handed to TLS per write,
-   512 to 1048576 (16384 fills one record). A plain put writes in blocks of
-   256 KiB or more whatever this says; local file reads and network receives
-   always take up to 256 KiB at a time. */
+   512 to 1048576 (16384 fills one record). A plain put reads the file 64
+   KiB at a time and writes each block whole (ASCII: up to 128 KiB with its
+   CR LF) whatever this says; network receives of a get always take up to
+   256 KiB at a time. */
 #define VELFTP_SET_BUFFER_SIZE 4
 #define VELFTP_BUFFER_SIZE_MIN 512
 #define VELFTP_BUFFER_SIZE_MAX 1048576

@@ -310,6 +310,10 @@ TEST_P(FaultTable, GivesItsResultWithinItsBound) {
         EXPECT_EQ(names, (std::vector<std::string>{"GOOD.ONE", "ALSO.GOOD"}));
     }
     velftp_disconnect(h);
+    if (c.code == 0) {
+        // Its QUIT would meet a step not yet played: a success takes the whole script.
+        EXPECT_EQ(server.mismatches(), std::vector<std::string>{}) << "a case that succeeds plays its whole script";
+    }
     const bool replaced = c.code == 0 && (c.op == Op::GetBinary || c.op == Op::GetAscii);
     if (!replaced) {
         EXPECT_EQ(read_file(dir.file("TARGET")), kOld) << "the old target stays";

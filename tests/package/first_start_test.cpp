@@ -19,6 +19,7 @@
 #include "shared/config_record.h"
 #include "support/child_process.h"
 #include "support/demo_account.h"
+#include "support/in_directory.h"
 #include "support/temp_dir.h"
 #include "tests/engine/engine_fixture.h"
 #include "tools/demo/demo_config.h"
@@ -226,6 +227,21 @@ TEST_F(FirstStart, AWindowsFolderIsImportedWithItsPathsMappedAndItsHistoryKeptTh
     EXPECT_NE(log.find("Transaction #: 000000417"), std::string::npos) << log;
     EXPECT_TRUE(read_or_empty(data / "FTPLOG.CSV").starts_with("old csv line\r\n"));
     EXPECT_EQ(log_of(*sim, "STOR").size(), 1u);
+}
+
+TEST_F(FirstStart, ARelativeImportPathNamesTheFileFromWhereTheCommandWasTyped) {
+    write_config(home / "from-vel" / "VELXFR.CFG", demo_record(data.string(), unused_port()));
+    const InDirectory typed_here(home.path().string());
+    ASSERT_TRUE(typed_here.ok());
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--import", "from-vel/VELXFR.CFG"}, {"--import=from-vel/VELXFR.CFG"}}) {
+        SCOPED_TRACE(args[0]);
+        fs::remove(data / "VELXFR.CFG");
+        velxfr_run(args,
+                   "panel XFRIMPRT\n  expect 1 \"Settings file: /\"\n  expect 1 \"/from-vel/VELXFR.CFG\"\n"
+                   "  press &Import\nmessage ok text=imported\npanel CALLSCRN\n  press &Exit\n");
+        EXPECT_EQ(field(cfg(), config::kProviderId), "DEM12345");
+    }
 }
 
 TEST_F(FirstStart, ABlankHostOpensConnectionSettingsAndAHostTypedThereSends) {

@@ -7,6 +7,7 @@
 #include "launcher/launcher.h"
 #include "launcher/settings_import.h"
 #include "shared/panels/message_styles.h"
+#include "velos/directories.h"
 #include "velos/file_ops.h"
 #include "velos/path.h"
 
@@ -69,7 +70,10 @@ void import_settings(Launcher& l) {
     request.owner = l.main.window();
     request.title = kImportTitle;
     request.filters = kImportFilters;
-    request.initial_folder = l.current_dir;
+    // VEL's file arrives by mail, download or USB stick, all reached from the
+    // home folder; the data folder holds only this user's own settings.
+    const std::string home = velos::home_directory();
+    request.initial_folder = home.empty() ? l.current_dir : home;
     const gs::DialogResult chosen = gs::open_file(request);
     if (chosen.status != gs::DialogStatus::chosen) return;
     (void)import_from(l, chosen.path);  // every outcome has been shown

@@ -504,6 +504,8 @@ TEST_F(LauncherRun, AboutShowsTheVersionUntilClosed) {
 
 TEST_F(LauncherRun, ImportThroughTheMenuAsksBeforeReplacingAndKeepsTheOldFile) {
     write_config();
+    fs::create_directories(dir / "home");
+    const test::EnvGuard home("HOME", dir.file("home"));
     config::Record vel = cfg;
     set_text(field_span(vel, config::kProviderId), "DEM12345");
     set_text(field_span(vel, config::spec_field(1, config::kUploadFolder)), "C:\\VELXFR\\UPLOAD", '\0');
@@ -524,10 +526,15 @@ TEST_F(LauncherRun, ImportThroughTheMenuAsksBeforeReplacingAndKeepsTheOldFile) {
     run(std::move(steps));
     EXPECT_EQ(saved_config().substr(config::kProviderId.offset, 8), "PROV0001");
     for (const std::string& name : dir.names()) EXPECT_FALSE(name.starts_with("VELXFR.CFG.before-import-"));
-    for (const sc::Entry& e : record)
+    for (const sc::Entry& e : record) {
         if (e.kind == sc::EntryKind::message) {
             EXPECT_EQ(e.default_reply, gs::DefaultReply::no);
         }
+        // The chooser opens in the home folder, not in the data folder.
+        if (e.kind == sc::EntryKind::dialog) {
+            EXPECT_EQ(e.initial, dir.file("home"));
+        }
+    }
     // Yes: the imported record is in use at once and the old file is kept.
     steps = import_steps(gs::Reply::yes);
     steps.push_back(sc::message(gs::Reply::ok).with_text("imported"));

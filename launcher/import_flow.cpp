@@ -83,7 +83,9 @@ bool import_from(Launcher& l, const std::string& path) {
     ImportPlan plan;
     std::string why;
     if (!plan_import(path, l.current_dir, plan, why)) {
-        l.show_error(why + "\r\n\r\nThe settings in use are unchanged.");
+        l.show_error(why +
+                     "\r\n\r\nThe settings in use are unchanged. Choose the VELXFR.CFG that VEL sent you; if that "
+                     "is the file chosen, ask VEL to send it again.");
         return false;
     }
     gs::Panel preview(kXfrImprt);

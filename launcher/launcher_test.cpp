@@ -555,7 +555,11 @@ TEST_F(LauncherRun, ImportThroughTheMenuAsksBeforeReplacingAndKeepsTheOldFile) {
 TEST_F(LauncherRun, ImportFromTheCommandLineRefusesABadFileAndKeepsTheSettings) {
     write_config();
     import_path = dir.write("short.CFG", "not a record").string();
-    run({sc::panel("FTPERROR").expect(1, "cannot be imported").expect(1, "unchanged").press("&Ok"),
+    run({sc::panel("FTPERROR")
+             .expect(1, "cannot be imported")
+             .expect(1, "unchanged")
+             .expect(1, "ask VEL to send it again")
+             .press("&Ok"),
          callscrn().press("&Exit")});
     EXPECT_EQ(saved_config().substr(config::kProviderId.offset, 8), "PROV0001");
 }

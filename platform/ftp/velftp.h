@@ -140,8 +140,10 @@ VELFTP_API int32_t velftp_put_file(velftp_handle handle, const char* local_path,
    only after the server confirmed the transfer and the data is on disk; a
    failed or cut get returns -1, leaves no partial file and keeps a file
    that was at local_path before. Fewer bytes than the server announced (150
-   reply, else SIZE, else its LIST of the file) fail with VELFTP_ERROR_SHORT_TRANSFER though the server
-   said done; more fail at once (ASCII: more than twice the size + 4 KiB). */
+   reply, else SIZE, else its LIST of the file) fail with
+   VELFTP_ERROR_SHORT_TRANSFER though the server said done; more fail with
+   VELFTP_ERROR_PROTOCOL (ASCII: more than twice the size + 4 KiB), at once
+   for an announced size, at the end for a listed one. */
 VELFTP_API int32_t velftp_get_file(velftp_handle handle, const char* local_path, const char* server_name,
                                    int32_t reserved1, int32_t reserved2);
 /* The running or last transfer: expected size (put: the local file's size;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -59,11 +58,9 @@ Status SourceFile::read(char* buf, std::size_t len, std::size_t& got) {
 }
 
 Status PartialFile::check_space() {
-    struct statvfs fs {};
-    if (fstatvfs(file_.fd(), &fs) != 0) return Status::success();  // no answer: the writes will tell
-    const std::uint64_t avail = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
-    const std::uint64_t total = static_cast<std::uint64_t>(fs.f_blocks) * fs.f_frsize;
-    if (leaves_enough_space(avail, total, kSpaceStep)) return Status::success();
+    std::uint64_t avail = 0;
+    // No answer from the system counts as room: the writes will tell.
+    if (velos::room_for(file_.fd(), kSpaceStep, &avail)) return Status::success();
     return Status::fail(VELFTP_ERROR_LOCAL_FILE, "Not enough free disk space for " + target_ + ": " +
                                                      std::to_string(avail >> 20) + " MiB left, the download stopped");
 }

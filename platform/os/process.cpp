@@ -142,9 +142,26 @@ Status run_and_wait(const std::vector<std::string>& argv, int* exit_code, const 
 }
 
 Status start_program(const std::vector<std::string>& argv) {
+    int unused = 0;
+    return start_program(argv, std::chrono::milliseconds(0), unused);
+}
+
+Status start_program(const std::vector<std::string>& argv, std::chrono::milliseconds watch, int& exit_code) {
     reap_finished();
     pid_t pid = 0;
     if (Status s = spawn(argv, pid); !s) return s;
+    const auto deadline = std::chrono::steady_clock::now() + watch;
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            exit_code = exit_code_of(status);
+            return {};
+        }
+        if (r < 0 && errno != EINTR) return {};  // no longer ours to watch; it was started
+        if (r == 0 && std::chrono::steady_clock::now() >= deadline) break;
+        if (r == 0) std::this_thread::sleep_for(kWaitTick);
+    }
     std::lock_guard lock(started_mutex);
     started.push_back(pid);
     return {};

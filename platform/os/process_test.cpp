@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 
 #include "support/env_guard.h"
@@ -98,6 +99,17 @@ TEST(Process, StartedProgramRunsOnAndIsReaped) {
         if (!none_left) short_pause();
     }
     EXPECT_TRUE(none_left);
+}
+
+TEST(Process, WatchedStartGivesTheExitCodeOfAProgramThatEndsAtOnce) {
+    int code = -1;
+    ASSERT_TRUE(velos::start_program({"/bin/sh", "-c", "exit 3"}, std::chrono::seconds(30), code).ok());
+    EXPECT_EQ(code, 3);
+
+    // One still running when the watch ends is started, its code unknown.
+    code = -1;
+    ASSERT_TRUE(velos::start_program({"/bin/sh", "-c", "sleep 2"}, std::chrono::milliseconds(50), code).ok());
+    EXPECT_EQ(code, -1);
 }
 
 TEST(Process, NotepadScriptHandsTheFileToTheViewer) {

@@ -1,5 +1,6 @@
 #include "shared/settings/about_manual.h"
 
+#include <chrono>
 #include <vector>
 
 #include "shared/panels/about_panel.h"
@@ -10,6 +11,12 @@
 #include "velos/process.h"
 
 namespace velxfr::settings {
+namespace {
+
+// How long the opener is watched for a failure before Help returns.
+constexpr std::chrono::milliseconds kOpenerWatch{2000};
+
+}  // namespace
 
 void show_about(gs::Panel& about) {
     about.fields().set(panels::kAboutVersionField, panels::kSoftwareVersion);
@@ -45,7 +52,11 @@ ManualOutcome open_manual(std::string_view current_dir, FieldView manual_path) {
     // A relative path starting with "-" would reach the opener as an option.
     if (manual.starts_with('-')) manual.insert(0, "./");
     const std::vector<std::string> argv{program, manual};
-    return velos::start_program(argv).ok() ? ManualOutcome::started : ManualOutcome::no_program;
+    // xdg-open ends at once with a failure when no program on the desktop
+    // opens the guide; one that opened it ends with 0 or runs on.
+    int exit_code = 0;
+    const bool started = velos::start_program(argv, kOpenerWatch, exit_code).ok() && exit_code == 0;
+    return started ? ManualOutcome::started : ManualOutcome::no_program;
 }
 
 }  // namespace velxfr::settings

@@ -39,8 +39,9 @@ enum class ManualOutcome { started, no_program };
 // `current_dir`, else the installed guide) with the configuration's manual
 // path (manual_argument), or the installed guide when it is blank, as its
 // one argument ("./-x" for a path "-x", so that it can never be taken for
-// an option). No shell is involved. no_program when no opener is found or
-// it cannot be started: the caller shows kNoApplicationText.
+// an option). No shell is involved. no_program when no opener is found, it
+// cannot be started, or it ends with a failure within two seconds (xdg-open
+// on a desktop without a browser): the caller shows kNoApplicationText.
 [[nodiscard]] ManualOutcome open_manual(std::string_view current_dir, FieldView manual_path);
 
 }  // namespace velxfr::settings

@@ -95,5 +95,20 @@ TEST(Manual, NoOpenerOrNoManualFileGivesNoProgram) {
     EXPECT_EQ(settings::open_manual(dir.path().string(), manual), settings::ManualOutcome::no_program);
 }
 
+// xdg-open on a desktop with no browser ends at once with status 3: Help
+// must say so rather than do nothing.
+TEST(Manual, AnOpenerThatFailsGivesNoProgram) {
+    TempDir dir("manual");
+    dir.write("ftpmanual.html", "<html></html>");
+    const std::filesystem::path bin = dir / "bin";
+    std::filesystem::create_directory(bin);
+    dir.write("bin/xdg-open", "#!/bin/sh\nexit 3\n");
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    EnvGuard path("PATH", bin.string() + ":/usr/bin:/bin");
+    EnvGuard opener("VELXFR_OPENER", nullptr);
+    std::array<char, 120> manual{};
+    EXPECT_EQ(settings::open_manual(dir.path().string(), manual), settings::ManualOutcome::no_program);
+}
+
 }  // namespace
 }  // namespace velxfr::test

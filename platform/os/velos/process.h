@@ -10,6 +10,7 @@
 //    by $VELXFR_OPENER when set.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ Status run_and_wait(const std::vector<std::string>& argv, int* exit_code, const 
 // Starts argv[0] and returns at once. Children started so are reaped later,
 // never left behind for the caller to collect.
 Status start_program(const std::vector<std::string>& argv);
+// The same, but watches the program for up to `watch` first: when it ends in
+// that time, exit_code receives its exit status (an opener such as xdg-open
+// that finds nothing to open a document with ends at once with a failure);
+// when it runs on, exit_code is left as it was and the child is reaped later.
+Status start_program(const std::vector<std::string>& argv, std::chrono::milliseconds watch, int& exit_code);
 
 // { windows_directory + "/NOTEPAD.EXE", file }.
 std::vector<std::string> notepad_command(std::string_view windows_directory, std::string_view file);

@@ -139,14 +139,12 @@ QWidget* make_text_view(const Control& c) {
     view->setTabChangesFocus(true);
     view->setFocusPolicy(Qt::StrongFocus);
     view->setUndoRedoEnabled(false);
-    if (c.wraps) {
-        // A message is read whole: words wrap, and a long word (a fingerprint) breaks anywhere.
-        view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    } else {
-        view->setLineWrapMode(QPlainTextEdit::NoWrap);
-    }
+    // Words wrap at the view's edge, and a long word (a fingerprint) breaks
+    // anywhere: a report's columns fit its width and stay as they are, while a
+    // longer line (a file's reason on FTPSCRN) is read without scrolling sideways.
+    view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     const QFontMetrics fm(view->font());
     const int lines = std::max<int>(c.lines, kFewestTextLines);

@@ -18,6 +18,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -533,6 +536,34 @@ TEST_F(QtPanels, AWrappedMessageShowsItsLongLinesWholeWithoutScrolling) {
     EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(view->verticalScrollBar()->maximum(), 0) << "the whole text is in view";
     EXPECT_GT(view->minimumHeight(), view->fontMetrics().lineSpacing() * 8);
+    panel.close();
+}
+
+inline constexpr gs::Control kReportControls[] = {
+    gs::text_view(1, 5000, 1, 1).tall(10),
+    gs::button("&Ok", 1, 2, 1),
+};
+inline constexpr gs::PanelDef kReport{"REPORT", "Report", kReportControls};
+static_assert(gs::check(kReport).empty());
+
+// A report keeps its columns, and a reason longer than the view wraps rather
+// than running off to the right.
+TEST_F(QtPanels, AReportsLongLineWrapsAndItsColumnsStay) {
+    gs::Panel panel(kReport);
+    const std::string columns = "Transferring Case                             file to VEL...";
+    std::string reason = "        Trailer count check failed:";
+    for (int i = 0; i < 4; ++i) reason += " the trailer counts more records than the file holds;";
+    panel.fields().set(1, columns + "\r\n" + reason + "\r\n", '\0');
+    panel.refresh();
+    PanelWindow* w = backend_->window("REPORT");
+    ASSERT_NE(w, nullptr);
+    QApplication::processEvents();
+    auto* view = static_cast<QPlainTextEdit*>(w->field_widget(1));
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    const QTextBlock first = view->document()->firstBlock();
+    ASSERT_TRUE(first.isValid() && first.next().isValid());
+    EXPECT_EQ(first.layout()->lineCount(), 1) << "the columns stay on one line";
+    EXPECT_GT(first.next().layout()->lineCount(), 1) << "the reason wraps";
     panel.close();
 }
 

@@ -86,7 +86,7 @@ struct Control {
     std::string_view refusal_title{};
     bool secret_value = false;  // never recorded, logged or shown in a transcript
     bool runs_checks = false;   // buttons: run the field checks before returning
-    bool wraps = false;         // text views: long lines wrap at the view's width, never scroll sideways
+    bool wraps = false;         // text views: a message, sized to its wrapped text (every view wraps at its width)
     // Lists: capacity, row width (without the 4-byte row header) and columns.
     std::uint16_t rows = 0;
     std::uint16_t row_width = 0;
